@@ -1,0 +1,58 @@
+#pragma once
+// The engine's text log: one process-wide list of sinks. The player writes to stderr and a file;
+// tests attach a CaptureSink and assert on the game's exact lines.
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rp {
+
+enum class LogLevel { Info, Warning, Error };
+
+class LogSink {
+ public:
+  virtual ~LogSink() = default;
+  // Called with the log's lock held, possibly from any thread; keep it short.
+  virtual void Write(LogLevel level, std::string_view line) = 0;
+};
+
+// Every line goes to every attached sink, in attach order. Safe to call from any thread.
+void Log(std::string_view line);
+void LogWarning(std::string_view line);
+void LogError(std::string_view line);
+void LogAt(LogLevel level, std::string_view line);
+
+// Sinks are not owned; detach before destroying one (CaptureSink does it itself).
+void AttachLogSink(LogSink* sink);
+void DetachLogSink(LogSink* sink);
+
+// Writes "LEVEL line" to stderr; warnings and errors are marked, info lines are plain.
+class StderrSink final : public LogSink {
+ public:
+  void Write(LogLevel level, std::string_view line) override;
+};
+
+// Keeps every line it sees while attached; attaches itself on construction.
+class CaptureSink final : public LogSink {
+ public:
+  CaptureSink();
+  ~CaptureSink() override;
+  CaptureSink(const CaptureSink&) = delete;
+  CaptureSink& operator=(const CaptureSink&) = delete;
+
+  void Write(LogLevel level, std::string_view line) override;
+
+  std::vector<std::string> Lines() const;
+  std::vector<std::string> Errors() const;
+  bool Contains(std::string_view exactLine) const;
+  bool ContainsPrefix(std::string_view prefix) const;
+  int Count(std::string_view exactLine) const;
+  void Clear();
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::pair<LogLevel, std::string>> lines_;
+};
+
+}  // namespace rp
