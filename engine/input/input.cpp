@@ -1,0 +1,98 @@
+#include "engine/input/input.h"
+
+#include <algorithm>
+
+#include "engine/core/scene.h"
+
+namespace rp {
+
+Input::Input(Scene& scene) : scene_(scene) {
+  hook_ = scene_.AddFrameHook(FramePhase::Input, [this] { Publish(scene_.time().deltaTime); });
+}
+
+Input::~Input() { scene_.RemoveFrameHook(hook_); }
+
+void Input::Press(int fingerId, glm::vec2 position) {
+  for (auto& f : fingers_)
+    if (f.id == fingerId && !f.released) return MoveTo(fingerId, position);
+  fingers_.push_back({fingerId, position, position, true, false, false, false});
+}
+
+void Input::MoveTo(int fingerId, glm::vec2 position) {
+  for (auto& f : fingers_)
+    if (f.id == fingerId && !f.released) {
+      f.movedSincePublish |= position != f.position;
+      f.position = position;
+    }
+}
+
+void Input::Release(int fingerId) {
+  for (auto& f : fingers_)
+    if (f.id == fingerId) f.released = true;
+}
+
+void Input::Cancel(int fingerId) {
+  for (auto& f : fingers_)
+    if (f.id == fingerId) f.released = f.canceled = true;
+}
+
+void Input::HoverTo(glm::vec2 position) {
+  hover_ = position;
+  hoverSet_ = true;
+}
+
+bool Input::AnyFingerDown() const {
+  return std::any_of(fingers_.begin(), fingers_.end(), [](const Finger& f) { return !f.released; });
+}
+
+void Input::Publish(float deltaTime) {
+  touches_.clear();
+  bool wasHeld = pointer_.held;
+  pointer_.down = pointer_.up = false;
+  for (auto& f : fingers_) {
+    Touch t;
+    t.fingerId = f.id;
+    t.position = t.rawPosition = f.position;
+    t.deltaPosition = f.began ? glm::vec2(0) : f.position - f.published;
+    t.deltaTime = deltaTime;
+    // A finger pressed and lifted between two frames still shows its began frame first.
+    if (f.began)
+      t.phase = TouchPhase::Began;
+    else if (f.released)
+      t.phase = f.canceled ? TouchPhase::Canceled : TouchPhase::Ended;
+    else
+      t.phase = f.movedSincePublish ? TouchPhase::Moved : TouchPhase::Stationary;
+    touches_.push_back(t);
+    f.published = f.position;
+    f.movedSincePublish = false;
+    f.began = false;
+  }
+  // Ended and canceled fingers were published once; drop them.
+  fingers_.erase(std::remove_if(fingers_.begin(), fingers_.end(),
+                                [&](const Finger& f) {
+                                  for (auto& t : touches_)
+                                    if (t.fingerId == f.id && (t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled))
+                                      return true;
+                                  return false;
+                                }),
+                 fingers_.end());
+
+  if (!touches_.empty()) {
+    const Touch& first = touches_.front();
+    pointer_.position = first.position;
+    pointer_.present = true;
+    bool heldNow = first.phase != TouchPhase::Ended && first.phase != TouchPhase::Canceled;
+    pointer_.down = first.phase == TouchPhase::Began;
+    pointer_.up = !heldNow;
+    pointer_.held = heldNow;
+  } else {
+    pointer_.up = wasHeld;
+    pointer_.held = false;
+    if (hoverSet_) {
+      pointer_.position = hover_;
+      pointer_.present = true;
+    }
+  }
+}
+
+}  // namespace rp

@@ -1,0 +1,90 @@
+#pragma once
+// Touches and the pointer, as records of the frame. The platform stages what happened since the
+// last frame; the input phase of the frame publishes it, so every reader in the frame sees the
+// same touches. Screen positions are pixels with the origin at the bottom left.
+#include <vector>
+
+#include <glm/glm.hpp>
+
+namespace rp {
+
+class Scene;
+
+enum class TouchPhase { Began = 0, Moved = 1, Stationary = 2, Ended = 3, Canceled = 4 };
+enum class TouchType { Direct = 0, Indirect = 1, Stylus = 2 };
+
+// One finger's record for one frame; copied by value.
+struct Touch {
+  int fingerId = 0;
+  glm::vec2 position{0};
+  glm::vec2 rawPosition{0};
+  glm::vec2 deltaPosition{0};
+  float deltaTime = 0;
+  int tapCount = 1;
+  TouchPhase phase = TouchPhase::Began;
+  TouchType type = TouchType::Direct;
+  float pressure = 1;
+  float maximumPossiblePressure = 1;
+  float radius = 0;
+  float radiusVariance = 0;
+  float altitudeAngle = 0;
+  float azimuthAngle = 0;
+};
+
+// The primary pointer: the first finger on a touch screen, the left button of a mouse.
+struct PointerState {
+  glm::vec2 position{0};
+  bool down = false;      // went down in this frame
+  bool held = false;      // is down now
+  bool up = false;        // went up in this frame
+  bool present = false;   // the platform has reported a position at least once
+};
+
+// The scene's input service: Scene::Service<Input>().
+class Input {
+ public:
+  explicit Input(Scene& scene);
+  ~Input();
+  Input(const Input&) = delete;
+  Input& operator=(const Input&) = delete;
+
+  // What game code reads during a frame.
+  const std::vector<Touch>& touches() const { return touches_; }
+  const PointerState& pointer() const { return pointer_; }
+  glm::vec2 screenSize() const { return screenSize_; }
+
+  // Platform side: the screen in pixels, and fingers pressed, moved and lifted between frames.
+  // Each call describes where a finger is now; the next frame turns it into a phase.
+  void SetScreenSize(glm::vec2 pixels) { screenSize_ = pixels; }
+  void Press(int fingerId, glm::vec2 position);
+  void MoveTo(int fingerId, glm::vec2 position);
+  void Release(int fingerId);
+  void Cancel(int fingerId);
+  // The mouse pointer when no finger is down (hover); ignored while a finger is down.
+  void HoverTo(glm::vec2 position);
+  bool AnyFingerDown() const;
+
+  // Input phase: publishes the staged state as this frame's records.
+  void Publish(float deltaTime);
+
+ private:
+  struct Finger {
+    int id;
+    glm::vec2 position;
+    glm::vec2 published;
+    bool began = true;        // not yet published as Began
+    bool released = false;    // lift staged
+    bool canceled = false;
+    bool movedSincePublish = false;
+  };
+  Scene& scene_;
+  int hook_ = 0;
+  std::vector<Finger> fingers_;
+  std::vector<Touch> touches_;
+  PointerState pointer_;
+  glm::vec2 hover_{0};
+  bool hoverSet_ = false;
+  glm::vec2 screenSize_{540, 960};
+};
+
+}  // namespace rp

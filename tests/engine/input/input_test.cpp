@@ -1,0 +1,73 @@
+#include "engine/input/input.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/core/scene.h"
+
+namespace rp {
+namespace {
+
+std::vector<TouchPhase> Phases(const Input& in) {
+  std::vector<TouchPhase> out;
+  for (auto& t : in.touches()) out.push_back(t.phase);
+  return out;
+}
+
+TEST(Input, EachFingerStateIsPublishedInExactlyOneFrame) {
+  Scene s;
+  Input& in = s.Service<Input>();
+  s.Step(0.016f);
+  EXPECT_TRUE(in.touches().empty());
+  in.Press(0, {10, 10});
+  s.Step(0.016f);
+  EXPECT_EQ(Phases(in), std::vector{TouchPhase::Began});
+  EXPECT_TRUE(in.pointer().down);
+  s.Step(0.016f);
+  EXPECT_EQ(Phases(in), std::vector{TouchPhase::Stationary});
+  EXPECT_FALSE(in.pointer().down);
+  EXPECT_TRUE(in.pointer().held);
+  in.MoveTo(0, {20, 15});
+  s.Step(0.016f);
+  EXPECT_EQ(Phases(in), std::vector{TouchPhase::Moved});
+  EXPECT_EQ(in.touches()[0].deltaPosition, glm::vec2(10, 5));
+  in.Release(0);
+  s.Step(0.016f);
+  EXPECT_EQ(Phases(in), std::vector{TouchPhase::Ended});
+  EXPECT_TRUE(in.pointer().up);
+  s.Step(0.016f);
+  EXPECT_TRUE(in.touches().empty());
+  EXPECT_FALSE(in.pointer().held);
+}
+
+TEST(Input, ATapBetweenTwoFramesStillBeginsThenEnds) {
+  Scene s;
+  Input& in = s.Service<Input>();
+  in.Press(3, {5, 5});
+  in.Release(3);
+  s.Step(0.016f);
+  EXPECT_EQ(Phases(in), std::vector{TouchPhase::Began});
+  s.Step(0.016f);
+  EXPECT_EQ(Phases(in), std::vector{TouchPhase::Ended});
+  s.Step(0.016f);
+  EXPECT_TRUE(in.touches().empty());
+}
+
+TEST(Input, TwoFingersKeepTheirOrderAndThePointerFollowsTheFirst) {
+  Scene s;
+  Input& in = s.Service<Input>();
+  in.Press(0, {1, 1});
+  s.Step(0.016f);
+  in.Press(1, {9, 9});
+  in.Cancel(0);
+  s.Step(0.016f);
+  ASSERT_EQ(in.touches().size(), 2u);
+  EXPECT_EQ(in.touches()[0].phase, TouchPhase::Canceled);
+  EXPECT_EQ(in.touches()[1].phase, TouchPhase::Began);
+  EXPECT_EQ(in.touches()[1].fingerId, 1);
+  s.Step(0.016f);
+  ASSERT_EQ(in.touches().size(), 1u);
+  EXPECT_EQ(in.pointer().position, glm::vec2(9, 9));
+}
+
+}  // namespace
+}  // namespace rp
