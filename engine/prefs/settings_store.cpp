@@ -4,7 +4,9 @@
 
 #include <cassert>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <limits>
 #include <optional>
@@ -85,6 +87,33 @@ std::string UtcStamp() {
   return buffer;
 }
 
+// SQLite reads a cut-off page as zeros and its quick check can miss it, so the header's own page
+// count and size are held against the file's length first.
+std::optional<std::string> CheckLength(const fs::path& path) {
+  std::error_code ec;
+  // A process killed in the middle of a checkpoint leaves a short file that its WAL still completes.
+  if (fs::file_size(path.native() + "-wal", ec) > 0 && !ec) return std::nullopt;
+  uintmax_t size = fs::file_size(path, ec);
+  if (ec || size < 100) return std::nullopt;
+  unsigned char header[100];
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return std::nullopt;
+  size_t got = std::fread(header, 1, sizeof header, file);
+  std::fclose(file);
+  if (got != sizeof header || std::memcmp(header, "SQLite format 3", 16) != 0) return std::nullopt;
+  auto be32 = [&](int at) {
+    return uint32_t(header[at]) << 24 | uint32_t(header[at + 1]) << 16 | uint32_t(header[at + 2]) << 8 | header[at + 3];
+  };
+  uint32_t pageSize = uint32_t(header[16]) << 8 | header[17];
+  if (pageSize == 1) pageSize = 65536;
+  if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0) return std::nullopt;
+  if (size % pageSize != 0) return "the file ends inside a page";
+  // The page count is only meaningful when the change counter matches the version-valid-for field.
+  bool countValid = be32(24) == be32(92);
+  if (countValid && size < uintmax_t(be32(28)) * pageSize) return "the file is shorter than its pages";
+  return std::nullopt;
+}
+
 fs::path WithSuffix(const fs::path& file, std::string_view suffix) {
   return fs::path(file.native() + std::string(suffix));
 }
@@ -139,6 +168,7 @@ struct SettingsStore::Impl {
     // A file that exists but cannot be opened as a database at all is unreadable to us.
     if (rc != SQLITE_OK) return OpenFailure{fs::exists(path), "opening failed: " + Message()};
     sqlite3_extended_result_codes(db, 1);
+    if (auto cut = CheckLength(path)) return OpenFailure{true, *cut};
     // Another copy of the game may hold a lock for a moment; wait rather than call it damage.
     sqlite3_busy_timeout(db, 2000);
     int queryRc = SQLITE_OK;

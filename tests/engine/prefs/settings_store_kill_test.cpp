@@ -48,7 +48,8 @@ TEST(SettingsStoreKill, EveryReportedWriteSurvivesSigkill) {
   ASSERT_GT(child.pid, 0);
   ASSERT_NE(child.out, nullptr);
 
-  const long killAfter = 300;
+  // Enough commits that the WAL is checkpointed a few times before the kill.
+  const long killAfter = 1500;
   long lastDone = -1;
   char line[64];
   while (lastDone + 1 < killAfter && std::fgets(line, sizeof line, child.out)) {

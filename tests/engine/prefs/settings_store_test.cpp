@@ -164,15 +164,22 @@ void MakeRandomBytes(const fs::path& file) {
   WriteAll(file, bytes);
 }
 
-void MakeTruncatedDatabase(const fs::path& file) {
+// A sound store of several pages, then cut to `keep(size)` bytes.
+template <size_t (*keep)(size_t)>
+void MakeCutDatabase(const fs::path& file) {
   {
     SettingsStore store(file);
     for (int i = 0; i < 300; ++i) store.SetString("key" + std::to_string(i), std::string(200, 'v'));
   }
   std::string bytes = ReadAll(file);
   ASSERT_GT(bytes.size(), 40000u);
-  WriteAll(file, bytes.substr(0, bytes.size() / 2));
+  WriteAll(file, bytes.substr(0, keep(bytes.size())));
 }
+size_t Half(size_t n) { return n / 2; }
+size_t AllPagesButOne(size_t n) { return n - 4096; }
+// Cell contents sit at the end of a page, so this loses values while the page structure survives.
+size_t LastHundredBytes(size_t n) { return n - 100; }
+size_t HeaderOnlyPartly(size_t) { return 50; }
 
 void MakeForeignSchema(const fs::path& file) {
   RawExec(file, "CREATE TABLE scores(player TEXT, points INTEGER); INSERT INTO scores VALUES('a', 3);");
@@ -187,7 +194,10 @@ void MakeTextFile(const fs::path& file) { WriteAll(file, "level=5\ngemcount=300\
 TEST(SettingsStore, DamagedFileIsMovedAsideLoggedAndDefaultsApply) {
   const DamageCase cases[] = {
       {"random bytes", MakeRandomBytes, "not a database"},
-      {"truncated database", MakeTruncatedDatabase, ""},
+      {"database cut in half", MakeCutDatabase<Half>, ""},
+      {"database without its last page", MakeCutDatabase<AllPagesButOne>, ""},
+      {"database cut inside its last page", MakeCutDatabase<LastHundredBytes>, "the file ends inside a page"},
+      {"database cut inside its header", MakeCutDatabase<HeaderOnlyPartly>, ""},
       {"another program's tables", MakeForeignSchema, "tables of another program"},
       {"settings table of another shape", MakeSettingsTableOfAnotherShape, "another shape"},
       {"plain text file", MakeTextFile, "not a database"},
