@@ -25,6 +25,9 @@ namespace {
 // Stored in the kind column; the numbers are part of the file format, never renumber them.
 enum class Kind : int { Int = 0, Float = 1, String = 2 };
 
+// Long enough to ride out another process's commit, short enough not to freeze a frame for long.
+constexpr int kBusyTimeoutMs = 1000;
+
 constexpr const char* kCreateTable =
     "CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value) WITHOUT ROWID";
 constexpr const char* kSelect = "SELECT kind, value FROM settings WHERE key = ?1";
@@ -170,7 +173,7 @@ struct SettingsStore::Impl {
     sqlite3_extended_result_codes(db, 1);
     if (auto cut = CheckLength(path)) return OpenFailure{true, *cut};
     // Another copy of the game may hold a lock for a moment; wait rather than call it damage.
-    sqlite3_busy_timeout(db, 2000);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
     int queryRc = SQLITE_OK;
     auto check = QueryTexts(db, "PRAGMA quick_check", &queryRc);
     if (!check) return Fail(queryRc, "the integrity check failed");
@@ -305,12 +308,17 @@ SettingsStore SettingsStore::Open(const fs::path& dir) {
   return SettingsStore(dir / kFileName);
 }
 
+void SettingsStore::AssertUsable() const {
+  assert(impl_ && "this SettingsStore was moved from; use the store it was moved into");
+}
+
 SettingsStore::SettingsStore(const fs::path& file) : impl_(std::make_unique<Impl>()) { impl_->Open(file); }
 SettingsStore::~SettingsStore() = default;
 SettingsStore::SettingsStore(SettingsStore&&) noexcept = default;
 SettingsStore& SettingsStore::operator=(SettingsStore&&) noexcept = default;
 
 int32_t SettingsStore::GetInt(std::string_view key, int32_t defaultValue) const {
+  AssertUsable();
   auto row = impl_->Find(key);
   if (!row || row->kind != Kind::Int || row->type != SQLITE_INTEGER) return defaultValue;
   if (row->integer < std::numeric_limits<int32_t>::min() || row->integer > std::numeric_limits<int32_t>::max())
@@ -319,24 +327,31 @@ int32_t SettingsStore::GetInt(std::string_view key, int32_t defaultValue) const 
 }
 
 float SettingsStore::GetFloat(std::string_view key, float defaultValue) const {
+  AssertUsable();
   auto row = impl_->Find(key);
   if (!row || row->kind != Kind::Float || row->type != SQLITE_FLOAT) return defaultValue;
   return static_cast<float>(row->real);
 }
 
 std::string SettingsStore::GetString(std::string_view key, std::string_view defaultValue) const {
+  AssertUsable();
   auto row = impl_->Find(key);
   if (!row || row->kind != Kind::String || row->type != SQLITE_TEXT) return std::string(defaultValue);
   return std::move(row->text);
 }
 
-bool SettingsStore::HasKey(std::string_view key) const { return impl_->Find(key).has_value(); }
+bool SettingsStore::HasKey(std::string_view key) const {
+  AssertUsable();
+  return impl_->Find(key).has_value();
+}
 
 bool SettingsStore::SetInt(std::string_view key, int32_t value) {
+  AssertUsable();
   return impl_->Put(key, Kind::Int, [value](sqlite3_stmt* s) { sqlite3_bind_int(s, 3, value); });
 }
 
 bool SettingsStore::SetFloat(std::string_view key, float value) {
+  AssertUsable();
   // SQLite turns NaN into NULL, which would read back as the default; refuse it openly instead.
   if (std::isnan(value)) {
     LogError("settings: refusing to store NaN under key " + Quoted(key));
@@ -346,6 +361,7 @@ bool SettingsStore::SetFloat(std::string_view key, float value) {
 }
 
 bool SettingsStore::SetString(std::string_view key, std::string_view value) {
+  AssertUsable();
   return impl_->Put(key, Kind::String, [value](sqlite3_stmt* s) {
     BindText(s, 3, value);
   });

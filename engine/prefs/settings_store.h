@@ -71,6 +71,7 @@ class SettingsStore {
 
  private:
   struct Impl;
+  void AssertUsable() const;
   std::unique_ptr<Impl> impl_;
 };
 

@@ -113,6 +113,24 @@ TEST(SettingsStore, NaNIsRefusedAndTheOldValueStays) {
   EXPECT_TRUE(capture.Contains("settings: refusing to store NaN under key 'f'"));
 }
 
+TEST(SettingsStore, FailedWriteReportsFalseLogsAndKeepsTheOldValue) {
+  TempDir dir;
+  SettingsStore store = SettingsStore::Open(dir.Path());
+  ASSERT_TRUE(store.SetInt("gemcount", 10));
+  // Another connection holding the write lock past the store's wait makes the write fail for real.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(store.File().c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  CaptureSink capture;
+  EXPECT_FALSE(store.SetInt("gemcount", 11));
+  EXPECT_TRUE(capture.ContainsPrefix("settings: writing key 'gemcount' failed: ")) << ::testing::PrintToString(capture.Lines());
+  EXPECT_EQ(store.GetInt("gemcount", 0), 10);
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  EXPECT_TRUE(store.SetInt("gemcount", 11));
+  EXPECT_EQ(store.GetInt("gemcount", 0), 11);
+}
+
 TEST(SettingsStore, ValuesSurviveReopenAsOneRowPerKeyInAWalFile) {
   TempDir dir;
   fs::path data = dir / "nested" / "deeper";
