@@ -1,6 +1,6 @@
 #pragma once
 // Text assets by name over a folder tree. An asset's name is its file name without the last
-// extension, whatever folder it sits in: <root>/levels/data12.bytes is the asset "data12".
+// extension, whatever folder it sits in: <root>/text/intro12.bytes is the asset "intro12".
 // Files ending in ".bytes", ".txt" or ".json" (exact, lower case) are text assets; others are
 // not seen. When two files share a name, the one first in sorted relative-path order wins and a
 // warning names both.

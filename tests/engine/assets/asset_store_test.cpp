@@ -32,7 +32,7 @@ TEST(AssetStore, NamesAreFileStemsFromEveryFolderAndOnlyTextKinds) {
   Put(dir / "data.bytes", "bare");
   Put(dir / "data7.extra.bytes", "two dots");
   // Not text assets: other extensions, upper-case extensions, a folder named like an asset.
-  Put(dir / "art" / "hoop.png", "png");
+  Put(dir / "art" / "icon.png", "png");
   Put(dir / "data99.BYTES", "upper");
   Put(dir / "data5", "no extension");
   fs::create_directories(dir / "data8.bytes");
