@@ -1,0 +1,78 @@
+#pragma once
+// The persistent settings store: 32-bit integer, 32-bit float and string values by key, one row
+// per key in an SQLite file.
+//
+// Durability: every Set* runs as its own transaction in a WAL journal with synchronous=NORMAL.
+// When the call returns, the commit record is in the WAL file (handed to the kernel), so a killed
+// process loses nothing it was told was written; a power cut may roll back the last few commits
+// but never leaves a damaged file. The store is never flushed by callers.
+//
+// Kinds: a key holds one value of one kind; a Set* of another kind replaces it. A Get* of a key
+// that is missing, or that holds a value of another kind, returns the caller's default.
+//
+// Damage: a file that is not a database, fails SQLite's quick check, or holds tables of another
+// shape is moved aside (settings.db -> settings.db.damaged-YYYYMMDD-HHMMSS, with its -wal and -shm
+// files), an error is logged, and the store starts empty. When no file can be opened at all the
+// store keeps values in memory for this run and says so in the log.
+//
+// Main thread only.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace rp {
+
+// How the store came up, for callers and tests that want to know why they see defaults.
+enum class SettingsOpenResult {
+  Opened,        // an existing, sound file
+  Created,       // no file was there; a new one was made
+  Recovered,     // the file was damaged, moved aside, and a new one was made
+  MemoryOnly,    // nothing could be opened on disk; values last until the process ends
+};
+
+// $XDG_DATA_HOME/ringpeg when XDG_DATA_HOME is an absolute path, else ~/.local/share/ringpeg.
+std::filesystem::path DefaultDataDir();
+
+class SettingsStore {
+ public:
+  // The file name the store uses inside a data folder.
+  static constexpr const char* kFileName = "settings.db";
+
+  // Opens (or creates) dir/settings.db, creating the folder and its parents when missing.
+  static SettingsStore Open(const std::filesystem::path& dir);
+
+  // Opens (or creates) the database file at `file`; its folder must exist.
+  explicit SettingsStore(const std::filesystem::path& file);
+  ~SettingsStore();
+  SettingsStore(SettingsStore&&) noexcept;
+  SettingsStore& operator=(SettingsStore&&) noexcept;
+  SettingsStore(const SettingsStore&) = delete;
+  SettingsStore& operator=(const SettingsStore&) = delete;
+
+  int32_t GetInt(std::string_view key, int32_t defaultValue) const;
+  float GetFloat(std::string_view key, float defaultValue) const;
+  std::string GetString(std::string_view key, std::string_view defaultValue) const;
+  // True when the key holds a value of any kind.
+  bool HasKey(std::string_view key) const;
+
+  // Each returns true once the value is committed; false (with a logged error) when the write
+  // failed, in which case the key keeps its old value. SetFloat refuses NaN that way.
+  bool SetInt(std::string_view key, int32_t value);
+  bool SetFloat(std::string_view key, float value);
+  bool SetString(std::string_view key, std::string_view value);
+
+  SettingsOpenResult OpenResult() const;
+  // The file the store writes to (empty when memory-only).
+  const std::filesystem::path& File() const;
+  // Where a damaged file was moved (empty unless OpenResult() is Recovered).
+  const std::filesystem::path& MovedAside() const;
+
+ private:
+  struct Impl;
+  void AssertUsable() const;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace rp
