@@ -1,0 +1,34 @@
+#pragma once
+// Component types by name, so a scene file can say {"type": "Pulsar"}. The program registers
+// every component type it has before it loads a scene.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/component.h"
+
+namespace rp {
+
+class ComponentRegistry {
+ public:
+  using Factory = std::function<std::unique_ptr<Component>()>;
+
+  template <class T>
+  void Register() {
+    factories_[T::kTypeName] = [] { return std::make_unique<T>(); };
+  }
+  void Register(std::string name, Factory factory) { factories_[std::move(name)] = std::move(factory); }
+
+  // nullptr for a name nobody registered.
+  std::unique_ptr<Component> Create(std::string_view type) const;
+  bool Has(std::string_view type) const { return factories_.find(std::string(type)) != factories_.end(); }
+  std::vector<std::string> Names() const;
+
+ private:
+  std::map<std::string, Factory, std::less<>> factories_;
+};
+
+}  // namespace rp

@@ -1,0 +1,223 @@
+#include "engine/assets/scene_loader.h"
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace rp {
+
+std::unique_ptr<Component> ComponentRegistry::Create(std::string_view type) const {
+  auto it = factories_.find(type);
+  return it == factories_.end() ? nullptr : it->second();
+}
+
+std::vector<std::string> ComponentRegistry::Names() const {
+  std::vector<std::string> out;
+  for (auto& [name, f] : factories_) out.push_back(name);
+  return out;
+}
+
+namespace {
+
+struct LoadError {
+  std::string message;
+};
+
+struct PendingComponent {
+  Component* component;
+  const nlohmann::json* fields;
+  std::string nodePath;
+};
+
+class Loader {
+ public:
+  Loader(Scene& scene, const ComponentRegistry& registry, std::string source)
+      : scene_(scene), registry_(registry), source_(std::move(source)) {}
+
+  void Load(const nlohmann::json& doc) {
+    if (!doc.is_object() || !doc.contains("nodes") || !doc["nodes"].is_array())
+      Fail("", "the file must be an object with a \"nodes\" array");
+    for (const auto& n : doc["nodes"]) BuildNode(n, nullptr, "");
+    for (auto& p : pending_) SetFields(p);
+    for (auto& p : pending_)
+      if (!p.component->destroyed()) p.component->OnCreate();
+  }
+
+  [[noreturn]] void Fail(const std::string& nodePath, const std::string& what) {
+    std::string where = source_;
+    if (!nodePath.empty()) where += ": node " + nodePath;
+    throw LoadError{where + ": " + what};
+  }
+
+ private:
+  // The effective description of a node: its own keys over those of the node it copies.
+  nlohmann::json Resolve(const nlohmann::json& desc, const std::string& path, int depth = 0) {
+    if (!desc.is_object()) Fail(path, "a node must be a JSON object");
+    if (!desc.contains("copyOf")) return desc;
+    if (depth > 16) Fail(path, "\"copyOf\" chains deeper than 16 (a cycle?)");
+    const auto& from = desc["copyOf"];
+    if (!from.is_string()) Fail(path, "field 'copyOf': expected a node path string");
+    auto it = described_.find(from.get<std::string>());
+    if (it == described_.end()) Fail(path, "field 'copyOf': no earlier node at '" + from.get<std::string>() + "'");
+    nlohmann::json merged = Resolve(it->second, path, depth + 1);
+    for (auto& [k, v] : desc.items())
+      if (k != "copyOf") merged[k] = v;
+    return merged;
+  }
+
+  void BuildNode(const nlohmann::json& rawDesc, Node* parent, const std::string& parentPath) {
+    std::string provisional = parentPath + "/?";
+    if (!rawDesc.is_object()) Fail(provisional, "a node must be a JSON object");
+    if (!rawDesc.contains("name") && !rawDesc.contains("copyOf")) Fail(provisional, "a node needs a \"name\"");
+    nlohmann::json desc = Resolve(rawDesc, provisional);
+    if (!desc.contains("name") || !desc["name"].is_string()) Fail(provisional, "field 'name': expected a string");
+    std::string name = desc["name"].get<std::string>();
+    std::string path = parentPath + "/" + name;
+    if (!described_.count(path)) described_[path] = rawDesc.contains("copyOf") ? desc : rawDesc;
+
+    static const std::set<std::string> known = {"name", "active", "layer", "position", "rotation", "scale", "components", "children", "copyOf"};
+    for (auto& [k, v] : desc.items())
+      if (!known.count(k)) Fail(path, "unknown field '" + k + "'");
+
+    Node* node = scene_.CreateNode(name, parent);
+    try {
+      if (desc.contains("active")) node->SetActive(desc["active"].get<bool>());
+      if (desc.contains("layer")) {
+        int layer = desc["layer"].get<int>();
+        if (layer < 0 || layer > 31) Fail(path, "field 'layer': must be 0 to 31");
+        node->SetLayer(layer);
+      }
+      if (desc.contains("position")) node->SetLocalPosition(desc["position"].get<glm::vec3>());
+      if (desc.contains("rotation")) node->SetLocalRotation(desc["rotation"].get<glm::quat>());
+      if (desc.contains("scale")) node->SetLocalScale(desc["scale"].get<glm::vec3>());
+    } catch (const nlohmann::json::exception& e) {
+      Fail(path, std::string("bad placement value: ") + e.what());
+    } catch (const std::invalid_argument& e) {
+      Fail(path, std::string("bad placement value: ") + e.what());
+    }
+
+    if (desc.contains("components")) {
+      const auto& comps = desc["components"];
+      if (!comps.is_array()) Fail(path, "field 'components': expected an array");
+      // Keep the merged description alive for the field pass.
+      storage_.push_back(std::make_unique<nlohmann::json>(comps));
+      for (const auto& c : *storage_.back()) {
+        if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
+          Fail(path, "a component needs a \"type\" string");
+        std::string type = c["type"].get<std::string>();
+        auto comp = registry_.Create(type);
+        if (!comp) Fail(path, "unknown component type '" + type + "'");
+        Component* attached = node->AttachComponent(std::move(comp), false);
+        pending_.push_back({attached, &c, path});
+      }
+    }
+    if (desc.contains("children")) {
+      const auto& kids = desc["children"];
+      if (!kids.is_array()) Fail(path, "field 'children': expected an array");
+      storage_.push_back(std::make_unique<nlohmann::json>(kids));
+      for (const auto& k : *storage_.back()) BuildNode(k, node, path);
+    }
+  }
+
+  class FieldReader final : public FieldVisitor {
+   public:
+    FieldReader(Loader& loader, const PendingComponent& p) : loader_(loader), p_(p) {}
+    std::set<std::string> seen;
+
+    void Value(const char* name, const std::function<void(const nlohmann::json&)>& read) override {
+      const auto* j = Get(name);
+      if (!j) return;
+      try {
+        read(*j);
+      } catch (const std::exception& e) {
+        Fail(name, e.what());
+      }
+    }
+    void Ref(const char* name, ObjectRef& ref, RefPicker pick) override {
+      const auto* j = Get(name);
+      if (!j) return;
+      ref.Set(Resolve(name, *j, pick));
+    }
+    void RefList(const char* name, const std::function<std::vector<ObjectRef*>(size_t)>& resize, const std::vector<ObjectRef*>&,
+                 RefPicker pick) override {
+      const auto* j = Get(name);
+      if (!j) return;
+      if (!j->is_array()) Fail(name, "expected an array of node paths");
+      auto refs = resize(j->size());
+      for (size_t i = 0; i < j->size(); ++i) refs[i]->Set(Resolve(name, (*j)[i], pick));
+    }
+
+   private:
+    const nlohmann::json* Get(const char* name) {
+      seen.insert(name);
+      auto it = p_.fields->find(name);
+      return it == p_.fields->end() ? nullptr : &*it;
+    }
+    Object* Resolve(const char* name, const nlohmann::json& j, RefPicker pick) {
+      if (j.is_null()) return nullptr;
+      if (!j.is_string()) Fail(name, "expected a node path string");
+      std::string target = j.get<std::string>();
+      Node* n = p_.component->scene().FindByPath(target);
+      if (!n) Fail(name, "no node at '" + target + "'");
+      Object* o = pick(n);
+      if (!o) Fail(name, "node '" + target + "' has no component of the field's type");
+      return o;
+    }
+    [[noreturn]] void Fail(const char* field, const std::string& what) {
+      loader_.Fail(p_.nodePath, std::string("component ") + p_.component->TypeName() + ": field '" + field + "': " + what);
+    }
+    Loader& loader_;
+    const PendingComponent& p_;
+  };
+
+  void SetFields(const PendingComponent& p) {
+    FieldReader reader(*this, p);
+    p.component->Reflect(reader);
+    if (p.fields->contains("enabled")) {
+      reader.seen.insert("enabled");
+      const auto& e = (*p.fields)["enabled"];
+      if (!e.is_boolean()) Fail(p.nodePath, std::string("component ") + p.component->TypeName() + ": field 'enabled': expected true or false");
+      p.component->SetEnabled(e.get<bool>());
+    }
+    for (auto& [k, v] : p.fields->items())
+      if (k != "type" && !reader.seen.count(k))
+        Fail(p.nodePath, std::string("component ") + p.component->TypeName() + ": unknown field '" + k + "'");
+  }
+
+  Scene& scene_;
+  const ComponentRegistry& registry_;
+  std::string source_;
+  std::vector<PendingComponent> pending_;
+  std::vector<std::unique_ptr<nlohmann::json>> storage_;
+  std::map<std::string, nlohmann::json> described_;
+};
+
+}  // namespace
+
+Result<void> LoadSceneJson(Scene& scene, const nlohmann::json& doc, const ComponentRegistry& registry,
+                           const std::string& sourceName) {
+  Loader loader(scene, registry, sourceName);
+  try {
+    loader.Load(doc);
+  } catch (const LoadError& e) {
+    return Error{e.message};
+  }
+  return {};
+}
+
+Result<void> LoadSceneFile(Scene& scene, const std::filesystem::path& file, const ComponentRegistry& registry) {
+  std::ifstream in(file, std::ios::binary);
+  std::string name = file.filename().string();
+  if (!in) return Error{name + ": cannot open " + file.string()};
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  nlohmann::json doc;
+  try {
+    doc = nlohmann::json::parse(buffer.str());
+  } catch (const nlohmann::json::parse_error& e) {
+    return Error{name + ": malformed JSON: " + e.what()};
+  }
+  return LoadSceneJson(scene, doc, registry, name);
+}
+
+}  // namespace rp
