@@ -1,0 +1,33 @@
+#pragma once
+// The player's command line.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+struct Options {
+  bool headless = false;
+  bool autoplay = false;
+  bool help = false;
+  std::optional<int> frames;
+  std::optional<int> level;
+  std::optional<int> levels;
+  std::optional<unsigned long long> seed;
+  std::string dataDir;
+  std::string assetsDir;
+  std::string sceneFile;
+  std::string screenshot;
+  std::string bridgeUrl;
+  std::optional<int> postLevel;
+};
+
+struct ParseResult {
+  Options options;
+  std::string error;  // empty when the line was understood
+};
+
+ParseResult ParseOptions(const std::vector<std::string>& args);
+std::string Usage();
+
+}  // namespace app
