@@ -24,7 +24,7 @@ void AdUnitState::FinishLoad(bool filled) {
   std::lock_guard raise(raising_);
   if (detached_) return;
   if (!filled) {
-    onAdFailedToLoad.Raise(AdErrorEventArgs{unitId.empty() ? "Invalid ad unit id: the identifier is empty"
+    onAdFailedToLoad.Raise(Sender(), AdErrorEventArgs{unitId.empty() ? "Invalid ad unit id: the identifier is empty"
                                                             : "No fill: the network has no ad for unit " + unitId});
     return;
   }
@@ -34,7 +34,7 @@ void AdUnitState::FinishLoad(bool filled) {
     loaded_ = true;
     showBanner = kind == AdKind::Banner && bannerVisible_;
   }
-  onAdLoaded.Raise();
+  onAdLoaded.Raise(Sender());
   if (showBanner)
     if (auto core = core_.lock()) core->Presenter().BannerChanged(bannerSize, bannerPosition, true);
 }
@@ -73,7 +73,7 @@ void AdUnitState::Show() {
 void AdUnitState::FailShow(std::string message) {
   std::lock_guard raise(raising_);
   if (detached_) return;
-  onAdFailedToShow.Raise(AdErrorEventArgs{std::move(message)});
+  onAdFailedToShow.Raise(Sender(), AdErrorEventArgs{std::move(message)});
 }
 
 double AdUnitState::Countdown(const SdkCore& core) const {
@@ -92,7 +92,7 @@ void AdUnitState::Open(std::uint64_t id) {
     if (kind == AdKind::Rewarded)
       countdownTask_ = core->scheduler.Schedule(Seconds(countdown), [self = shared_from_this(), id] { self->EarnReward(id); });
   }
-  onAdOpening.Raise();
+  onAdOpening.Raise(Sender());
   std::weak_ptr<AdUnitState> weak = weak_from_this();
   std::weak_ptr<SdkCore> weakCore = core_;
   core->Presenter().Present(kind, countdown, [weak, weakCore, id] {
@@ -111,7 +111,7 @@ void AdUnitState::EarnReward(std::uint64_t id) {
     rewarded_ = true;
     countdownTask_ = 0;
   }
-  if (auto core = core_.lock()) onUserEarnedReward.Raise(core->config.reward);
+  if (auto core = core_.lock()) onUserEarnedReward.Raise(Sender(), core->config.reward);
 }
 
 void AdUnitState::Close(std::uint64_t id) {
@@ -133,7 +133,7 @@ void AdUnitState::Close(std::uint64_t id) {
     std::lock_guard lock(mutex_);
     showing_ = false;
   }
-  onAdClosed.Raise();
+  onAdClosed.Raise(Sender());
   core->Presenter().Dismissed(kind);
 }
 

@@ -26,11 +26,11 @@ class AdUnitState : public std::enable_shared_from_this<AdUnitState> {
 
   const AdKind kind;
   const std::string unitId;
-  AdEvent<> onAdLoaded;
+  AdEvent<AdEventArgs> onAdLoaded;
   AdEvent<AdErrorEventArgs> onAdFailedToLoad;
-  AdEvent<> onAdOpening;
+  AdEvent<AdEventArgs> onAdOpening;
   AdEvent<AdErrorEventArgs> onAdFailedToShow;
-  AdEvent<> onAdClosed;
+  AdEvent<AdEventArgs> onAdClosed;
   AdEvent<Reward> onUserEarnedReward;
   AdSize bannerSize;
   AdPosition bannerPosition = AdPosition::Bottom;
@@ -42,6 +42,7 @@ class AdUnitState : public std::enable_shared_from_this<AdUnitState> {
   void Close(std::uint64_t showId);
   void FailShow(std::string message);
   double Countdown(const SdkCore& core) const;
+  AdEventSender Sender() const { return {kind, unitId}; }
 
   std::weak_ptr<SdkCore> core_;
   // Held by every task of this unit while it runs, and by Detach; recursive so a handler may

@@ -23,7 +23,7 @@ class BannerView {
   AdSize Size() const { return state_->bannerSize; }
   AdPosition Position() const { return state_->bannerPosition; }
 
-  AdEvent<>& OnAdLoaded() { return state_->onAdLoaded; }
+  AdEvent<AdEventArgs>& OnAdLoaded() { return state_->onAdLoaded; }
   AdEvent<AdErrorEventArgs>& OnAdFailedToLoad() { return state_->onAdFailedToLoad; }
 
  private:

@@ -22,11 +22,11 @@ class InterstitialAd {
   void Show() { state_->Show(); }
   const std::string& UnitId() const { return state_->unitId; }
 
-  AdEvent<>& OnAdLoaded() { return state_->onAdLoaded; }
+  AdEvent<AdEventArgs>& OnAdLoaded() { return state_->onAdLoaded; }
   AdEvent<AdErrorEventArgs>& OnAdFailedToLoad() { return state_->onAdFailedToLoad; }
-  AdEvent<>& OnAdOpening() { return state_->onAdOpening; }
+  AdEvent<AdEventArgs>& OnAdOpening() { return state_->onAdOpening; }
   AdEvent<AdErrorEventArgs>& OnAdFailedToShow() { return state_->onAdFailedToShow; }
-  AdEvent<>& OnAdClosed() { return state_->onAdClosed; }
+  AdEvent<AdEventArgs>& OnAdClosed() { return state_->onAdClosed; }
 
  private:
   std::shared_ptr<detail::AdUnitState> state_;

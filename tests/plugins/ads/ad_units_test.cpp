@@ -148,11 +148,14 @@ TEST(AdUnits, RewardComesWhenTheCountdownEndsThenClosed) {
   EventLog log;
   RewardedAd ad(sdk, "rewarded-unit");
   Watch(ad, log);
+  ad.OnUserEarnedReward().Subscribe([&log](const AdEventSender& sender, const Reward&) {
+    log.Add("from " + std::string(AdKindName(sender.kind)) + " " + std::string(sender.unitId));
+  });
   ad.LoadAd(Default());
   ASSERT_TRUE(sdk.WaitIdle());
   ad.Show();
   ASSERT_TRUE(sdk.WaitIdle());
-  EXPECT_EQ(log.Names(), (Names{"loaded", "opening", "reward gems 50", "closed"}));
+  EXPECT_EQ(log.Names(), (Names{"loaded", "opening", "reward gems 50", "from rewarded rewarded-unit", "closed"}));
   for (auto id : log.Threads()) EXPECT_EQ(id, sdk.ThreadId());
 }
 
