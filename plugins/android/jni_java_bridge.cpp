@@ -1,6 +1,6 @@
 #include "plugins/android/jni_java_bridge.h"
 
-#if defined(__ANDROID__)
+#if defined(__ANDROID__) || defined(RINGPEG_HOST_JNI)
 #include <string>
 #include <vector>
 
@@ -75,8 +75,20 @@ JniJavaBridge::JniJavaBridge(JavaVM* vm, std::function<jobject(JNIEnv*)> activit
 JNIEnv* JniJavaBridge::Env() {
   JNIEnv* env = nullptr;
   if (vm_->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_6) == JNI_OK) return env;
-  // The NDK's header takes JNIEnv** here, where desktop JDK headers take void**.
-  if (vm_->AttachCurrentThread(&env, nullptr) != JNI_OK) return nullptr;
+#if defined(__ANDROID__)
+  JNIEnv** out = &env;
+#else
+  void** out = reinterpret_cast<void**>(&env);
+#endif
+  if (vm_->AttachCurrentThread(out, nullptr) != JNI_OK) return nullptr;
+  // A thread we attached must detach before it ends, or the runtime aborts the process.
+  thread_local struct Detacher {
+    JavaVM* vm = nullptr;
+    ~Detacher() {
+      if (vm) vm->DetachCurrentThread();
+    }
+  } detacher;
+  detacher.vm = vm_;
   return env;
 }
 

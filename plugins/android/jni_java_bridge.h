@@ -1,7 +1,7 @@
 #pragma once
-// The Java bridge over JNI, for Android builds only. Every reference it hands out is a global
-// reference, valid on any attached thread until Release.
-#if defined(__ANDROID__)
+// The Java bridge over JNI, for Android builds (and a desktop JVM in its own test). Every
+// reference it hands out is a global reference, valid on any thread until Release.
+#if defined(__ANDROID__) || defined(RINGPEG_HOST_JNI)
 #include <jni.h>
 
 #include <functional>
