@@ -29,6 +29,9 @@ struct VideoAdService::State : std::enable_shared_from_this<VideoAdService::Stat
     bool filled = c->DrawFill();
     c->scheduler.Schedule(c->config.loadLatency, [self = shared_from_this(), id, filled] {
       {
+        // A service that is gone stops its retries instead of keeping the thread busy.
+        std::lock_guard raise(self->raising);
+        if (self->detached) return;
         std::lock_guard lock(self->mutex);
         if (!filled) {
           self->placements[id] = Placement::Fetching;

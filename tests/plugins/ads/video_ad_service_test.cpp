@@ -87,5 +87,19 @@ TEST(VideoAdService, FetchesRetryUntilFilled) {
   EXPECT_TRUE(service.IsReady("rewardedVideo"));
 }
 
+// A service destroyed while a placement keeps failing to fill must stop retrying.
+TEST(VideoAdService, DestroyedServiceStopsFetching) {
+  AdSdkConfig config = Quick();
+  config.fillRate = 0.0;
+  config.loadLatency = std::chrono::milliseconds(1);
+  AdSdk sdk(config);
+  {
+    VideoAdService service(sdk);
+    service.Initialize({"rewardedVideo"});
+    EXPECT_FALSE(sdk.WaitIdle(std::chrono::milliseconds(20)));
+  }
+  EXPECT_TRUE(sdk.WaitIdle());
+}
+
 }  // namespace
 }  // namespace rp::ads
