@@ -125,7 +125,12 @@ void UIEvents::Update() {
     if (!dragging_ && drag_ && glm::distance(p.position, pressPosition_) >= dragThreshold) {
       dragging_ = true;
       e.dragging = true;
-      Deliver<DragHandler>(drag_.get(), e, [](DragHandler& h, const PointerEvent& ev) { h.OnBeginDrag(ev); });
+      // The drag begins where the finger went down, so a handler that keeps a grab offset keeps
+      // the point it was touched at under the finger; the move so far follows as a drag.
+      PointerEvent begin = e;
+      begin.position = pressPosition_;
+      begin.delta = glm::vec2(0);
+      Deliver<DragHandler>(drag_.get(), begin, [](DragHandler& h, const PointerEvent& ev) { h.OnBeginDrag(ev); });
       // Another node took the gesture: the press ends without a click.
       if (press_ && press_ != drag_) {
         Deliver<PointerHandler>(press_.get(), e, [](PointerHandler& h, const PointerEvent& ev) { h.OnPointerUp(ev); });

@@ -31,8 +31,9 @@ class PointerHandler {
   virtual void OnPointerExit(const PointerEvent&) {}
 };
 
-// Drags: begin once the held pointer has moved past the threshold from where it went down, then
-// one OnDrag per frame in which it moves, and the end when it is lifted. They go to the nearest
+// Drags: begin once the held pointer has moved past the threshold from where it went down (the
+// begin event carries that press position), then one OnDrag per frame in which it moves,
+// starting in the frame of the begin, and the end when it is lifted. They go to the nearest
 // node (from the graphic under the press up to the canvas) with an enabled component that
 // implements this and wants drags, even when the pointer has left it since.
 class DragHandler {

@@ -13,13 +13,16 @@ void UIRect::Reflect(FieldVisitor& v) {
 }
 
 void UIRect::Place(const Rect2& parentRect) {
+  glm::vec3 p = node()->localPosition();
+  if (hasPlaced_) anchoredPosition += glm::vec2(p) - placed_;
   glm::vec2 a0 = parentRect.min + anchorMin * parentRect.size;
   glm::vec2 a1 = parentRect.min + anchorMax * parentRect.size;
   glm::vec2 size = (a1 - a0) + sizeDelta;
   glm::vec2 at = a0 + (a1 - a0) * pivot + anchoredPosition;
   rect_ = {-pivot * size, size};
-  glm::vec3 p = node()->localPosition();
   node()->SetLocalPosition({at.x, at.y, p.z});
+  placed_ = at;
+  hasPlaced_ = true;
 }
 
 std::array<glm::vec3, 4> UIRect::WorldCorners() const {

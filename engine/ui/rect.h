@@ -6,8 +6,10 @@
 //
 // The layout pass (LayoutCanvas, run by the UI events service at the start of each frame's event
 // phase, parents before children) writes the node's local x and y and the rect's size; the node's
-// z, rotation and scale stay the scene's. A node under the canvas without a UIRect keeps its
-// local placement and gives its children an empty rect at its origin.
+// z, rotation and scale stay the scene's. Code that moves a laid-out node (a drag, a tween, a
+// re-parent) moves its anchoredPosition by the same amount, so the layout keeps it where it was
+// put. A node under the canvas without a UIRect keeps its local placement and gives its
+// children an empty rect at its origin.
 #include <array>
 
 #include "engine/core/component.h"
@@ -49,6 +51,9 @@ class UIRect : public ComponentT<UIRect> {
 
  private:
   Rect2 rect_{{-50, -50}, {100, 100}};
+  // Where the last layout put the node, to notice moves made since.
+  glm::vec2 placed_{0};
+  bool hasPlaced_ = false;
 };
 
 }  // namespace rp
