@@ -1,11 +1,11 @@
 #include "engine/ui/events.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/scene.h"
 #include "engine/input/input.h"
 #include "engine/ui/canvas.h"
-#include "engine/ui/conversions.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect.h"
 
@@ -28,18 +28,23 @@ std::vector<Canvas*> UIEvents::Canvases() const {
 
 namespace {
 
-// Depth first, skipping inactive nodes and nested canvases (they are tested on their own).
-void HitInSubtree(Node* n, const Canvas* canvas, glm::vec2 screen, const Camera* cam, Graphic*& top) {
-  if (!n->activeSelf()) return;
-  if (auto* r = n->GetComponent<UIRect>()) {
-    for (Graphic* g : n->GetComponents<Graphic>()) {
-      if (!g->enabled() || !g->raycastTarget) continue;
-      auto local = ScreenPointToLocalPointInRectangle(r, screen, cam);
-      if (local && r->rect().Contains(*local)) top = g;
-    }
+// Depth first, skipping inactive nodes and nested canvases (they are tested on their own). The
+// ray comes down the tree in each node's local space, one local inverse per node, so the test
+// costs the same at any depth; a point on a rect's plane behind the ray's start is not a hit.
+void HitInSubtree(Node* n, const Canvas* canvas, glm::vec3 origin, glm::vec3 dir, Graphic*& top) {
+  if (auto* r = n->GetComponent<UIRect>(); r && std::abs(dir.z) > 1e-9f) {
+    float t = -origin.z / dir.z;
+    glm::vec2 p = glm::vec2(origin + dir * t);
+    if (t >= 0 && r->rect().Contains(p))
+      for (auto& c : n->components())
+        if (auto* g = dynamic_cast<Graphic*>(c.get()); g && !g->destroyed() && g->enabled() && g->raycastTarget) top = g;
   }
-  for (Node* ch : n->children())
-    if (!ch->GetComponent<Canvas>() || ch->GetComponent<Canvas>() == canvas) HitInSubtree(ch, canvas, screen, cam, top);
+  for (Node* ch : n->children()) {
+    if (!ch->activeSelf() || ch->destroyed()) continue;
+    if (Canvas* c = ch->GetComponent<Canvas>(); c && c != canvas) continue;
+    glm::mat4 toChild = glm::inverse(ch->localMatrix());
+    HitInSubtree(ch, canvas, glm::vec3(toChild * glm::vec4(origin, 1)), glm::vec3(toChild * glm::vec4(dir, 0)), top);
+  }
 }
 
 template <class H, class Accept>
@@ -83,8 +88,12 @@ UIEvents::Hit UIEvents::Raycast(glm::vec2 screen) const {
   for (Canvas* canvas : Canvases()) {
     Camera* cam = canvas->worldCamera();
     if (!cam) continue;
+    Node* root = canvas->node();
+    if (!root->activeSelf()) continue;
+    Ray ray = cam->ScreenPointToRay(screen);
+    glm::mat4 toRoot = root->worldToLocal();
     Graphic* top = nullptr;
-    HitInSubtree(canvas->node(), canvas, screen, cam, top);
+    HitInSubtree(root, canvas, glm::vec3(toRoot * glm::vec4(ray.origin, 1)), glm::vec3(toRoot * glm::vec4(ray.direction, 0)), top);
     if (top) best = {top, canvas};
   }
   return best;
@@ -109,6 +118,7 @@ void UIEvents::Update() {
   if (p.down) {
     Node* target = PointerTarget(hitNode.get());
     press_ = target;
+    pressCamera_ = e.camera;
     drag_ = DragTarget(hitNode.get());
     pressPosition_ = p.position;
     pressActive_ = true;
@@ -120,6 +130,7 @@ void UIEvents::Update() {
   }
   e.pressPosition = pressPosition_;
   e.pressed = press_.get();
+  if (!e.camera && pressActive_) e.camera = pressCamera_.get();
 
   if (pressActive_ && p.held) {
     if (!dragging_ && drag_ && glm::distance(p.position, pressPosition_) >= dragThreshold) {

@@ -25,6 +25,7 @@ class Node;
 class Canvas;
 class Graphic;
 class Component;
+class Camera;
 
 class UIEvents {
  public:
@@ -58,6 +59,8 @@ class UIEvents {
   Handle<Node> press_;
   Handle<Node> drag_;
   Handle<Node> hover_;
+  // The camera of the canvas pressed on, for drag events while the pointer is off every canvas.
+  Handle<Camera> pressCamera_;
   glm::vec2 pressPosition_{0};
   glm::vec2 lastPosition_{0};
   bool pressActive_ = false;

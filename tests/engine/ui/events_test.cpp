@@ -26,9 +26,15 @@ class DragRecorder : public ComponentT<DragRecorder>, public DragHandler {
   static constexpr const char* kTypeName = "DragRecorder";
   std::vector<std::string> log;
   std::vector<glm::vec2> deltas;
-  void OnBeginDrag(const PointerEvent& e) override { log.push_back("begin"), deltas.push_back(e.delta); }
-  void OnDrag(const PointerEvent& e) override { log.push_back("drag"), deltas.push_back(e.delta); }
-  void OnEndDrag(const PointerEvent&) override { log.push_back("end"); }
+  bool allHadCamera = true;
+  void Record(const char* what, const PointerEvent& e) {
+    log.push_back(what);
+    deltas.push_back(e.delta);
+    allHadCamera &= e.camera != nullptr;
+  }
+  void OnBeginDrag(const PointerEvent& e) override { Record("begin", e); }
+  void OnDrag(const PointerEvent& e) override { Record("drag", e); }
+  void OnEndDrag(const PointerEvent& e) override { Record("end", e); }
 };
 
 // Follows the finger the way a draggable panel does: keeps the grab offset in world space.
@@ -139,6 +145,26 @@ TEST(UIHitTest, TheTopmostGraphicTakesTheHitForItsNearestHandler) {
   ASSERT_NE(hit.graphic, nullptr);
   EXPECT_EQ(hit.graphic->node(), overNode);
   EXPECT_EQ(ui.scene.Service<UIEvents>().Raycast(ui.ScreenOfCanvasPoint({0, 800})).graphic, nullptr);
+}
+
+TEST(UIHitTest, TurnedAndScaledRectsAreHitWhereTheyShow) {
+  UiScene ui;
+  Node* holder = ui.AddImage("holder", nullptr, {0, 0}, {10, 10});
+  holder->GetComponent<Image>()->raycastTarget = false;
+  holder->SetLocalScale({1.5f, 1.5f, 1});
+  int clicks = 0;
+  // A diamond: its corners reach 150 × √2 ≈ 212 canvas units along the axes.
+  ui.AddButton("diamond", holder, {0, 0}, {200, 200}, &clicks)->SetLocalEulerAngles({0, 0, 45});
+  ui.Frame();
+  struct Case {
+    glm::vec2 canvasPoint;
+    int clicks;
+  } cases[] = {{{0, 0}, 1}, {{0, 200}, 1}, {{-200, 0}, 1}, {{140, 140}, 0}, {{0, 220}, 0}};
+  for (auto& c : cases) {
+    clicks = 0;
+    ui.Tap(ui.ScreenOfCanvasPoint(c.canvasPoint));
+    EXPECT_EQ(clicks, c.clicks) << c.canvasPoint.x << "," << c.canvasPoint.y;
+  }
 }
 
 TEST(UIHitTest, InactiveNodesAndDisabledComponentsGetNothing) {
@@ -261,13 +287,17 @@ TEST(UIDrag, BeginsPastTheThresholdMovesWithThePointerAndEndsOnRelease) {
   EXPECT_EQ(events.dragged(), panel);
   ui.Frame();  // held still: no drag event
   ui.MoveTo(kCentre + glm::vec2(16, -20));
+  // Off the panel the drag still belongs to it.
+  ui.MoveTo(kCentre + glm::vec2(16, -400));
   ui.Release();
   ui.Frame();
-  EXPECT_EQ(rec->log, (std::vector<std::string>{"begin", "drag", "drag", "end"}));
-  ASSERT_EQ(rec->deltas.size(), 3u);
+  EXPECT_EQ(rec->log, (std::vector<std::string>{"begin", "drag", "drag", "drag", "end"}));
+  ASSERT_EQ(rec->deltas.size(), 5u);
   EXPECT_EQ(rec->deltas[0], glm::vec2(0));
   EXPECT_EQ(rec->deltas[1], glm::vec2(10, 0));
   EXPECT_EQ(rec->deltas[2], glm::vec2(0, -20));
+  EXPECT_EQ(rec->deltas[3], glm::vec2(0, -380));
+  EXPECT_TRUE(rec->allHadCamera);
   EXPECT_EQ(events.dragged(), nullptr);
 }
 
