@@ -122,7 +122,13 @@ TEST(CanvasPlacement, HangsBetweenTheCameraAndTheBoardAndCoversTheView) {
     SCOPED_TRACE(ortho ? "orthographic" : "perspective");
     UiScene ui({540, 960}, ortho);
     Node* icon = ui.AddImage("icon", nullptr, {300, 700}, {100, 100});
+    // A 3D model in a UI cell keeps the placement it was given.
+    Node* model = ui.scene.CreateNode("item", icon);
+    model->SetLocalPosition({10, -20, -30});
     ui.Frame();
+    ui.Frame();
+    EXPECT_EQ(model->localPosition(), glm::vec3(10, -20, -30));
+    EXPECT_NEAR(glm::distance(model->position(), icon->TransformPoint({10, -20, -30})), 0, 1e-5);
     EXPECT_NEAR(ui.canvasNode->position().z, -8, 1e-5);
     EXPECT_GT(icon->position().z, -10);
     EXPECT_LT(icon->position().z, 0);
