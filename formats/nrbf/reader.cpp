@@ -1,0 +1,523 @@
+#include "formats/nrbf/reader.h"
+
+#include <cstring>
+#include <string>
+#include <unordered_set>
+
+namespace rp::nrbf {
+
+const char* PrimitiveTypeName(PrimitiveType type) {
+  switch (type) {
+    case PrimitiveType::Boolean: return "Boolean";
+    case PrimitiveType::Byte: return "Byte";
+    case PrimitiveType::Char: return "Char";
+    case PrimitiveType::Decimal: return "Decimal";
+    case PrimitiveType::Double: return "Double";
+    case PrimitiveType::Int16: return "Int16";
+    case PrimitiveType::Int32: return "Int32";
+    case PrimitiveType::Int64: return "Int64";
+    case PrimitiveType::SByte: return "SByte";
+    case PrimitiveType::Single: return "Single";
+    case PrimitiveType::TimeSpan: return "TimeSpan";
+    case PrimitiveType::DateTime: return "DateTime";
+    case PrimitiveType::UInt16: return "UInt16";
+    case PrimitiveType::UInt32: return "UInt32";
+    case PrimitiveType::UInt64: return "UInt64";
+    case PrimitiveType::Null: return "Null";
+    case PrimitiveType::String: return "String";
+  }
+  return "unknown";
+}
+
+namespace {
+
+enum Record : uint8_t {
+  kHeader = 0, kClassWithId = 1, kSystemClassWithMembers = 2, kClassWithMembers = 3,
+  kSystemClassWithMembersAndTypes = 4, kClassWithMembersAndTypes = 5, kObjectString = 6,
+  kBinaryArray = 7, kMemberPrimitiveTyped = 8, kMemberReference = 9, kObjectNull = 10,
+  kMessageEnd = 11, kLibrary = 12, kObjectNullMultiple256 = 13, kObjectNullMultiple = 14,
+  kArraySinglePrimitive = 15, kArraySingleObject = 16, kArraySingleString = 17,
+  kMethodCall = 21, kMethodReturn = 22,
+};
+
+// Inline objects nest on the native stack; streams from a real serializer stay far below this.
+constexpr int kMaxDepth = 64;
+constexpr int32_t kMaxRank = 32;
+
+// Where a record was found decides which records may stand there.
+enum class Slot { TopLevel, Member, Element };
+
+class Reader {
+ public:
+  explicit Reader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+
+  Result<Graph> Run() {
+    if (!ReadHeader() || !ReadTopLevel() || !CheckReferences()) return Error{error_};
+    return std::move(graph_);
+  }
+
+ private:
+  std::span<const uint8_t> bytes_;
+  size_t pos_ = 0;
+  std::string error_;
+  bool failed_ = false;
+  Graph graph_;
+  std::vector<std::pair<int32_t, size_t>> references_;  // id, offset of the reference
+
+  size_t Left() const { return bytes_.size() - pos_; }
+
+  bool Fail(std::string message) {
+    if (!failed_) {
+      failed_ = true;
+      error_ = std::move(message);
+    }
+    return false;
+  }
+
+  bool Need(size_t n, const char* what) {
+    if (n <= Left()) return true;
+    return Fail("truncated stream: " + std::string(what) + " at offset " + std::to_string(pos_) +
+                " needs " + std::to_string(n) + " bytes, " + std::to_string(Left()) + " left");
+  }
+
+  bool U8(uint8_t& out, const char* what) {
+    if (!Need(1, what)) return false;
+    out = bytes_[pos_++];
+    return true;
+  }
+
+  template <class T>
+  bool Fixed(T& out, const char* what) {
+    if (!Need(sizeof(T), what)) return false;
+    std::memcpy(&out, bytes_.data() + pos_, sizeof(T));
+    pos_ += sizeof(T);
+    return true;
+  }
+
+  bool I32(int32_t& out, const char* what) { return Fixed(out, what); }
+
+  bool Count(int32_t& out, const char* what) {
+    size_t at = pos_;
+    if (!I32(out, what)) return false;
+    if (out < 0) return Fail(std::string(what) + " at offset " + std::to_string(at) + " is negative (" + std::to_string(out) + ")");
+    return true;
+  }
+
+  bool String(std::string& out, const char* what) {
+    size_t at = pos_;
+    uint32_t length = 0;
+    for (int shift = 0;; shift += 7) {
+      uint8_t b = 0;
+      if (!U8(b, what)) return false;
+      if (shift == 28 && (b & 0xF8) != 0)
+        return Fail(std::string(what) + " at offset " + std::to_string(at) + " has a malformed length prefix");
+      length |= uint32_t(b & 0x7F) << shift;
+      if (!(b & 0x80)) break;
+    }
+    if (length > Left())
+      return Fail(std::string(what) + " at offset " + std::to_string(at) + " is " + std::to_string(length) +
+                  " bytes long, " + std::to_string(Left()) + " left");
+    out.assign(reinterpret_cast<const char*>(bytes_.data() + pos_), length);
+    pos_ += length;
+    return true;
+  }
+
+  bool ReadHeader() {
+    uint8_t type = 0;
+    if (!U8(type, "header record")) return false;
+    if (type != kHeader)
+      return Fail("stream does not start with a header record (found record type " + std::to_string(type) + ")");
+    int32_t headerId = 0, major = 0, minor = 0;
+    if (!I32(graph_.rootId, "root id") || !I32(headerId, "header id") || !I32(major, "major version") ||
+        !I32(minor, "minor version"))
+      return false;
+    if (major != 1 || minor != 0)
+      return Fail("unsupported stream version " + std::to_string(major) + "." + std::to_string(minor));
+    return true;
+  }
+
+  bool ReadTopLevel() {
+    while (true) {
+      size_t at = pos_;
+      uint8_t type = 0;
+      if (!U8(type, "record type")) return Fail("truncated stream: no message end record");
+      if (type == kMessageEnd) return true;
+      Value ignored;
+      uint32_t ignoredNulls = 0;
+      if (!ReadRecord(type, at, Slot::TopLevel, 0, ignored, ignoredNulls)) return false;
+    }
+  }
+
+  bool CheckReferences() {
+    for (auto [id, at] : references_)
+      if (!graph_.Find(id))
+        return Fail("reference at offset " + std::to_string(at) + " to missing object " + std::to_string(id));
+    if (!graph_.Find(graph_.rootId)) return Fail("root object " + std::to_string(graph_.rootId) + " is not in the stream");
+    return true;
+  }
+
+  bool Register(Object object, size_t at) {
+    if (graph_.byId.count(object.id))
+      return Fail("duplicate object id " + std::to_string(object.id) + " at offset " + std::to_string(at));
+    graph_.byId.emplace(object.id, graph_.objects.size());
+    graph_.objects.push_back(std::move(object));
+    return true;
+  }
+
+  static size_t MinSize(PrimitiveType type) {
+    switch (type) {
+      case PrimitiveType::Boolean: case PrimitiveType::Byte: case PrimitiveType::SByte:
+      case PrimitiveType::Char: case PrimitiveType::Decimal: case PrimitiveType::String:
+        return 1;
+      case PrimitiveType::Int16: case PrimitiveType::UInt16: return 2;
+      case PrimitiveType::Int32: case PrimitiveType::UInt32: case PrimitiveType::Single: return 4;
+      default: return 8;
+    }
+  }
+
+  bool PrimitiveTypeByte(PrimitiveType& out, const char* what, bool allowNullAndString) {
+    size_t at = pos_;
+    uint8_t raw = 0;
+    if (!U8(raw, what)) return false;
+    bool known = raw >= 1 && raw <= 18 && raw != 4;
+    if (!known || (!allowNullAndString && (raw == 17 || raw == 18)))
+      return Fail("invalid primitive type " + std::to_string(raw) + " for " + what + " at offset " + std::to_string(at));
+    out = PrimitiveType(raw);
+    return true;
+  }
+
+  template <class T>
+  bool Integer(Value& v, const char* what) {
+    T x{};
+    if (!Fixed(x, what)) return false;
+    v.integer = int64_t(x);
+    return true;
+  }
+
+  bool Primitive(PrimitiveType type, Value& v) {
+    v.kind = Value::Kind::Primitive;
+    v.primitive = type;
+    const char* what = PrimitiveTypeName(type);
+    switch (type) {
+      case PrimitiveType::Boolean: {
+        uint8_t b = 0;
+        if (!U8(b, what)) return false;
+        v.integer = b != 0;
+        return true;
+      }
+      case PrimitiveType::Byte: return Integer<uint8_t>(v, what);
+      case PrimitiveType::SByte: return Integer<int8_t>(v, what);
+      case PrimitiveType::Int16: return Integer<int16_t>(v, what);
+      case PrimitiveType::UInt16: return Integer<uint16_t>(v, what);
+      case PrimitiveType::Int32: return Integer<int32_t>(v, what);
+      case PrimitiveType::UInt32: return Integer<uint32_t>(v, what);
+      case PrimitiveType::Int64: case PrimitiveType::TimeSpan: case PrimitiveType::DateTime:
+        return Integer<int64_t>(v, what);
+      case PrimitiveType::UInt64: {
+        uint64_t x = 0;
+        if (!Fixed(x, what)) return false;
+        v.integer = int64_t(x);
+        return true;
+      }
+      case PrimitiveType::Single: {
+        float f = 0;
+        if (!Fixed(f, what)) return false;
+        v.real = f;
+        return true;
+      }
+      case PrimitiveType::Double: return Fixed(v.real, what);
+      case PrimitiveType::Char: {
+        size_t at = pos_;
+        uint8_t lead = 0;
+        if (!U8(lead, what)) return false;
+        size_t extra = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : (lead >> 3) == 0x1E ? 3 : 9;
+        if (extra == 9) return Fail("malformed UTF-8 Char at offset " + std::to_string(at));
+        if (!Need(extra, what)) return false;
+        v.text.assign(reinterpret_cast<const char*>(bytes_.data() + at), extra + 1);
+        pos_ += extra;
+        return true;
+      }
+      case PrimitiveType::Decimal: case PrimitiveType::String: return String(v.text, what);
+      case PrimitiveType::Null: v.kind = Value::Kind::Null; return true;
+    }
+    return Fail("invalid primitive type");
+  }
+
+  bool ReadMemberType(BinaryType type, MemberType& out) {
+    out.binaryType = type;
+    switch (type) {
+      case BinaryType::Primitive: case BinaryType::PrimitiveArray:
+        return PrimitiveTypeByte(out.primitive, "member type", false);
+      case BinaryType::SystemClass: return String(out.className, "system class name");
+      case BinaryType::Class: return String(out.className, "class name") && I32(out.libraryId, "class library id");
+      default: return true;
+    }
+  }
+
+  bool BinaryTypeByte(BinaryType& out) {
+    size_t at = pos_;
+    uint8_t raw = 0;
+    if (!U8(raw, "binary type")) return false;
+    if (raw > 7) return Fail("invalid binary type " + std::to_string(raw) + " at offset " + std::to_string(at));
+    out = BinaryType(raw);
+    return true;
+  }
+
+  bool CheckLibrary(int32_t id, size_t at) {
+    if (graph_.libraries.count(id)) return true;
+    return Fail("class at offset " + std::to_string(at) + " names unknown library " + std::to_string(id));
+  }
+
+  // Reads the class metadata of a class record (everything before the member values).
+  bool ReadClassInfo(uint8_t type, size_t at, ClassInfo& info, int32_t& objectId) {
+    int32_t memberCount = 0;
+    if (!I32(objectId, "object id") || !String(info.name, "class name") || !Count(memberCount, "member count"))
+      return false;
+    // Every member name takes at least one byte, which bounds the count by the bytes left.
+    if (size_t(memberCount) > Left())
+      return Fail("member count " + std::to_string(memberCount) + " of class at offset " + std::to_string(at) +
+                  " exceeds the " + std::to_string(Left()) + " bytes left");
+    info.memberNames.resize(size_t(memberCount));
+    for (auto& name : info.memberNames)
+      if (!String(name, "member name")) return false;
+    bool typed = type == kClassWithMembersAndTypes || type == kSystemClassWithMembersAndTypes;
+    if (typed) {
+      if (size_t(memberCount) > Left()) return Need(size_t(memberCount), "member types");
+      info.memberTypes.resize(size_t(memberCount));
+      std::vector<BinaryType> kinds(static_cast<size_t>(memberCount));
+      for (auto& kind : kinds)
+        if (!BinaryTypeByte(kind)) return false;
+      for (size_t i = 0; i < kinds.size(); ++i)
+        if (!ReadMemberType(kinds[i], info.memberTypes[i])) return false;
+    }
+    if (type == kClassWithMembersAndTypes || type == kClassWithMembers) {
+      if (!I32(info.libraryId, "library id") || !CheckLibrary(info.libraryId, at)) return false;
+    }
+    return true;
+  }
+
+  bool ReadClass(uint8_t type, size_t at, int depth, int32_t& objectId) {
+    Object object;
+    object.kind = Object::Kind::Class;
+    if (type == kClassWithId) {
+      int32_t metadataId = 0;
+      if (!I32(object.id, "object id") || !I32(metadataId, "metadata id")) return false;
+      const Object* model = graph_.Find(metadataId);
+      if (!model || model->kind != Object::Kind::Class)
+        return Fail("class record at offset " + std::to_string(at) + " reuses the metadata of unknown class object " +
+                    std::to_string(metadataId));
+      object.classIndex = model->classIndex;
+    } else {
+      ClassInfo info;
+      if (!ReadClassInfo(type, at, info, object.id)) return false;
+      object.classIndex = graph_.classes.size();
+      graph_.classes.push_back(std::move(info));
+    }
+    // Register before the members so that the metadata may already be reused by inline members.
+    objectId = object.id;
+    size_t index = graph_.objects.size();
+    if (!Register(std::move(object), at)) return false;
+    const ClassInfo& info = graph_.classes[graph_.objects[index].classIndex];
+    size_t count = info.memberNames.size();
+    std::vector<Value> values(count);
+    for (size_t i = 0; i < count; ++i) {
+      bool raw = !info.memberTypes.empty() && info.memberTypes[i].binaryType == BinaryType::Primitive;
+      if (raw) {
+        if (!Primitive(info.memberTypes[i].primitive, values[i])) return false;
+      } else if (!ReadValue(Slot::Member, depth + 1, values[i])) {
+        return false;
+      }
+    }
+    graph_.objects[index].values = std::move(values);
+    return true;
+  }
+
+  // Reads one record that stands for a value: a member or an array element.
+  bool ReadValue(Slot slot, int depth, Value& out) {
+    uint32_t nulls = 0;
+    return ReadValue(slot, depth, out, nulls);
+  }
+
+  bool ReadValue(Slot slot, int depth, Value& out, uint32_t& nullRun) {
+    size_t at = pos_;
+    uint8_t type = 0;
+    if (!U8(type, "record type")) return false;
+    return ReadRecord(type, at, slot, depth, out, nullRun);
+  }
+
+  bool ReadRecord(uint8_t type, size_t at, Slot slot, int depth, Value& out, uint32_t& nullRun) {
+    if (depth > kMaxDepth) return Fail("objects nested deeper than " + std::to_string(kMaxDepth) + " levels at offset " + std::to_string(at));
+    nullRun = 0;
+    auto misplaced = [&](const char* name) {
+      return Fail(std::string(name) + " record at offset " + std::to_string(at) +
+                  (slot == Slot::TopLevel ? " outside any object" : slot == Slot::Member ? " in a class member" : " in an array"));
+    };
+    int32_t id = 0;
+    for (;;) {
+    switch (type) {
+      case kLibrary: {
+        int32_t libraryId = 0;
+        std::string name;
+        if (!I32(libraryId, "library id") || !String(name, "library name")) return false;
+        if (graph_.libraries.count(libraryId))
+          return Fail("duplicate library id " + std::to_string(libraryId) + " at offset " + std::to_string(at));
+        graph_.libraries.emplace(libraryId, std::move(name));
+        if (slot == Slot::TopLevel) return true;
+        // A library record only announces a library; the value itself follows it (a loop, not a
+        // call, so a long run of library records cannot exhaust the stack).
+        at = pos_;
+        if (!U8(type, "record type")) return false;
+        continue;
+      }
+      case kClassWithId: case kSystemClassWithMembers: case kClassWithMembers:
+      case kSystemClassWithMembersAndTypes: case kClassWithMembersAndTypes:
+        if (!ReadClass(type, at, depth, id)) return false;
+        break;
+      case kObjectString: {
+        Object object;
+        object.kind = Object::Kind::String;
+        if (!I32(object.id, "object id") || !String(object.text, "string value")) return false;
+        id = object.id;
+        if (!Register(std::move(object), at)) return false;
+        break;
+      }
+      case kBinaryArray: case kArraySinglePrimitive: case kArraySingleObject: case kArraySingleString:
+        if (!ReadArray(type, at, depth, id)) return false;
+        break;
+      case kMemberPrimitiveTyped: {
+        if (slot == Slot::TopLevel) return misplaced("primitive value");
+        PrimitiveType prim{};
+        if (!PrimitiveTypeByte(prim, "primitive value", false)) return false;
+        return Primitive(prim, out);
+      }
+      case kMemberReference: {
+        if (slot == Slot::TopLevel) return misplaced("reference");
+        if (!I32(id, "referenced id")) return false;
+        references_.emplace_back(id, at);
+        out.kind = Value::Kind::Reference;
+        out.id = id;
+        return true;
+      }
+      case kObjectNull:
+        if (slot == Slot::TopLevel) return misplaced("null");
+        out.kind = Value::Kind::Null;
+        out.nullCount = 1;
+        nullRun = 1;
+        return true;
+      case kObjectNullMultiple256: case kObjectNullMultiple: {
+        if (slot != Slot::Element) return misplaced("null run");
+        uint32_t count = 0;
+        if (type == kObjectNullMultiple256) {
+          uint8_t small = 0;
+          if (!U8(small, "null count")) return false;
+          count = small;
+        } else {
+          int32_t big = 0;
+          if (!Count(big, "null count")) return false;
+          count = uint32_t(big);
+        }
+        out.kind = Value::Kind::Null;
+        out.nullCount = count;
+        nullRun = count;
+        return true;
+      }
+      case kMessageEnd:
+        return misplaced("message end");
+      case kHeader:
+        return misplaced("header");
+      case kMethodCall: case kMethodReturn:
+        return Fail("unsupported record type " + std::to_string(type) + " (remote method call) at offset " + std::to_string(at));
+      default:
+        return Fail("unknown record type " + std::to_string(type) + " at offset " + std::to_string(at));
+    }
+    break;
+    }
+    out.kind = Value::Kind::Reference;
+    out.id = id;
+    return true;
+  }
+
+  bool ReadArray(uint8_t type, size_t at, int depth, int32_t& objectId) {
+    Object object;
+    object.kind = Object::Kind::Array;
+    uint64_t total = 1;
+    if (type == kBinaryArray) {
+      uint8_t shape = 0;
+      int32_t rank = 0;
+      if (!I32(object.id, "object id") || !U8(shape, "array shape") || !Count(rank, "array rank")) return false;
+      if (shape > 5) return Fail("invalid array shape " + std::to_string(shape) + " at offset " + std::to_string(at));
+      if (rank < 1 || rank > kMaxRank) return Fail("array at offset " + std::to_string(at) + " has rank " + std::to_string(rank));
+      if ((shape == 0 || shape == 1 || shape == 3 || shape == 4) && rank != 1)
+        return Fail("single or jagged array at offset " + std::to_string(at) + " has rank " + std::to_string(rank));
+      object.jagged = shape == 1 || shape == 4;
+      object.lengths.resize(size_t(rank));
+      for (auto& length : object.lengths) {
+        if (!Count(length, "array length")) return false;
+        total *= uint64_t(length);
+        // Never more elements than an int32 can count; stops the product from overflowing.
+        if (total > uint64_t(INT32_MAX)) return Fail("array at offset " + std::to_string(at) + " has more than 2^31 elements");
+      }
+      if (shape >= 3)
+        for (int32_t r = 0; r < rank; ++r) {
+          int32_t lower = 0;
+          if (!I32(lower, "array lower bound")) return false;
+        }
+      BinaryType kind{};
+      if (!BinaryTypeByte(kind) || !ReadMemberType(kind, object.elementType)) return false;
+    } else {
+      int32_t length = 0;
+      if (!I32(object.id, "object id") || !Count(length, "array length")) return false;
+      object.lengths = {length};
+      total = uint64_t(length);
+      if (type == kArraySinglePrimitive) {
+        object.elementType.binaryType = BinaryType::Primitive;
+        if (!PrimitiveTypeByte(object.elementType.primitive, "array element type", false)) return false;
+      } else {
+        object.elementType.binaryType = type == kArraySingleString ? BinaryType::String : BinaryType::Object;
+      }
+    }
+    objectId = object.id;
+    size_t index = graph_.objects.size();
+    if (!Register(std::move(object), at)) return false;
+    MemberType element = graph_.objects[index].elementType;
+    std::vector<Value> values;
+    if (element.binaryType == BinaryType::Primitive) {
+      size_t need = size_t(total) * MinSize(element.primitive);
+      if (need > Left())
+        return Fail("array at offset " + std::to_string(at) + " of " + std::to_string(total) + " " +
+                    PrimitiveTypeName(element.primitive) + " values needs " + std::to_string(need) + " bytes, " +
+                    std::to_string(Left()) + " left");
+      values.resize(size_t(total));
+      for (auto& v : values)
+        if (!Primitive(element.primitive, v)) return false;
+    } else {
+      uint64_t filled = 0;
+      while (filled < total) {
+        Value v;
+        uint32_t nullRun = 0;
+        if (!ReadValue(Slot::Element, depth + 1, v, nullRun)) return false;
+        uint64_t covers = v.kind == Value::Kind::Null ? uint64_t(nullRun) : 1;
+        if (covers == 0) return Fail("empty null run in array at offset " + std::to_string(at));
+        if (filled + covers > total)
+          return Fail("null run of " + std::to_string(covers) + " overruns the " + std::to_string(total - filled) +
+                      " elements left in array at offset " + std::to_string(at));
+        filled += covers;
+        values.push_back(std::move(v));
+      }
+    }
+    graph_.objects[index].values = std::move(values);
+    return true;
+  }
+};
+
+}  // namespace
+
+Result<Graph> ReadGraph(std::span<const uint8_t> bytes) {
+  try {
+    return Reader(bytes).Run();
+  } catch (const std::bad_alloc&) {
+    return Error{"out of memory while reading the stream"};
+  }
+}
+
+}  // namespace rp::nrbf
