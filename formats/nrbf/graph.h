@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -68,6 +69,13 @@ struct Object {
   // String.
   std::string text;
 };
+
+// "Game.Levels.Data" and "Outer+Data" both name the class "Data"; generic arguments stay, and
+// the dots inside them do not count.
+inline std::string_view ShortName(std::string_view name) {
+  size_t cut = name.substr(0, name.find('[')).find_last_of(".+");
+  return cut == std::string_view::npos ? name : name.substr(cut + 1);
+}
 
 struct Graph {
   int32_t rootId = 0;

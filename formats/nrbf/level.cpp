@@ -11,12 +11,6 @@ namespace rp::nrbf {
 
 namespace {
 
-// "Game.Levels.Data" and "Outer+Data" both name the class "Data".
-std::string_view ShortName(std::string_view name) {
-  size_t cut = name.find_last_of(".+");
-  return cut == std::string_view::npos ? name : name.substr(cut + 1);
-}
-
 std::string Describe(const Value& v) {
   switch (v.kind) {
     case Value::Kind::Null: return "null";
@@ -223,7 +217,10 @@ void ArrayHeader(ByteWriter& w, int32_t id, bool jagged, size_t length, std::str
 
 Result<Level> ReadLevel(std::span<const uint8_t> bytes) {
   try {
-    Result<Graph> graph = ReadGraph(bytes);
+    static constexpr KnownMember kKnown[] = {
+        {"V2", "x", PrimitiveType::Single}, {"V2", "y", PrimitiveType::Single},
+        {"BallColor", "value__", PrimitiveType::Int32}};
+    Result<Graph> graph = ReadGraph(bytes, kKnown);
     if (!graph) return Error{graph.Message()};
     return Mapper(graph.Value(), bytes.size()).Run();
   } catch (const std::bad_alloc&) {

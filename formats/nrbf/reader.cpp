@@ -49,7 +49,7 @@ enum class Slot { TopLevel, Member, Element };
 
 class Reader {
  public:
-  explicit Reader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+  Reader(std::span<const uint8_t> bytes, std::span<const KnownMember> known) : bytes_(bytes), known_(known) {}
 
   Result<Graph> Run() {
     if (!ReadHeader() || !ReadTopLevel() || !CheckReferences()) return Error{error_};
@@ -58,6 +58,7 @@ class Reader {
 
  private:
   std::span<const uint8_t> bytes_;
+  std::span<const KnownMember> known_;
   size_t pos_ = 0;
   std::string error_;
   bool failed_ = false;
@@ -290,6 +291,16 @@ class Reader {
       for (size_t i = 0; i < kinds.size(); ++i)
         if (!ReadMemberType(kinds[i], info.memberTypes[i])) return false;
     }
+    if (!typed && !known_.empty()) {
+      std::string_view shortName = ShortName(info.name);
+      info.memberTypes.resize(size_t(memberCount));
+      for (size_t i = 0; i < info.memberNames.size(); ++i)
+        for (const KnownMember& k : known_)
+          if (k.className == shortName && k.memberName == info.memberNames[i]) {
+            info.memberTypes[i].binaryType = BinaryType::Primitive;
+            info.memberTypes[i].primitive = k.type;
+          }
+    }
     if (type == kClassWithMembersAndTypes || type == kClassWithMembers) {
       if (!I32(info.libraryId, "library id") || !CheckLibrary(info.libraryId, at)) return false;
     }
@@ -512,9 +523,9 @@ class Reader {
 
 }  // namespace
 
-Result<Graph> ReadGraph(std::span<const uint8_t> bytes) {
+Result<Graph> ReadGraph(std::span<const uint8_t> bytes, std::span<const KnownMember> known) {
   try {
-    return Reader(bytes).Run();
+    return Reader(bytes, known).Run();
   } catch (const std::bad_alloc&) {
     return Error{"out of memory while reading the stream"};
   }

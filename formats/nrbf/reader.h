@@ -9,6 +9,14 @@
 
 namespace rp::nrbf {
 
-Result<Graph> ReadGraph(std::span<const uint8_t> bytes);
+// Records written without member types leave primitives untagged, and only the type itself says
+// how to read them, as the real deserializer learns from the assembly. Name such members here.
+struct KnownMember {
+  std::string_view className;  // without namespace
+  std::string_view memberName;
+  PrimitiveType type;
+};
+
+Result<Graph> ReadGraph(std::span<const uint8_t> bytes, std::span<const KnownMember> known = {});
 
 }  // namespace rp::nrbf
