@@ -140,6 +140,7 @@ struct Node {
   uint32_t parent;
   uint16_t g;
   uint8_t from, to;
+  bool expanded = false;
 };
 
 }  // namespace
@@ -155,7 +156,7 @@ SolveOutcome SolveBoard(const Board& board, const SolveBudget& budget) {
   Layout l(board);
   const size_t w = l.width;
   std::vector<uint8_t> states = Encode(l, board);
-  std::vector<Node> nodes = {{UINT32_MAX, 0, 0, 0}};
+  std::vector<Node> nodes = {{UINT32_MAX, 0, 0, 0, false}};
   Seen seen;
   seen.Slot(CanonicalHash(l, states.data())) = 0;
 
@@ -178,6 +179,7 @@ SolveOutcome SolveBoard(const Board& board, const SolveBudget& budget) {
     // A copy: the arena below grows while this position is expanded.
     std::vector<uint8_t> cur(states.begin() + std::ptrdiff_t(size_t(index) * w), states.begin() + std::ptrdiff_t(size_t(index + 1) * w));
     const uint8_t* s = cur.data();
+    nodes[index].expanded = true;
     if (Solved(l, s)) {
       for (uint32_t i = index; nodes[i].parent != UINT32_MAX; i = nodes[i].parent)
         out.moves.push_back({nodes[i].from, nodes[i].to});
@@ -207,11 +209,15 @@ SolveOutcome SolveBoard(const Board& board, const SolveBudget& budget) {
         int ng = g + 1;
         if (known != UINT32_MAX) {
           Node& old = nodes[known];
-          if (old.g <= ng) continue;
+          // The moves of an expanded position's children name its posts in its own order, so
+          // only a position not yet expanded may take the shorter way (and its post order).
+          // With greed 1 the bound is consistent and an expanded position is never improved.
+          if (old.g <= ng || old.expanded) continue;
           old.g = uint16_t(ng);
           old.parent = index;
           old.from = uint8_t(a);
           old.to = uint8_t(b);
+          std::memcpy(&states[size_t(known) * w], next.data(), w);
           open.push({ng + budget.greed * Heuristic(l, next.data()), {ng, known}});
           continue;
         }
@@ -222,7 +228,7 @@ SolveOutcome SolveBoard(const Board& board, const SolveBudget& budget) {
         }
         uint32_t id = uint32_t(nodes.size());
         known = id;
-        nodes.push_back({index, uint16_t(ng), uint8_t(a), uint8_t(b)});
+        nodes.push_back({index, uint16_t(ng), uint8_t(a), uint8_t(b), false});
         states.insert(states.end(), next.begin(), next.end());
         open.push({ng + budget.greed * Heuristic(l, next.data()), {ng, id}});
       }
