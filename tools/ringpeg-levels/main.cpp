@@ -1,4 +1,5 @@
 // ringpeg-levels: generate, solve, validate and dump the level files.
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -192,7 +193,7 @@ int Validate(const char* dirName) {
     if (!reasons.empty()) ++failed;
   }
   if (failed) {
-    std::printf("%d of %zu levels fail\n", failed, files.size());
+    std::printf("%d of %d levels fail\n", failed, std::max(expect - 1, 1));
     return 1;
   }
   std::printf("%zu levels valid\n", files.size());
