@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <string>
 
 #include "formats/nrbf/reader.h"
@@ -191,6 +192,9 @@ class Mapper {
       path_.pop_back();
       if (!ok) return false;
       level.vialPositions[i] = {float(x->real), float(y->real)};
+      // A post at an infinite or undefined place cannot be shown; the stream is damaged.
+      if (!std::isfinite(level.vialPositions[i][0]) || !std::isfinite(level.vialPositions[i][1]))
+        return Fail(where + ": position is not a finite number");
     }
     path_.pop_back();
     return true;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "formats/nrbf/level.h"
 #include "formats/nrbf/writer.h"
@@ -127,6 +128,7 @@ TEST(Reader, MalformedStreamsGiveAPreciseError) {
       {"points are arrays", Patch(small, Ref(4), Ref(3)), "vialPositions[0]: expected a V2 object, found an array"},
       {"x is an Int32", Patch(small, B({1, 'x', 1, 'y', 0, 0, 11, 11}), B({1, 'x', 1, 'y', 0, 0, 8, 11})),
        "vialPositions[0].x: expected Single, found a Int32 value"},
+      {"position not a number", WriteLevel({{{0}}, {{0.f, std::nanf("")}}}), "vialPositions[0]: position is not a finite number"},
       {"colour out of range", WriteLevel({{{12}}, {{0.f, 0.f}}}), "vialContents[0][0]: 12 is not a BallColor"},
       {"fewer positions than posts", Patch(Patch(small, B({7, 4, 0, 0, 0, 0, 1, 0, 0, 0, 2}), B({7, 4, 0, 0, 0, 0, 1, 0, 0, 0, 1})), Ref(8), {}),
        "Data has 2 vialContents but 1 vialPositions"},
