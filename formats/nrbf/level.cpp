@@ -21,9 +21,50 @@ std::string Describe(const Value& v) {
   return "?";
 }
 
+// Where in the level a value sits; turned into text only for an error message.
+struct Where {
+  const char* base;
+  int i = -1;
+  int j = -1;
+  const char* member = nullptr;
+
+  Where At(int index) const {
+    Where w = *this;
+    (w.i < 0 ? w.i : w.j) = index;
+    return w;
+  }
+  Where Member(const char* name) const {
+    Where w = *this;
+    w.member = name;
+    return w;
+  }
+  std::string Text() const {
+    std::string s = base;
+    if (i >= 0) s += "[" + std::to_string(i) + "]";
+    if (j >= 0) s += "[" + std::to_string(j) + "]";
+    if (member) s += std::string(".") + member;
+    return s;
+  }
+};
+
+// Per class: the member indices the mapping needs, found once (-1: missing; -2: not looked up).
+struct Shape {
+  int8_t kind = -2;  // 0 other, 1 BallColor, 2 V2
+  int first = -1, second = -1;
+};
+
+struct MapperBuffers {
+  std::vector<Shape> shapes;
+  std::vector<int32_t> path;
+};
+
 class Mapper {
  public:
-  Mapper(const Graph& graph, size_t streamSize) : graph_(graph), slotBudget_(streamSize) {}
+  Mapper(const Graph& graph, size_t streamSize, MapperBuffers& buffers)
+      : graph_(graph), slotBudget_(streamSize), path_(buffers.path), shapes_(buffers.shapes) {
+    path_.clear();
+    shapes_.assign(graph_.classes.size(), Shape{});
+  }
 
   Result<Level> Run() {
     const Object* root = graph_.Find(graph_.rootId);
@@ -43,10 +84,11 @@ class Mapper {
   // Shared sub-arrays could multiply a small stream into a huge level; a real one spends at
   // least a byte per slot.
   size_t slotBudget_;
-  std::vector<int32_t> path_;
+  std::vector<int32_t>& path_;
+  std::vector<Shape>& shapes_;
   std::string error_;
 
-  bool Fail(std::string message) {
+  [[gnu::noinline, gnu::cold]] bool Fail(std::string message) {
     error_ = std::move(message);
     return false;
   }
@@ -60,104 +102,127 @@ class Mapper {
     return "?";
   }
 
-  const Value* Member(const Object& o, std::string_view name) const {
-    const ClassInfo& info = graph_.ClassOf(o);
+  int MemberIndex(const ClassInfo& info, std::string_view name) const {
     for (size_t i = 0; i < info.memberNames.size(); ++i)
-      if (info.memberNames[i] == name) return &o.values[i];
-    return nullptr;
+      if (info.memberNames[i] == name) return int(i);
+    return -1;
   }
 
+  const Shape& ShapeOf(const Object& o) {
+    Shape& shape = shapes_[o.info];
+    if (shape.kind == -2) {
+      const ClassInfo& info = graph_.ClassOf(o);
+      std::string_view name = ShortName(info.name);
+      shape.kind = name == "BallColor" ? 1 : name == "V2" ? 2 : 0;
+      if (shape.kind == 1) shape.first = MemberIndex(info, "value__");
+      if (shape.kind == 2) {
+        shape.first = MemberIndex(info, "x");
+        shape.second = MemberIndex(info, "y");
+      }
+    }
+    return shape;
+  }
+
+  bool OnPath(int32_t id) const { return std::find(path_.begin(), path_.end(), id) != path_.end(); }
+
   // Follows a reference to an object, refusing nulls, plain values and cycles.
-  const Object* Deref(const Value& v, const std::string& where) {
+  const Object* Deref(const Value& v, const Where& where) {
     if (v.kind != Value::Kind::Reference) {
-      Fail(where + ": expected an object, found " + Describe(v));
+      Fail(where.Text() + ": expected an object, found " + Describe(v));
       return nullptr;
     }
-    if (std::find(path_.begin(), path_.end(), v.id) != path_.end()) {
-      Fail(where + ": object " + std::to_string(v.id) + " refers back to itself (a cycle)");
+    if (OnPath(v.id)) {
+      Fail(where.Text() + ": object " + std::to_string(v.id) + " refers back to itself (a cycle)");
       return nullptr;
     }
     return graph_.Find(v.id);
   }
 
-  const Object* Array1(const Value& v, const std::string& where) {
+  const Object* Array1(const Value& v, const Where& where) {
     const Object* o = Deref(v, where);
     if (!o) return nullptr;
-    if (o->kind != Object::Kind::Array || o->lengths.size() != 1) {
-      Fail(where + ": expected a one-dimensional array, found " +
-           (o->kind == Object::Kind::Array ? "an array of rank " + std::to_string(o->lengths.size()) : DescribeObject(*o)));
+    if (o->kind != Object::Kind::Array || graph_.ArrayOf(*o).rank != 1) {
+      Fail(where.Text() + ": expected a one-dimensional array, found " +
+           (o->kind == Object::Kind::Array ? "an array of rank " + std::to_string(graph_.ArrayOf(*o).rank) : DescribeObject(*o)));
+      return nullptr;
+    }
+    // Null elements are refused in every array of a level.
+    auto values = graph_.ValuesOf(*o);
+    for (size_t k = 0; k < values.size(); ++k)
+      if (values[k].kind == Value::Kind::Null) {
+        Fail(where.At(int(k)).Text() + ": expected a value, found null");
+        return nullptr;
+      }
+    return o;
+  }
+
+  const Object* ClassOfKind(const Value& v, int8_t kind, const char* name, const Where& where) {
+    const Object* o = Deref(v, where);
+    if (!o) return nullptr;
+    if (o->kind != Object::Kind::Class || ShapeOf(*o).kind != kind) {
+      Fail(where.Text() + ": expected a " + name + " object, found " + DescribeObject(*o));
       return nullptr;
     }
     return o;
   }
 
-  const Object* ClassNamed(const Value& v, std::string_view name, const std::string& where) {
-    const Object* o = Deref(v, where);
-    if (!o) return nullptr;
-    if (o->kind != Object::Kind::Class || ShortName(graph_.ClassOf(*o).name) != name) {
-      Fail(where + ": expected a " + std::string(name) + " object, found " + DescribeObject(*o));
-      return nullptr;
-    }
-    return o;
+  bool MissingMember(const Object& o, const char* member, const Where& where) {
+    return Fail(where.Text() + ": " + graph_.ClassOf(o).name + " has no member \"" + member + "\"");
   }
 
-  const Value* RequireMember(const Object& o, std::string_view name, const std::string& where) {
-    const Value* v = Member(o, name);
-    if (!v) Fail(where + ": " + graph_.ClassOf(o).name + " has no member \"" + std::string(name) + "\"");
-    return v;
-  }
-
-  bool Primitive(const Value& v, PrimitiveType type, const std::string& where) {
+  bool Primitive(const Value& v, PrimitiveType type, const Where& where) {
     if (v.kind == Value::Kind::Primitive && v.primitive == type) return true;
-    if (v.kind == Value::Kind::Reference && std::find(path_.begin(), path_.end(), v.id) != path_.end())
-      return Fail(where + ": object " + std::to_string(v.id) + " refers back to itself (a cycle)");
-    return Fail(where + ": expected " + PrimitiveTypeName(type) + ", found " + Describe(v));
+    if (v.kind == Value::Kind::Reference && OnPath(v.id))
+      return Fail(where.Text() + ": object " + std::to_string(v.id) + " refers back to itself (a cycle)");
+    return Fail(where.Text() + ": expected " + PrimitiveTypeName(type) + ", found " + Describe(v));
   }
 
-  // Array elements with null runs unfolded; a null element is an error in every array of a level.
-  bool Elements(const Object& array, const std::string& where, std::vector<const Value*>& out) {
-    out.clear();
-    for (const Value& v : array.values) {
-      if (v.kind == Value::Kind::Null)
-        return Fail(where + "[" + std::to_string(out.size()) + "]: expected a value, found null");
-      out.push_back(&v);
-    }
-    return true;
-  }
-
-  bool Colour(const Value& v, const std::string& where, int32_t& out) {
+  bool Colour(const Value& v, const Where& where, int32_t& out) {
     if (v.kind == Value::Kind::Primitive) {
       if (!Primitive(v, PrimitiveType::Int32, where)) return false;
       out = int32_t(v.integer);
     } else {
-      const Object* box = ClassNamed(v, "BallColor", where);
+      const Object* box = ClassOfKind(v, 1, "BallColor", where);
       if (!box) return false;
-      const Value* inner = RequireMember(*box, "value__", where);
-      path_.push_back(box->id);
-      bool ok = inner && Primitive(*inner, PrimitiveType::Int32, where + ".value__");
-      path_.pop_back();
-      if (!ok) return false;
-      out = int32_t(inner->integer);
+      int member = shapes_[box->info].first;
+      if (member < 0) return MissingMember(*box, "value__", where);
+      const Value& inner = graph_.ValuesOf(*box)[size_t(member)];
+      if (inner.kind != Value::Kind::Primitive || inner.primitive != PrimitiveType::Int32) {
+        path_.push_back(box->id);
+        Primitive(inner, PrimitiveType::Int32, where.Member("value__"));
+        path_.pop_back();
+        return false;
+      }
+      out = int32_t(inner.integer);
     }
     if (out < kNullColor || out >= kColorCount)
-      return Fail(where + ": " + std::to_string(out) + " is not a BallColor");
+      return Fail(where.Text() + ": " + std::to_string(out) + " is not a BallColor");
     return true;
   }
 
+  const Value* RootMember(const Object& root, const char* name) {
+    int index = MemberIndex(graph_.ClassOf(root), name);
+    if (index < 0) {
+      MissingMember(root, name, Where{"Data"});
+      return nullptr;
+    }
+    return &graph_.ValuesOf(root)[size_t(index)];
+  }
+
   bool Contents(const Object& root, Level& level) {
-    const Value* member = RequireMember(root, "vialContents", "Data");
+    const Value* member = RootMember(root, "vialContents");
     if (!member) return false;
-    const Object* outer = Array1(*member, "vialContents");
+    const Where where{"vialContents"};
+    const Object* outer = Array1(*member, where);
     if (!outer) return false;
-    std::vector<const Value*> vials;
-    if (!Elements(*outer, "vialContents", vials)) return false;
+    auto vials = graph_.ValuesOf(*outer);
     path_.push_back(outer->id);
     level.vialContents.resize(vials.size());
-    std::vector<const Value*> slots;
     for (size_t i = 0; i < vials.size(); ++i) {
-      std::string where = "vialContents[" + std::to_string(i) + "]";
-      const Object* inner = Array1(*vials[i], where);
-      if (!inner || !Elements(*inner, where, slots)) return false;
+      const Where at = where.At(int(i));
+      const Object* inner = Array1(vials[i], at);
+      if (!inner) return false;
+      auto slots = graph_.ValuesOf(*inner);
       if (slots.size() > slotBudget_)
         return Fail("vialContents holds more slots than a stream of this size can describe");
       slotBudget_ -= slots.size();
@@ -165,7 +230,7 @@ class Mapper {
       auto& vial = level.vialContents[i];
       vial.resize(slots.size());
       for (size_t j = 0; j < slots.size(); ++j)
-        if (!Colour(*slots[j], where + "[" + std::to_string(j) + "]", vial[j])) return false;
+        if (!Colour(slots[j], at.At(int(j)), vial[j])) return false;
       path_.pop_back();
     }
     path_.pop_back();
@@ -173,28 +238,31 @@ class Mapper {
   }
 
   bool Positions(const Object& root, Level& level) {
-    const Value* member = RequireMember(root, "vialPositions", "Data");
+    const Value* member = RootMember(root, "vialPositions");
     if (!member) return false;
-    const Object* array = Array1(*member, "vialPositions");
+    const Where where{"vialPositions"};
+    const Object* array = Array1(*member, where);
     if (!array) return false;
-    std::vector<const Value*> points;
-    if (!Elements(*array, "vialPositions", points)) return false;
+    auto points = graph_.ValuesOf(*array);
     path_.push_back(array->id);
     level.vialPositions.resize(points.size());
     for (size_t i = 0; i < points.size(); ++i) {
-      std::string where = "vialPositions[" + std::to_string(i) + "]";
-      const Object* point = ClassNamed(*points[i], "V2", where);
+      const Where at = where.At(int(i));
+      const Object* point = ClassOfKind(points[i], 2, "V2", at);
       if (!point) return false;
-      const Value* x = RequireMember(*point, "x", where);
-      const Value* y = x ? RequireMember(*point, "y", where) : nullptr;
+      const Shape& shape = ShapeOf(*point);
+      if (shape.first < 0) return MissingMember(*point, "x", at);
+      if (shape.second < 0) return MissingMember(*point, "y", at);
+      const Value& x = graph_.ValuesOf(*point)[size_t(shape.first)];
+      const Value& y = graph_.ValuesOf(*point)[size_t(shape.second)];
       path_.push_back(point->id);
-      bool ok = y && Primitive(*x, PrimitiveType::Single, where + ".x") && Primitive(*y, PrimitiveType::Single, where + ".y");
+      bool ok = Primitive(x, PrimitiveType::Single, at.Member("x")) && Primitive(y, PrimitiveType::Single, at.Member("y"));
       path_.pop_back();
       if (!ok) return false;
-      level.vialPositions[i] = {float(x->real), float(y->real)};
+      level.vialPositions[i] = {float(x.real), float(y.real)};
       // A post at an infinite or undefined place cannot be shown; the stream is damaged.
       if (!std::isfinite(level.vialPositions[i][0]) || !std::isfinite(level.vialPositions[i][1]))
-        return Fail(where + ": position is not a finite number");
+        return Fail(at.Text() + ": position is not a finite number");
     }
     path_.pop_back();
     return true;
@@ -224,9 +292,21 @@ Result<Level> ReadLevel(std::span<const uint8_t> bytes) {
     static constexpr KnownMember kKnown[] = {
         {"V2", "x", PrimitiveType::Single}, {"V2", "y", PrimitiveType::Single},
         {"BallColor", "value__", PrimitiveType::Int32}};
-    Result<Graph> graph = ReadGraph(bytes, kKnown);
-    if (!graph) return Error{graph.Message()};
-    return Mapper(graph.Value(), bytes.size()).Run();
+    // Level files are read one after another; their graphs reuse one thread's memory.
+    thread_local Graph graph;
+    thread_local ReadBuffers buffers;
+    thread_local MapperBuffers mapping;
+    std::string error;
+    Result<Level> level = ReadGraphInto(bytes, kKnown, graph, buffers, error)
+                              ? Mapper(graph, bytes.size(), mapping).Run()
+                              : Result<Level>(Error{error});
+    // A huge stream should not pin its memory for the rest of the run.
+    if (bytes.size() > (size_t(1) << 20)) {
+      graph = Graph{};
+      buffers = ReadBuffers{};
+      mapping = MapperBuffers{};
+    }
+    return level;
   } catch (const std::bad_alloc&) {
     return Error{"out of memory while reading the level"};
   }

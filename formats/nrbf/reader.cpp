@@ -49,11 +49,23 @@ enum class Slot { TopLevel, Member, Element };
 
 class Reader {
  public:
-  Reader(std::span<const uint8_t> bytes, std::span<const KnownMember> known) : bytes_(bytes), known_(known) {}
+  Reader(std::span<const uint8_t> bytes, std::span<const KnownMember> known, Graph& graph, ReadBuffers& buffers)
+      : bytes_(bytes), known_(known), graph_(graph), references_(buffers.references), scratch_(buffers.scratch) {}
 
-  Result<Graph> Run() {
-    if (!ReadHeader() || !ReadTopLevel() || !CheckReferences()) return Error{error_};
-    return std::move(graph_);
+  bool Run(std::string& error) {
+    graph_.Clear();
+    references_.clear();
+    scratch_.clear();
+    graph_.byId.Reserve(bytes_.size() + 1024);
+    // Sized for a level file, where most records are small objects; they grow past it if needed.
+    graph_.objects.reserve(bytes_.size() / 16);
+    graph_.values.reserve(bytes_.size() / 8);
+    graph_.arrays.reserve(bytes_.size() / 64);
+    graph_.lengths.reserve(bytes_.size() / 64);
+    references_.reserve(bytes_.size() / 32);
+    if (ReadHeader() && ReadTopLevel() && CheckReferences()) return true;
+    error = error_;
+    return false;
   }
 
  private:
@@ -62,12 +74,13 @@ class Reader {
   size_t pos_ = 0;
   std::string error_;
   bool failed_ = false;
-  Graph graph_;
-  std::vector<std::pair<int32_t, size_t>> references_;  // id, offset of the reference
+  Graph& graph_;
+  std::vector<std::pair<int32_t, size_t>>& references_;  // id, offset of the reference
+  std::vector<Value>& scratch_;
 
   size_t Left() const { return bytes_.size() - pos_; }
 
-  bool Fail(std::string message) {
+  [[gnu::noinline, gnu::cold]] bool Fail(std::string message) {
     if (!failed_) {
       failed_ = true;
       error_ = std::move(message);
@@ -76,7 +89,11 @@ class Reader {
   }
 
   bool Need(size_t n, const char* what) {
-    if (n <= Left()) return true;
+    if (n <= Left()) [[likely]] return true;
+    return Truncated(n, what);
+  }
+
+  [[gnu::noinline, gnu::cold]] bool Truncated(size_t n, const char* what) {
     return Fail("truncated stream: " + std::string(what) + " at offset " + std::to_string(pos_) +
                 " needs " + std::to_string(n) + " bytes, " + std::to_string(Left()) + " left");
   }
@@ -157,11 +174,10 @@ class Reader {
     return true;
   }
 
-  bool Register(Object object, size_t at) {
-    if (graph_.byId.count(object.id))
+  bool Register(const Object& object, size_t at) {
+    if (!graph_.byId.Insert(object.id, uint32_t(graph_.objects.size())))
       return Fail("duplicate object id " + std::to_string(object.id) + " at offset " + std::to_string(at));
-    graph_.byId.emplace(object.id, graph_.objects.size());
-    graph_.objects.push_back(std::move(object));
+    graph_.objects.push_back(object);
     return true;
   }
 
@@ -234,11 +250,18 @@ class Reader {
         size_t extra = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : (lead >> 3) == 0x1E ? 3 : 9;
         if (extra == 9) return Fail("malformed UTF-8 Char at offset " + std::to_string(at));
         if (!Need(extra, what)) return false;
-        v.text.assign(reinterpret_cast<const char*>(bytes_.data() + at), extra + 1);
+        v.text = uint32_t(graph_.texts.size());
+        graph_.texts.emplace_back(reinterpret_cast<const char*>(bytes_.data() + at), extra + 1);
         pos_ += extra;
         return true;
       }
-      case PrimitiveType::Decimal: case PrimitiveType::String: return String(v.text, what);
+      case PrimitiveType::Decimal: case PrimitiveType::String: {
+        std::string text;
+        if (!String(text, what)) return false;
+        v.text = uint32_t(graph_.texts.size());
+        graph_.texts.push_back(std::move(text));
+        return true;
+      }
       case PrimitiveType::Null: v.kind = Value::Kind::Null; return true;
     }
     return Fail("invalid primitive type");
@@ -317,29 +340,51 @@ class Reader {
       if (!model || model->kind != Object::Kind::Class)
         return Fail("class record at offset " + std::to_string(at) + " reuses the metadata of unknown class object " +
                     std::to_string(metadataId));
-      object.classIndex = model->classIndex;
+      object.info = model->info;
     } else {
       ClassInfo info;
       if (!ReadClassInfo(type, at, info, object.id)) return false;
-      object.classIndex = graph_.classes.size();
+      object.info = uint32_t(graph_.classes.size());
       graph_.classes.push_back(std::move(info));
     }
-    // Register before the members so that the metadata may already be reused by inline members.
+    // The members' range is taken before they are read: inline members append after it.
+    size_t count = graph_.classes[object.info].memberNames.size();
+    object.firstValue = uint32_t(graph_.values.size());
+    object.valueCount = uint32_t(count);
+    graph_.values.resize(graph_.values.size() + count);
+    // Registered before the members, so that inline members may already reuse the metadata.
     objectId = object.id;
-    size_t index = graph_.objects.size();
-    if (!Register(std::move(object), at)) return false;
-    const ClassInfo& info = graph_.classes[graph_.objects[index].classIndex];
-    size_t count = info.memberNames.size();
-    std::vector<Value> values(count);
+    if (!Register(object, at)) return false;
     for (size_t i = 0; i < count; ++i) {
-      bool raw = !info.memberTypes.empty() && info.memberTypes[i].binaryType == BinaryType::Primitive;
+      // Looked up each time: inline members may add classes and move the metadata.
+      const auto& types = graph_.classes[object.info].memberTypes;
+      bool raw = !types.empty() && types[i].binaryType == BinaryType::Primitive;
       if (raw) {
-        if (!Primitive(info.memberTypes[i].primitive, values[i])) return false;
-      } else if (!ReadValue(Slot::Member, depth + 1, values[i])) {
-        return false;
+        Value& v = graph_.values[object.firstValue + i];
+        PrimitiveType prim = types[i].primitive;
+        // Colours and coordinates fill most of a level file; read them without the general switch.
+        if ((prim == PrimitiveType::Int32 || prim == PrimitiveType::Single) && Left() >= 4) {
+          v.kind = Value::Kind::Primitive;
+          v.primitive = prim;
+          if (prim == PrimitiveType::Int32) {
+            int32_t x;
+            std::memcpy(&x, bytes_.data() + pos_, 4);
+            v.integer = x;
+          } else {
+            float f;
+            std::memcpy(&f, bytes_.data() + pos_, 4);
+            v.real = f;
+          }
+          pos_ += 4;
+        } else if (!Primitive(prim, v)) {
+          return false;
+        }
+      } else {
+        Value v;
+        if (!ReadValue(Slot::Member, depth + 1, v)) return false;
+        graph_.values[object.firstValue + i] = v;
       }
     }
-    graph_.objects[index].values = std::move(values);
     return true;
   }
 
@@ -387,9 +432,12 @@ class Reader {
       case kObjectString: {
         Object object;
         object.kind = Object::Kind::String;
-        if (!I32(object.id, "object id") || !String(object.text, "string value")) return false;
+        std::string text;
+        if (!I32(object.id, "object id") || !String(text, "string value")) return false;
+        object.text = uint32_t(graph_.texts.size());
+        graph_.texts.push_back(std::move(text));
         id = object.id;
-        if (!Register(std::move(object), at)) return false;
+        if (!Register(object, at)) return false;
         break;
       }
       case kBinaryArray: case kArraySinglePrimitive: case kArraySingleObject: case kArraySingleString:
@@ -451,6 +499,8 @@ class Reader {
   bool ReadArray(uint8_t type, size_t at, int depth, int32_t& objectId) {
     Object object;
     object.kind = Object::Kind::Array;
+    ArrayInfo array;
+    array.firstLength = uint32_t(graph_.lengths.size());
     uint64_t total = 1;
     if (type == kBinaryArray) {
       uint8_t shape = 0;
@@ -460,10 +510,12 @@ class Reader {
       if (rank < 1 || rank > kMaxRank) return Fail("array at offset " + std::to_string(at) + " has rank " + std::to_string(rank));
       if ((shape == 0 || shape == 1 || shape == 3 || shape == 4) && rank != 1)
         return Fail("single or jagged array at offset " + std::to_string(at) + " has rank " + std::to_string(rank));
-      object.jagged = shape == 1 || shape == 4;
-      object.lengths.resize(size_t(rank));
-      for (auto& length : object.lengths) {
+      array.jagged = shape == 1 || shape == 4;
+      array.rank = uint32_t(rank);
+      for (int32_t r = 0; r < rank; ++r) {
+        int32_t length = 0;
         if (!Count(length, "array length")) return false;
+        graph_.lengths.push_back(length);
         total *= uint64_t(length);
         // Never more elements than an int32 can count; stops the product from overflowing.
         if (total > uint64_t(INT32_MAX)) return Fail("array at offset " + std::to_string(at) + " has more than 2^31 elements");
@@ -474,61 +526,104 @@ class Reader {
           if (!I32(lower, "array lower bound")) return false;
         }
       BinaryType kind{};
-      if (!BinaryTypeByte(kind) || !ReadMemberType(kind, object.elementType)) return false;
+      if (!BinaryTypeByte(kind) || !ReadMemberType(kind, array.elementType)) return false;
     } else {
       int32_t length = 0;
       if (!I32(object.id, "object id") || !Count(length, "array length")) return false;
-      object.lengths = {length};
+      graph_.lengths.push_back(length);
       total = uint64_t(length);
       if (type == kArraySinglePrimitive) {
-        object.elementType.binaryType = BinaryType::Primitive;
-        if (!PrimitiveTypeByte(object.elementType.primitive, "array element type", false)) return false;
+        array.elementType.binaryType = BinaryType::Primitive;
+        if (!PrimitiveTypeByte(array.elementType.primitive, "array element type", false)) return false;
       } else {
-        object.elementType.binaryType = type == kArraySingleString ? BinaryType::String : BinaryType::Object;
+        array.elementType.binaryType = type == kArraySingleString ? BinaryType::String : BinaryType::Object;
       }
     }
+    object.info = uint32_t(graph_.arrays.size());
+    const MemberType element = array.elementType;
+    graph_.arrays.push_back(std::move(array));
     objectId = object.id;
     size_t index = graph_.objects.size();
-    if (!Register(std::move(object), at)) return false;
-    MemberType element = graph_.objects[index].elementType;
-    std::vector<Value> values;
     if (element.binaryType == BinaryType::Primitive) {
       size_t need = size_t(total) * MinSize(element.primitive);
       if (need > Left())
         return Fail("array at offset " + std::to_string(at) + " of " + std::to_string(total) + " " +
                     PrimitiveTypeName(element.primitive) + " values needs " + std::to_string(need) + " bytes, " +
                     std::to_string(Left()) + " left");
-      values.resize(size_t(total));
-      for (auto& v : values)
-        if (!Primitive(element.primitive, v)) return false;
-    } else {
-      uint64_t filled = 0;
-      while (filled < total) {
+      object.firstValue = uint32_t(graph_.values.size());
+      object.valueCount = uint32_t(total);
+      graph_.values.resize(graph_.values.size() + size_t(total));
+      if (!Register(object, at)) return false;
+      for (size_t i = 0; i < size_t(total); ++i) {
         Value v;
-        uint32_t nullRun = 0;
-        if (!ReadValue(Slot::Element, depth + 1, v, nullRun)) return false;
-        uint64_t covers = v.kind == Value::Kind::Null ? uint64_t(nullRun) : 1;
-        if (covers == 0) return Fail("empty null run in array at offset " + std::to_string(at));
-        if (filled + covers > total)
-          return Fail("null run of " + std::to_string(covers) + " overruns the " + std::to_string(total - filled) +
-                      " elements left in array at offset " + std::to_string(at));
-        filled += covers;
-        values.push_back(std::move(v));
+        if (!Primitive(element.primitive, v)) return false;
+        graph_.values[object.firstValue + i] = v;
       }
+      return true;
     }
-    graph_.objects[index].values = std::move(values);
+    if (!Register(object, at)) return false;
+    // Elements gather on a scratch stack (inline arrays inside use the part above) and move to
+    // the shared pool once the array is complete.
+    size_t base = scratch_.size();
+    uint64_t filled = 0;
+    while (filled < total) {
+      // The common elements, objects written in place and references, skip the general path.
+      if (Left() >= 5 && depth + 1 <= kMaxDepth) {
+        uint8_t next = bytes_[pos_];
+        if (next == kMemberReference || next == kClassWithId || next == kClassWithMembersAndTypes || next == kBinaryArray) {
+          size_t where = pos_++;
+          int32_t id = 0;
+          if (next == kMemberReference) {
+            I32(id, "referenced id");
+            references_.emplace_back(id, where);
+          } else if (!(next == kBinaryArray ? ReadArray(next, where, depth + 1, id) : ReadClass(next, where, depth + 1, id))) {
+            return false;
+          }
+          Value& v = scratch_.emplace_back();
+          v.kind = Value::Kind::Reference;
+          v.id = id;
+          ++filled;
+          continue;
+        }
+      }
+      Value v;
+      uint32_t nullRun = 0;
+      if (!ReadValue(Slot::Element, depth + 1, v, nullRun)) return false;
+      uint64_t covers = v.kind == Value::Kind::Null ? uint64_t(nullRun) : 1;
+      if (covers == 0) return Fail("empty null run in array at offset " + std::to_string(at));
+      if (filled + covers > total)
+        return Fail("null run of " + std::to_string(covers) + " overruns the " + std::to_string(total - filled) +
+                    " elements left in array at offset " + std::to_string(at));
+      filled += covers;
+      scratch_.push_back(v);
+    }
+    Object& stored = graph_.objects[index];
+    stored.firstValue = uint32_t(graph_.values.size());
+    stored.valueCount = uint32_t(scratch_.size() - base);
+    graph_.values.insert(graph_.values.end(), scratch_.begin() + std::ptrdiff_t(base), scratch_.end());
+    scratch_.resize(base);
     return true;
   }
 };
 
 }  // namespace
 
-Result<Graph> ReadGraph(std::span<const uint8_t> bytes, std::span<const KnownMember> known) {
+bool ReadGraphInto(std::span<const uint8_t> bytes, std::span<const KnownMember> known, Graph& graph,
+                   ReadBuffers& buffers, std::string& error) {
   try {
-    return Reader(bytes, known).Run();
+    return Reader(bytes, known, graph, buffers).Run(error);
   } catch (const std::bad_alloc&) {
-    return Error{"out of memory while reading the stream"};
+    error = "out of memory while reading the stream";
+    return false;
   }
+}
+
+Result<Graph> ReadGraph(std::span<const uint8_t> bytes, std::span<const KnownMember> known) {
+  Graph graph;
+  ReadBuffers buffers;
+  std::string error;
+  if (!ReadGraphInto(bytes, known, graph, buffers, error)) return Error{error};
+  return graph;
 }
 
 }  // namespace rp::nrbf

@@ -3,6 +3,9 @@
 // are untrusted: every malformed stream becomes an error value, never a crash or a huge allocation.
 #include <cstdint>
 #include <span>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "formats/nrbf/graph.h"
 #include "formats/nrbf/result.h"
@@ -18,5 +21,15 @@ struct KnownMember {
 };
 
 Result<Graph> ReadGraph(std::span<const uint8_t> bytes, std::span<const KnownMember> known = {});
+
+// Working memory of a read, kept between reads by callers that read many streams.
+struct ReadBuffers {
+  std::vector<std::pair<int32_t, size_t>> references;
+  std::vector<Value> scratch;
+};
+
+// The same read into a graph whose memory is reused; false with the message on a malformed stream.
+bool ReadGraphInto(std::span<const uint8_t> bytes, std::span<const KnownMember> known, Graph& graph,
+                   ReadBuffers& buffers, std::string& error);
 
 }  // namespace rp::nrbf
