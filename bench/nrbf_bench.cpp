@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "formats/nrbf/level.h"
+#include "formats/nrbf/reader.h"
 
 namespace {
 
@@ -75,5 +76,24 @@ void WritePack(benchmark::State& state) {
   state.counters["per_file"] = benchmark::Counter(double(levels.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(WritePack);
+
+}  // namespace
+
+namespace {
+
+// The graph alone, without the mapping onto a level: shows where the time of ReadPack goes.
+void ReadPackGraphOnly(benchmark::State& state) {
+  auto files = Pack();
+  rp::nrbf::Graph graph;
+  rp::nrbf::ReadBuffers buffers;
+  std::string error;
+  for (auto _ : state)
+    for (const auto& f : files) {
+      if (!rp::nrbf::ReadGraphInto(f, {}, graph, buffers, error)) state.SkipWithError(error.c_str());
+      benchmark::DoNotOptimize(graph);
+    }
+  state.counters["per_file"] = benchmark::Counter(double(files.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(ReadPackGraphOnly);
 
 }  // namespace

@@ -34,20 +34,25 @@ struct MemberType {
 
 inline constexpr uint32_t kNoText = UINT32_MAX;
 
+// 16 bytes: which of the overlapping fields holds the value follows from kind and primitive.
 struct Value {
   enum class Kind : uint8_t { Null, Primitive, Reference };
   Kind kind = Kind::Null;
   PrimitiveType primitive = PrimitiveType::Null;
-  // Arrays keep a run of nulls as one value; 1 elsewhere.
-  uint32_t nullCount = 1;
-  // The referenced object id.
-  int32_t id = 0;
-  // Char, Decimal and String primitives: their text in Graph::texts.
-  uint32_t text = kNoText;
-  // Integers of every width (UInt64 as its bit pattern), booleans.
-  int64_t integer = 0;
-  // Single and Double.
-  double real = 0;
+  union {
+    // Null in an array: the run of nulls it stands for (1 elsewhere).
+    uint32_t nullCount = 1;
+    // Reference: the object id.
+    int32_t id;
+    // Char, Decimal and String primitives: their text in Graph::texts.
+    uint32_t text;
+  };
+  union {
+    // Integers of every width (UInt64 as its bit pattern), booleans.
+    int64_t integer = 0;
+    // Single and Double.
+    double real;
+  };
 };
 
 struct ClassInfo {

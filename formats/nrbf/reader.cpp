@@ -50,9 +50,11 @@ enum class Slot { TopLevel, Member, Element };
 class Reader {
  public:
   Reader(std::span<const uint8_t> bytes, std::span<const KnownMember> known, Graph& graph, ReadBuffers& buffers)
-      : bytes_(bytes), known_(known), graph_(graph), references_(buffers.references), scratch_(buffers.scratch) {}
+      : bytes_(bytes), known_(known), graph_(graph), references_(buffers.references), scratch_(buffers.scratch),
+        spareClasses_(buffers.spareClasses) {}
 
   bool Run(std::string& error) {
+    for (auto& info : graph_.classes) spareClasses_.push_back(std::move(info));
     graph_.Clear();
     references_.clear();
     scratch_.clear();
@@ -77,6 +79,7 @@ class Reader {
   Graph& graph_;
   std::vector<std::pair<int32_t, size_t>>& references_;  // id, offset of the reference
   std::vector<Value>& scratch_;
+  std::vector<ClassInfo>& spareClasses_;
 
   size_t Left() const { return bytes_.size() - pos_; }
 
@@ -87,6 +90,19 @@ class Reader {
     }
     return false;
   }
+  static void Append(std::string& m, const char* part) { m += part; }
+  static void Append(std::string& m, const std::string& part) { m += part; }
+  template <class Number>
+  static void Append(std::string& m, Number n) { m += std::to_string(n); }
+
+  // Builds the message out of line, so the hot paths carry no string code.
+  template <class... Parts>
+  [[gnu::noinline, gnu::cold]] bool Failf(const Parts&... parts) {
+    std::string message;
+    (Append(message, parts), ...);
+    return Fail(std::move(message));
+  }
+
 
   bool Need(size_t n, const char* what) {
     if (n <= Left()) [[likely]] return true;
@@ -94,8 +110,7 @@ class Reader {
   }
 
   [[gnu::noinline, gnu::cold]] bool Truncated(size_t n, const char* what) {
-    return Fail("truncated stream: " + std::string(what) + " at offset " + std::to_string(pos_) +
-                " needs " + std::to_string(n) + " bytes, " + std::to_string(Left()) + " left");
+    return Failf("truncated stream: ", what, " at offset ", pos_, " needs ", n, " bytes, ", Left(), " left");
   }
 
   bool U8(uint8_t& out, const char* what) {
@@ -117,7 +132,7 @@ class Reader {
   bool Count(int32_t& out, const char* what) {
     size_t at = pos_;
     if (!I32(out, what)) return false;
-    if (out < 0) return Fail(std::string(what) + " at offset " + std::to_string(at) + " is negative (" + std::to_string(out) + ")");
+    if (out < 0) return Failf(what, " at offset ", at, " is negative (", out, ")");
     return true;
   }
 
@@ -128,13 +143,12 @@ class Reader {
       uint8_t b = 0;
       if (!U8(b, what)) return false;
       if (shift == 28 && (b & 0xF8) != 0)
-        return Fail(std::string(what) + " at offset " + std::to_string(at) + " has a malformed length prefix");
+        return Failf(what, " at offset ", at, " has a malformed length prefix");
       length |= uint32_t(b & 0x7F) << shift;
       if (!(b & 0x80)) break;
     }
     if (length > Left())
-      return Fail(std::string(what) + " at offset " + std::to_string(at) + " is " + std::to_string(length) +
-                  " bytes long, " + std::to_string(Left()) + " left");
+      return Failf(what, " at offset ", at, " is ", length, " bytes long, ", Left(), " left");
     out.assign(reinterpret_cast<const char*>(bytes_.data() + pos_), length);
     pos_ += length;
     return true;
@@ -144,13 +158,13 @@ class Reader {
     uint8_t type = 0;
     if (!U8(type, "header record")) return false;
     if (type != kHeader)
-      return Fail("stream does not start with a header record (found record type " + std::to_string(type) + ")");
+      return Failf("stream does not start with a header record (found record type ", type, ")");
     int32_t headerId = 0, major = 0, minor = 0;
     if (!I32(graph_.rootId, "root id") || !I32(headerId, "header id") || !I32(major, "major version") ||
         !I32(minor, "minor version"))
       return false;
     if (major != 1 || minor != 0)
-      return Fail("unsupported stream version " + std::to_string(major) + "." + std::to_string(minor));
+      return Failf("unsupported stream version ", major, ".", minor);
     return true;
   }
 
@@ -158,7 +172,7 @@ class Reader {
     while (true) {
       size_t at = pos_;
       uint8_t type = 0;
-      if (!U8(type, "record type")) return Fail("truncated stream: no message end record");
+      if (!U8(type, "record type")) return Failf("truncated stream: no message end record");
       if (type == kMessageEnd) return true;
       Value ignored;
       uint32_t ignoredNulls = 0;
@@ -169,14 +183,14 @@ class Reader {
   bool CheckReferences() {
     for (auto [id, at] : references_)
       if (!graph_.Find(id))
-        return Fail("reference at offset " + std::to_string(at) + " to missing object " + std::to_string(id));
-    if (!graph_.Find(graph_.rootId)) return Fail("root object " + std::to_string(graph_.rootId) + " is not in the stream");
+        return Failf("reference at offset ", at, " to missing object ", id);
+    if (!graph_.Find(graph_.rootId)) return Failf("root object ", graph_.rootId, " is not in the stream");
     return true;
   }
 
   bool Register(const Object& object, size_t at) {
     if (!graph_.byId.Insert(object.id, uint32_t(graph_.objects.size())))
-      return Fail("duplicate object id " + std::to_string(object.id) + " at offset " + std::to_string(at));
+      return Failf("duplicate object id ", object.id, " at offset ", at);
     graph_.objects.push_back(object);
     return true;
   }
@@ -198,7 +212,7 @@ class Reader {
     if (!U8(raw, what)) return false;
     bool known = raw >= 1 && raw <= 18 && raw != 4;
     if (!known || (!allowNullAndString && (raw == 17 || raw == 18)))
-      return Fail("invalid primitive type " + std::to_string(raw) + " for " + what + " at offset " + std::to_string(at));
+      return Failf("invalid primitive type ", raw, " for ", what, " at offset ", at);
     out = PrimitiveType(raw);
     return true;
   }
@@ -248,7 +262,7 @@ class Reader {
         uint8_t lead = 0;
         if (!U8(lead, what)) return false;
         size_t extra = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : (lead >> 3) == 0x1E ? 3 : 9;
-        if (extra == 9) return Fail("malformed UTF-8 Char at offset " + std::to_string(at));
+        if (extra == 9) return Failf("malformed UTF-8 Char at offset ", at);
         if (!Need(extra, what)) return false;
         v.text = uint32_t(graph_.texts.size());
         graph_.texts.emplace_back(reinterpret_cast<const char*>(bytes_.data() + at), extra + 1);
@@ -264,7 +278,7 @@ class Reader {
       }
       case PrimitiveType::Null: v.kind = Value::Kind::Null; return true;
     }
-    return Fail("invalid primitive type");
+    return Failf("invalid primitive type");
   }
 
   bool ReadMemberType(BinaryType type, MemberType& out) {
@@ -282,25 +296,26 @@ class Reader {
     size_t at = pos_;
     uint8_t raw = 0;
     if (!U8(raw, "binary type")) return false;
-    if (raw > 7) return Fail("invalid binary type " + std::to_string(raw) + " at offset " + std::to_string(at));
+    if (raw > 7) return Failf("invalid binary type ", raw, " at offset ", at);
     out = BinaryType(raw);
     return true;
   }
 
   bool CheckLibrary(int32_t id, size_t at) {
     if (graph_.libraries.count(id)) return true;
-    return Fail("class at offset " + std::to_string(at) + " names unknown library " + std::to_string(id));
+    return Failf("class at offset ", at, " names unknown library ", id);
   }
 
   // Reads the class metadata of a class record (everything before the member values).
   bool ReadClassInfo(uint8_t type, size_t at, ClassInfo& info, int32_t& objectId) {
     int32_t memberCount = 0;
+    info.libraryId = 0;
+    info.memberTypes.clear();
     if (!I32(objectId, "object id") || !String(info.name, "class name") || !Count(memberCount, "member count"))
       return false;
     // Every member name takes at least one byte, which bounds the count by the bytes left.
     if (size_t(memberCount) > Left())
-      return Fail("member count " + std::to_string(memberCount) + " of class at offset " + std::to_string(at) +
-                  " exceeds the " + std::to_string(Left()) + " bytes left");
+      return Failf("member count ", memberCount, " of class at offset ", at, " exceeds the ", Left(), " bytes left");
     info.memberNames.resize(size_t(memberCount));
     for (auto& name : info.memberNames)
       if (!String(name, "member name")) return false;
@@ -338,11 +353,15 @@ class Reader {
       if (!I32(object.id, "object id") || !I32(metadataId, "metadata id")) return false;
       const Object* model = graph_.Find(metadataId);
       if (!model || model->kind != Object::Kind::Class)
-        return Fail("class record at offset " + std::to_string(at) + " reuses the metadata of unknown class object " +
-                    std::to_string(metadataId));
+        return Failf("class record at offset ", at, " reuses the metadata of unknown class object ", metadataId);
       object.info = model->info;
     } else {
+      // A class of an earlier read lends its strings' and vectors' memory.
       ClassInfo info;
+      if (!spareClasses_.empty()) {
+        info = std::move(spareClasses_.back());
+        spareClasses_.pop_back();
+      }
       if (!ReadClassInfo(type, at, info, object.id)) return false;
       object.info = uint32_t(graph_.classes.size());
       graph_.classes.push_back(std::move(info));
@@ -402,11 +421,10 @@ class Reader {
   }
 
   bool ReadRecord(uint8_t type, size_t at, Slot slot, int depth, Value& out, uint32_t& nullRun) {
-    if (depth > kMaxDepth) return Fail("objects nested deeper than " + std::to_string(kMaxDepth) + " levels at offset " + std::to_string(at));
+    if (depth > kMaxDepth) return Failf("objects nested deeper than ", kMaxDepth, " levels at offset ", at);
     nullRun = 0;
     auto misplaced = [&](const char* name) {
-      return Fail(std::string(name) + " record at offset " + std::to_string(at) +
-                  (slot == Slot::TopLevel ? " outside any object" : slot == Slot::Member ? " in a class member" : " in an array"));
+      return Failf(name, " record at offset ", at, (slot == Slot::TopLevel ? " outside any object" : slot == Slot::Member ? " in a class member" : " in an array"));
     };
     int32_t id = 0;
     for (;;) {
@@ -416,7 +434,7 @@ class Reader {
         std::string name;
         if (!I32(libraryId, "library id") || !String(name, "library name")) return false;
         if (graph_.libraries.count(libraryId))
-          return Fail("duplicate library id " + std::to_string(libraryId) + " at offset " + std::to_string(at));
+          return Failf("duplicate library id ", libraryId, " at offset ", at);
         graph_.libraries.emplace(libraryId, std::move(name));
         if (slot == Slot::TopLevel) return true;
         // A library record only announces a library; the value itself follows it (a loop, not a
@@ -485,9 +503,9 @@ class Reader {
       case kHeader:
         return misplaced("header");
       case kMethodCall: case kMethodReturn:
-        return Fail("unsupported record type " + std::to_string(type) + " (remote method call) at offset " + std::to_string(at));
+        return Failf("unsupported record type ", type, " (remote method call) at offset ", at);
       default:
-        return Fail("unknown record type " + std::to_string(type) + " at offset " + std::to_string(at));
+        return Failf("unknown record type ", type, " at offset ", at);
     }
     break;
     }
@@ -506,10 +524,10 @@ class Reader {
       uint8_t shape = 0;
       int32_t rank = 0;
       if (!I32(object.id, "object id") || !U8(shape, "array shape") || !Count(rank, "array rank")) return false;
-      if (shape > 5) return Fail("invalid array shape " + std::to_string(shape) + " at offset " + std::to_string(at));
-      if (rank < 1 || rank > kMaxRank) return Fail("array at offset " + std::to_string(at) + " has rank " + std::to_string(rank));
+      if (shape > 5) return Failf("invalid array shape ", shape, " at offset ", at);
+      if (rank < 1 || rank > kMaxRank) return Failf("array at offset ", at, " has rank ", rank);
       if ((shape == 0 || shape == 1 || shape == 3 || shape == 4) && rank != 1)
-        return Fail("single or jagged array at offset " + std::to_string(at) + " has rank " + std::to_string(rank));
+        return Failf("single or jagged array at offset ", at, " has rank ", rank);
       array.jagged = shape == 1 || shape == 4;
       array.rank = uint32_t(rank);
       for (int32_t r = 0; r < rank; ++r) {
@@ -518,7 +536,7 @@ class Reader {
         graph_.lengths.push_back(length);
         total *= uint64_t(length);
         // Never more elements than an int32 can count; stops the product from overflowing.
-        if (total > uint64_t(INT32_MAX)) return Fail("array at offset " + std::to_string(at) + " has more than 2^31 elements");
+        if (total > uint64_t(INT32_MAX)) return Failf("array at offset ", at, " has more than 2^31 elements");
       }
       if (shape >= 3)
         for (int32_t r = 0; r < rank; ++r) {
@@ -540,23 +558,22 @@ class Reader {
       }
     }
     object.info = uint32_t(graph_.arrays.size());
-    const MemberType element = array.elementType;
+    const BinaryType elementKind = array.elementType.binaryType;
+    const PrimitiveType elementPrimitive = array.elementType.primitive;
     graph_.arrays.push_back(std::move(array));
     objectId = object.id;
     size_t index = graph_.objects.size();
-    if (element.binaryType == BinaryType::Primitive) {
-      size_t need = size_t(total) * MinSize(element.primitive);
+    if (elementKind == BinaryType::Primitive) {
+      size_t need = size_t(total) * MinSize(elementPrimitive);
       if (need > Left())
-        return Fail("array at offset " + std::to_string(at) + " of " + std::to_string(total) + " " +
-                    PrimitiveTypeName(element.primitive) + " values needs " + std::to_string(need) + " bytes, " +
-                    std::to_string(Left()) + " left");
+        return Failf("array at offset ", at, " of ", total, " ", PrimitiveTypeName(elementPrimitive), " values needs ", need, " bytes, ", Left(), " left");
       object.firstValue = uint32_t(graph_.values.size());
       object.valueCount = uint32_t(total);
       graph_.values.resize(graph_.values.size() + size_t(total));
       if (!Register(object, at)) return false;
       for (size_t i = 0; i < size_t(total); ++i) {
         Value v;
-        if (!Primitive(element.primitive, v)) return false;
+        if (!Primitive(elementPrimitive, v)) return false;
         graph_.values[object.firstValue + i] = v;
       }
       return true;
@@ -590,10 +607,9 @@ class Reader {
       uint32_t nullRun = 0;
       if (!ReadValue(Slot::Element, depth + 1, v, nullRun)) return false;
       uint64_t covers = v.kind == Value::Kind::Null ? uint64_t(nullRun) : 1;
-      if (covers == 0) return Fail("empty null run in array at offset " + std::to_string(at));
+      if (covers == 0) return Failf("empty null run in array at offset ", at);
       if (filled + covers > total)
-        return Fail("null run of " + std::to_string(covers) + " overruns the " + std::to_string(total - filled) +
-                    " elements left in array at offset " + std::to_string(at));
+        return Failf("null run of ", covers, " overruns the ", total - filled, " elements left in array at offset ", at);
       filled += covers;
       scratch_.push_back(v);
     }

@@ -26,6 +26,7 @@ Result<Graph> ReadGraph(std::span<const uint8_t> bytes, std::span<const KnownMem
 struct ReadBuffers {
   std::vector<std::pair<int32_t, size_t>> references;
   std::vector<Value> scratch;
+  std::vector<ClassInfo> spareClasses;
 };
 
 // The same read into a graph whose memory is reused; false with the message on a malformed stream.
