@@ -135,13 +135,13 @@ int SolveFile(const char* file) {
     std::cerr << error << "\n";
     return 1;
   }
-  levelkit::SolveOutcome outcome = levelkit::SolveBoard(board, {8'000'000, 1.0});
+  levelkit::SolveOutcome outcome = levelkit::SolveBoard(board, {3'000'000, 1.0});
   if (outcome.status == levelkit::SolveOutcome::Status::Unsolvable) {
     std::cerr << "no solution exists\n";
     return 1;
   }
   if (outcome.status == levelkit::SolveOutcome::Status::OverBudget) {
-    levelkit::SolveOutcome quick = levelkit::SolveBoard(board, {8'000'000, 4.0});
+    levelkit::SolveOutcome quick = levelkit::SolveBoard(board, {3'000'000, 4.0});
     std::cerr << "the shortest solution is beyond the search budget";
     if (quick.status == levelkit::SolveOutcome::Status::Solved) std::cerr << "; one of " << quick.moves.size() << " moves exists";
     std::cerr << "\n";
