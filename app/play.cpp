@@ -1,11 +1,13 @@
 #include "app/play.h"
 
 #include <cstdio>
+#include <iostream>
 #include <cstdlib>
 
 #include "engine/core/log.h"
 #include "engine/platform/runtime.h"
 #include "game/core/util.h"
+#include "game/devtools/autoplay.h"
 #include "game/registration.h"
 
 namespace app {
@@ -33,6 +35,7 @@ int RunHeadless(const Options& o) {
     return 1;
   }
   rp::Runtime& rt = *started.value();
+  if (o.autoplay) return game::RunAutoplay(rt, o.levels.value_or(1), std::cout);
   int frames = o.frames.value_or(300);
   rt.RunFrames(frames);
   rp::Log("ran " + std::to_string(frames) + " frames headless");
