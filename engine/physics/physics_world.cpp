@@ -256,9 +256,9 @@ void PhysicsWorld::Impl::ApplyDef(BodyRec* rec) {
     rb->setInterpolationLinearVelocity(btVector3(0, 0, 0));
     rb->setInterpolationAngularVelocity(btVector3(0, 0, 0));
     rb->clearForces();
-    if (rec->body->node() && !rec->body->destroyed()) PushBodyPose(rec, true);
   }
   if (wasInWorld) world.addRigidBody(rb);
+  if (wasKinematic && !d.isKinematic && !rec->body->destroyed()) PushBodyPose(rec, true);
 }
 
 // ---- keeping Bullet and the nodes in step ----
@@ -416,7 +416,7 @@ void PhysicsWorld::Impl::Sync(bool full) {
         Node* n = r->collider->node();
         glm::vec3 pos = n->position();
         glm::quat rot = n->rotation();
-        if (pos != r->pos || rot != r->rot) UpdateCollider(r, staticMoved);
+        if (pos != r->pos || rot != r->rot || n->lossyScale() != r->builtScale) UpdateCollider(r, staticMoved);
       }
   }
   if (full) {
