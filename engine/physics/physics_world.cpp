@@ -5,7 +5,6 @@
 #include <cmath>
 #include <string>
 
-#include <BulletCollision/CollisionShapes/btTriangleShape.h>
 
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
@@ -346,6 +345,9 @@ void PhysicsWorld::Impl::UpdateCollider(ColliderRec* rec, bool& staticMoved) {
       rec->object->setUserIndex(physics_detail::kStaticObject);
       rec->object->setFriction(0.6f);
       rec->object->setRestitution(0);
+      // Asleep, as Bullet keeps its own static bodies: pairs of two sleepers are skipped and
+      // the box is refitted only when the node moves.
+      rec->object->forceActivationState(ISLAND_SLEEPING);
     }
     rec->object->setCollisionShape(rec->shape.get());
     rec->pos = pos;
@@ -532,7 +534,11 @@ struct RayCallback final : btCollisionWorld::RayResultCallback {
     auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
     if (obj->getUserIndex() == physics_detail::kStaticObject)
       return Accepts(static_cast<const ColliderRec*>(obj->getUserPointer())->collider);
-    return obj->getUserIndex() == physics_detail::kBodyObject;
+    if (obj->getUserIndex() != physics_detail::kBodyObject) return false;
+    // Skip the shape tests of bodies that have nothing on the mask.
+    for (const ColliderRec* c : static_cast<const BodyRec*>(obj->getUserPointer())->children)
+      if ((mask_ >> c->collider->node()->layer()) & 1u) return true;
+    return false;
   }
 
   const ColliderRec* Resolve(const btCollisionWorld::LocalRayResult& r, glm::vec3 point) const {
