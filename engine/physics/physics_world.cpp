@@ -5,7 +5,6 @@
 #include <cmath>
 #include <string>
 
-#include <BulletCollision/CollisionShapes/btTriangleShape.h>
 
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
@@ -256,9 +255,9 @@ void PhysicsWorld::Impl::ApplyDef(BodyRec* rec) {
     rb->setInterpolationLinearVelocity(btVector3(0, 0, 0));
     rb->setInterpolationAngularVelocity(btVector3(0, 0, 0));
     rb->clearForces();
-    if (rec->body->node() && !rec->body->destroyed()) PushBodyPose(rec, true);
   }
   if (wasInWorld) world.addRigidBody(rb);
+  if (wasKinematic && !d.isKinematic && !rec->body->destroyed()) PushBodyPose(rec, true);
 }
 
 // ---- keeping Bullet and the nodes in step ----
@@ -346,6 +345,9 @@ void PhysicsWorld::Impl::UpdateCollider(ColliderRec* rec, bool& staticMoved) {
       rec->object->setUserIndex(physics_detail::kStaticObject);
       rec->object->setFriction(0.6f);
       rec->object->setRestitution(0);
+      // Asleep, as Bullet keeps its own static bodies: pairs of two sleepers are skipped and
+      // the box is refitted only when the node moves.
+      rec->object->forceActivationState(ISLAND_SLEEPING);
     }
     rec->object->setCollisionShape(rec->shape.get());
     rec->pos = pos;
@@ -416,7 +418,7 @@ void PhysicsWorld::Impl::Sync(bool full) {
         Node* n = r->collider->node();
         glm::vec3 pos = n->position();
         glm::quat rot = n->rotation();
-        if (pos != r->pos || rot != r->rot) UpdateCollider(r, staticMoved);
+        if (pos != r->pos || rot != r->rot || n->lossyScale() != r->builtScale) UpdateCollider(r, staticMoved);
       }
   }
   if (full) {
@@ -532,7 +534,11 @@ struct RayCallback final : btCollisionWorld::RayResultCallback {
     auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
     if (obj->getUserIndex() == physics_detail::kStaticObject)
       return Accepts(static_cast<const ColliderRec*>(obj->getUserPointer())->collider);
-    return obj->getUserIndex() == physics_detail::kBodyObject;
+    if (obj->getUserIndex() != physics_detail::kBodyObject) return false;
+    // Skip the shape tests of bodies that have nothing on the mask.
+    for (const ColliderRec* c : static_cast<const BodyRec*>(obj->getUserPointer())->children)
+      if ((mask_ >> c->collider->node()->layer()) & 1u) return true;
+    return false;
   }
 
   const ColliderRec* Resolve(const btCollisionWorld::LocalRayResult& r, glm::vec3 point) const {

@@ -23,7 +23,8 @@ class Builder {
   // its faces the same way without working out the order by hand.
   void Tri(uint32_t a, uint32_t b, uint32_t c) {
     glm::vec3 face = glm::cross(pos_[b] - pos_[a], pos_[c] - pos_[a]);
-    if (glm::length(face) < 1e-12f) return;  // the collapsed corners at a pole
+    float scale = glm::length(pos_[b] - pos_[a]) * glm::length(pos_[c] - pos_[a]);
+    if (glm::length(face) <= 1e-5f * scale) return;  // the collapsed corners at a pole
     if (glm::dot(face, nrm_[a] + nrm_[b] + nrm_[c]) < 0) std::swap(b, c);
     idx_.insert(idx_.end(), {a, b, c});
   }
@@ -93,7 +94,7 @@ void Hemisphere(std::vector<Row>& rows, float radius, float offset, float sign, 
     float t = static_cast<float>(j) / static_cast<float>(rings);
     // From the pole (t = 0) to the equator (t = 1).
     float phi = (1 - t) * kPi * 0.5f;
-    float r = std::cos(phi) * radius;
+    float r = j == 0 ? 0.0f : std::cos(phi) * radius;
     float y = sign * std::sin(phi) * radius + offset;
     rows.push_back({r, y, {std::cos(phi), sign * std::sin(phi)}, v0 + (v1 - v0) * t});
   }

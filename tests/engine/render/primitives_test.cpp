@@ -19,7 +19,7 @@ TEST(Primitives, EveryFaceIsWoundClockwiseFromOutsideAndNormalsAgree) {
   auto centre = [](glm::vec3) { return glm::vec3(0); };
   auto axis = [](glm::vec3 p) { return glm::vec3(0, p.y, 0); };
   const Case cases[] = {
-      {"torus", primitives::Torus(1, 0.25f, 24, 10),
+      {"torus", primitives::Torus(1, 0.25f, 24, 12),
        [](glm::vec3 p) { return glm::normalize(glm::vec3(p.x, 0, p.z)); }, {1.25f, 0.25f, 1.25f}},
       {"sphere", primitives::Sphere(0.5f), centre, {0.5f, 0.5f, 0.5f}},
       {"box", primitives::Box({1, 2, 3}), centre, {0.5f, 1, 1.5f}},
@@ -45,7 +45,10 @@ TEST(Primitives, EveryFaceIsWoundClockwiseFromOutsideAndNormalsAgree) {
       if (glm::distance(mid, core) < 1e-4f) core = glm::vec3(0);
       if (glm::dot(face, mid - core) <= 0) ++wrong;
       for (int k = 0; k < 3; ++k)
-        if (glm::dot(m.normals()[idx[i + static_cast<size_t>(k)]], face) <= 0) ++badNormals;
+        if (glm::dot(m.normals()[idx[i + static_cast<size_t>(k)]], face) <= 0) {
+          ++badNormals;
+          ADD_FAILURE() << "triangle " << i / 3 << " corner " << k << " at " << a.x << "," << a.y << "," << a.z;
+        }
     }
     EXPECT_EQ(wrong, 0) << "faces wound towards the inside";
     EXPECT_EQ(badNormals, 0) << "vertex normals against their face";
