@@ -11,6 +11,7 @@
 
 #include "engine/core/log.h"
 #include "engine/platform/runtime.h"
+#include "engine/ui/text.h"
 #include "formats/nrbf/level.h"
 #include "game/core/game.h"
 #include "game/core/util.h"
@@ -77,6 +78,8 @@ class GameHarness {
     }
     runtime_ = std::move(started.value());
     driver_ = std::make_unique<BoardDriver>(*runtime_);
+    // The first frame runs every OnBegin: the game counts its levels and builds the board.
+    runtime_->Step();
   }
   ~GameHarness() {
     driver_.reset();

@@ -5,6 +5,7 @@
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/ui/event_trigger.h"
+#include "game/motion/motion.h"
 #include "tests/support/ui_scene.h"
 
 namespace game {
@@ -34,7 +35,9 @@ TEST(Pulsar, FrozenAtSpeedZeroThenPulsesAtTheClocksPhase) {
     lo = std::min(lo, n->localScale().x / 2);
     hi = std::max(hi, n->localScale().x / 2);
     // The pulse picks up the clock's phase at once, not from zero.
-    if (i == 0) EXPECT_NEAR(n->localScale().x / 2, 1 + Tools::Juice(PingPong(0.51f, 0.5f, 0.1f), Motion::SMOOTH), 1e-5);
+    if (i == 0) {
+      EXPECT_NEAR(n->localScale().x / 2, 1 + Tools::Juice(PingPong(0.51f, 0.5f, 0.1f), Motion::SMOOTH), 1e-5);
+    }
   }
   EXPECT_GE(lo, 1.0f - 1e-6f);
   EXPECT_NEAR(hi, 1.028f, 1e-3);

@@ -9,8 +9,8 @@
 namespace game {
 namespace {
 
-// An orthographic camera seeing x and y from -5 to 5 on a 500 x 500 screen, a 2 x 2 front sheet
-// at the origin, a back sheet and the mask.
+// An orthographic camera seeing x and y from -4 to 4 on a 512 x 512 screen (1/64 of a unit per
+// pixel, so the tie cases stay exact), a 2 x 2 front sheet at the origin, a back sheet and the mask.
 class MaskFollowTest : public ::testing::Test {
  protected:
   rp::Scene scene;
@@ -20,12 +20,12 @@ class MaskFollowTest : public ::testing::Test {
   MaskFollow* mask = nullptr;
 
   void SetUp() override {
-    input.SetScreenSize({500, 500});
+    input.SetScreenSize({512, 512});
     rp::Node* camNode = scene.CreateNode("cam");
     camNode->SetLocalPosition({0, 0, -10});
     auto* cam = camNode->AddComponent<rp::Camera>();
     cam->orthographic = true;
-    cam->orthographicSize = 5;
+    cam->orthographicSize = 4;
     front = Sprite("front", {2, 2});
     back = Sprite("back", {2, 2});
     rp::Node* m = Sprite("mask", {1, 4});
@@ -41,7 +41,7 @@ class MaskFollowTest : public ::testing::Test {
     n->AddComponent<rp::SpriteRenderer>()->size = size;
     return n;
   }
-  static glm::vec2 Screen(glm::vec2 world) { return (world / 5.0f + 1.0f) * 250.0f; }
+  static glm::vec2 Screen(glm::vec2 world) { return (world / 4.0f + 1.0f) * 256.0f; }
   void Touch(glm::vec2 world) {
     input.Press(0, Screen(world));
     scene.Step(1.0f / 60);

@@ -65,8 +65,8 @@ TEST(RoundedCube, TrianglesFaceOutwardsClockwiseAsSeenFromOutside) {
     const auto& idx = m.GetIndices(sub);
     for (size_t t = 0; t < idx.size(); t += 3) {
       glm::vec3 a = m.vertices()[idx[t]], b = m.vertices()[idx[t + 1]], c = m.vertices()[idx[t + 2]];
-      // Left-handed and clockwise from the front: the face normal is (c - a) x (b - a).
-      glm::vec3 n = glm::cross(c - a, b - a);
+      // Clockwise from the front in a left-handed world: (b - a) x (c - a) points out of the front.
+      glm::vec3 n = glm::cross(b - a, c - a);
       glm::vec3 centre = (a + b + c) / 3.0f;
       ASSERT_GT(glm::dot(n, centre), 0) << "submesh " << sub << " triangle " << t / 3;
     }

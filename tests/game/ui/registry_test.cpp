@@ -8,6 +8,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "game/core/game.h"
+#include "game/core/util.h"
 #include "game/registration.h"
 #include "tests/support/temp_dir.h"
 
