@@ -71,8 +71,9 @@ def rounded_body(name, with_renderer):
 
 
 def rod(n):
-    # Small marks on the front of the post, one fewer than its capacity.
-    return shape("rod%d" % n, "sphere", rgba("#C9B79F"), [0, -0.45 + 0.3 * (n - 1), -0.26], radius=0.035, segments=10, rings=6)
+    # Small marks on the front of the post, one fewer than its capacity; they stay on the post for
+    # capacities 3 to 5.
+    return shape("rod%d" % n, "sphere", rgba("#C9B79F"), [0, -0.55 + 0.3 * n, -0.26], radius=0.035, segments=10, rings=6)
 
 
 POST = node("post", pos=[-1000, 0, 0], children=[
@@ -93,13 +94,15 @@ DARK = rgba("#26323C")
 
 
 def ring_colliders():
-    # Twelve boxes around a hole wider than the post's half-diagonal, so the ring slides down.
-    parts = []
-    for i in range(12):
-        a = 360.0 * i / 12
-        parts.append(node("ring%d" % i, rot=[0, a, 0], children=[
-            node("piece", pos=[0, 0, RING_RADIUS], components=[{"type": "BoxCollider", "size": [0.27, 2 * TUBE, 0.2]}])]))
-    return parts
+    # Sixteen cubes on the hoop's own node around a hole wider than the post's half-diagonal, so
+    # the ring slides down the post; the move controller switches them with the node.
+    side = 0.17
+    cubes = []
+    for i in range(16):
+        a = 2 * math.pi * i / 16
+        cubes.append({"type": "BoxCollider", "center": [round(RING_RADIUS * math.sin(a), 4), 0, round(RING_RADIUS * math.cos(a), 4)],
+                      "size": [side, 2 * TUBE, side]})
+    return cubes
 
 
 def around(count, radius, y=0.0, phase=0.0):
@@ -159,7 +162,8 @@ def hoop_template(i, name):
     comps = [{"type": "RigidBody", "mass": 1, "freezePositionX": True, "freezePositionZ": True,
               "freezeRotationX": True, "freezeRotationY": True, "freezeRotationZ": True, "restitution": 0, "friction": 0.1},
              {"type": "Rotato", "speed": 90, "on": False}]
-    children = ring_colliders()
+    comps = comps + ring_colliders()
+    children = []
     if name == "hoop":
         comps = [mesh("torus", radius=RING_RADIUS, tube=TUBE, segments=40, sides=14), renderer(WHITE, 0.7)] + comps
     else:
