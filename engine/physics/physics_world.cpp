@@ -48,6 +48,13 @@ void BuildShape(PhysicsWorld::Impl& impl, ColliderRec& rec, glm::vec3 scale) {
     rec.offset = box->center() * scale;
   } else if (auto* cap = dynamic_cast<CapsuleCollider*>(c)) {
     int d = cap->direction();
+    if (d < 0 || d > 2) {
+      if (!rec.warned)
+        LogWarning("CapsuleCollider on \"" + c->node()->name() + "\": direction " + std::to_string(d) +
+                   " is not 0, 1 or 2; using 1 (y)");
+      rec.warned = true;
+      d = 1;
+    }
     float axisScale = s[d];
     float radialScale = std::max(s[(d + 1) % 3], s[(d + 2) % 3]);
     float radius = std::max(cap->radius() * radialScale, 1e-4f);
@@ -78,8 +85,12 @@ void BuildShape(PhysicsWorld::Impl& impl, ColliderRec& rec, glm::vec3 scale) {
       if (idx.size() < 3) return;
       auto tris = std::make_unique<btTriangleMesh>(true, false);
       const auto& vs = mesh->vertices();
-      for (size_t i = 0; i + 2 < idx.size(); i += 3)
+      for (size_t i = 0; i + 2 < idx.size(); i += 3) {
+        // Indices left over from before the vertices shrank name nothing: leave them out.
+        if (idx[i] >= vs.size() || idx[i + 1] >= vs.size() || idx[i + 2] >= vs.size()) continue;
         tris->addTriangle(Bt(vs[idx[i]] * scale), Bt(vs[idx[i + 1]] * scale), Bt(vs[idx[i + 2]] * scale));
+      }
+      if (tris->getNumTriangles() == 0) return;
       rec.shape = std::make_unique<btBvhTriangleMeshShape>(tris.get(), true);
       rec.triangles = std::move(tris);
     }
@@ -459,7 +470,7 @@ void PhysicsWorld::Impl::WriteBack() {
 
 // ---- the world ----
 
-PhysicsWorld::PhysicsWorld(Scene& scene) : scene_(scene), impl_(std::make_unique<Impl>()) {
+PhysicsWorld::PhysicsWorld(Scene& scene) : scene_(scene), simTime_(scene.time().time), impl_(std::make_unique<Impl>()) {
   impl_->world.setGravity(Bt(gravity_));
   hook_ = scene_.AddFrameHook(FramePhase::Physics, [this] { OnPhysicsPhase(); });
 }

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "engine/core/log.h"
+#include "engine/render/mesh_filter.h"
 #include "engine/render/primitives.h"
 #include "tests/support/ring_board.h"
 
@@ -150,6 +151,23 @@ TEST_F(RayBoard, AMeshColliderIsHitOncePerRayAndFollowsMeshEdits) {
     auto all = w.RaycastAll({0, 0, 0}, {0, 0, 1});
     ASSERT_EQ(all.size(), 1u) << "a closed mesh is entered and left, but it is one collider";
     EXPECT_NEAR(all[0].distance, 4.0f, 0.02f);
+  }
+  // On a kinematic body the triangles are part of its compound; the hit names the collider.
+  {
+    Scene scene;
+    Node* n = scene.CreateNode("inverted");
+    n->SetLocalPosition({0, 0, 5});
+    n->AddComponent<MeshFilter>()->mesh = mesh;
+    auto* mc = n->AddComponent<MeshCollider>();
+    EXPECT_EQ(mc->sharedMesh(), mesh) << "taken from the node's mesh filter";
+    n->AddComponent<BoxCollider>(glm::vec3(0.5f), glm::vec3(0, 3, 0));
+    RigidBodyDef d = DefaultRigidBodyDef();
+    d.isKinematic = true;
+    n->AddComponent<RigidBody>(d);
+    auto hit = scene.Service<PhysicsWorld>().Raycast({0, 0, 0}, {0, 0, 1});
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->collider, mc);
+    EXPECT_NEAR(hit->distance, 4.0f, 1e-3);
   }
   // Editing the mesh reshapes its collider at the next step.
   Node* n = s.CreateNode("mesh");
