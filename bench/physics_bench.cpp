@@ -1,7 +1,9 @@
 // A board of 14 posts holding 60 rings at rest, as a full level looks between moves.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <memory>
+#include <vector>
 
 #include "engine/physics/physics_world.h"
 #include "tests/support/ring_board.h"
@@ -53,6 +55,21 @@ void BM_StepAwakeBoard(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StepAwakeBoard)->Unit(benchmark::kMicrosecond);
+
+// After a move only the stack that received the ring is awake.
+void BM_StepOneStackAwake(benchmark::State& state) {
+  Board board;
+  std::vector<RigidBody*> stack;
+  for (Node* r : board.scene.roots())
+    if (auto* b = r->GetComponent<RigidBody>(); b && std::abs(r->position().x + 4.8f) < 0.1f && r->position().z == 0)
+      stack.push_back(b);
+  for (auto _ : state) {
+    for (RigidBody* b : stack) b->WakeUp();
+    board.world.StepOnce();
+  }
+  state.counters["awake"] = static_cast<double>(stack.size());
+}
+BENCHMARK(BM_StepOneStackAwake)->Unit(benchmark::kMicrosecond);
 
 void BM_TapRay(benchmark::State& state) {
   Board board;
