@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "engine/core/log.h"
@@ -220,6 +221,36 @@ TEST(RigidBodySync, BadSceneValuesAreLoggedAndReplaced) {
   RunFor(s, 0.02f);
   EXPECT_TRUE(log.Contains("CapsuleCollider on \"b\": direction 7 is not 0, 1 or 2; using 1 (y)"));
   EXPECT_EQ(cap->attachedRigidbody(), rb);
+}
+
+TEST(RigidBodySync, SleepersFallWhenWhatHoldsThemGoes) {
+  struct Case {
+    const char* name;
+    void (*remove)(Node* support);
+  };
+  const Case cases[] = {
+      {"collider disabled", [](Node* n) { n->GetComponent<Collider>()->SetEnabled(false); }},
+      {"node deactivated", [](Node* n) { n->SetActive(false); }},
+      {"node destroyed", [](Node* n) { n->scene().Destroy(n); }},
+      {"moved away", [](Node* n) { n->SetPosition({20, 0, 0}); }},
+  };
+  for (bool dynamicSupport : {false, true})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (dynamicSupport ? ", kinematic support" : ", static support"));
+      Scene s;
+      Node* support = s.CreateNode("support");
+      support->AddComponent<BoxCollider>(glm::vec3(4, 1, 4));
+      if (dynamicSupport) support->AddComponent<RigidBody>()->SetKinematic(true);
+      Node* box = s.CreateNode("box");
+      box->SetLocalPosition({0, 1, 0});
+      box->AddComponent<BoxCollider>(glm::vec3(1));
+      auto* rb = box->AddComponent<RigidBody>();
+      RunFor(s, 3.0f);
+      ASSERT_TRUE(rb->IsSleeping()) << "settled and asleep before its support goes";
+      c.remove(support);
+      RunFor(s, 0.5f);
+      EXPECT_LT(box->position().y, 0.5f);
+    }
 }
 
 }  // namespace
