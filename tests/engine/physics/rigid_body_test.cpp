@@ -27,7 +27,7 @@ TEST(RigidBodyStacking, ARingDroppedOverAPostSlidesDownAndRestsOnTheFloor) {
   Scene s;
   MakeFloor(s);
   MakePost(s, {2, 0, 1});
-  // Dropped from high up the post, slightly off its axis, as a hoop arrives from a flight.
+  // Dropped from high up the post, slightly off its axis, as a ring arrives after being carried over it.
   Node* ring = MakeRing(s, {2.004f, 5.5f, 1});
   RunFor(s, 2.5f, 1.0f / 60);
   glm::vec3 p = ring->position();
@@ -153,7 +153,7 @@ TEST(RigidBodySync, FixedStepsCatchUpWithGameTime) {
   EXPECT_NEAR(w.simulatedTime(), s.time().time, 1e-6);
 }
 
-// The lift and drop of one hoop: kinematic with its colliders off while code flies it, then
+// The lift and drop of one ring: kinematic with its colliders off while code flies it, then
 // handed back to the simulation, which drops it onto the stack.
 TEST(RigidBodyKinematic, ALiftedRingIsOutOfTheWayAndFallsBackWhenReleased) {
   Scene s;
