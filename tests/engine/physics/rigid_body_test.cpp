@@ -120,6 +120,9 @@ TEST(RigidBodySync, SettingsTable) {
   const Case cases[] = {
       {"free", [](RigidBody&) {}, {0.5f, 1.0f - 0.5f * 9.81f * 0.25f, 0}},
       {"no gravity", [](RigidBody& b) { b.SetUseGravity(false); }, {0.5f, 1.0f, 0}},
+      {"world gravity upwards",
+       [](RigidBody& b) { b.scene().Service<PhysicsWorld>().SetGravity({0, 9.81f, 0}); },
+       {0.5f, 1.0f + 0.5f * 9.81f * 0.25f, 0}},
       {"x locked", [](RigidBody& b) { b.SetFreezePosition(true, false, false); }, {0, 1.0f - 0.5f * 9.81f * 0.25f, 0}},
       {"y locked", [](RigidBody& b) { b.SetFreezePosition(false, true, false); }, {0.5f, 0, 0}},
   };
