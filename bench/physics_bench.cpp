@@ -1,7 +1,9 @@
 // A board of 14 posts holding 60 rings at rest, as a full level looks between moves.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <memory>
+#include <vector>
 
 #include "engine/physics/physics_world.h"
 #include "tests/support/ring_board.h"
@@ -19,7 +21,7 @@ struct Board {
     for (int p = 0; p < 14; ++p) {
       glm::vec3 base(static_cast<float>(p % 7) * 1.6f - 4.8f, static_cast<float>(p / 7) * 0.0f, static_cast<float>(p / 7) * 2.0f);
       Node* post = testing::MakePost(scene, base, 2.4f);
-      // The pick box, as the game's posts carry one for taps.
+      // A box on its own layer around each post, for the tap ray to find.
       Node* pick = scene.CreateNode("pick", post);
       pick->SetLayer(10);
       pick->AddComponent<BoxCollider>(glm::vec3(1.2f, 2.6f, 1.2f));
@@ -53,6 +55,21 @@ void BM_StepAwakeBoard(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StepAwakeBoard)->Unit(benchmark::kMicrosecond);
+
+// After a move only the stack that received the ring is awake.
+void BM_StepOneStackAwake(benchmark::State& state) {
+  Board board;
+  std::vector<RigidBody*> stack;
+  for (Node* r : board.scene.roots())
+    if (auto* b = r->GetComponent<RigidBody>(); b && std::abs(r->position().x + 4.8f) < 0.1f && r->position().z == 0)
+      stack.push_back(b);
+  for (auto _ : state) {
+    for (RigidBody* b : stack) b->WakeUp();
+    board.world.StepOnce();
+  }
+  state.counters["awake"] = static_cast<double>(stack.size());
+}
+BENCHMARK(BM_StepOneStackAwake)->Unit(benchmark::kMicrosecond);
 
 void BM_TapRay(benchmark::State& state) {
   Board board;

@@ -6,6 +6,7 @@
 #include "engine/physics/physics_internal.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigid_body.h"
+#include "engine/render/mesh_filter.h"
 #include "engine/render/render_json.h"
 
 namespace rp {
@@ -40,6 +41,12 @@ void CapsuleCollider::Reflect(FieldVisitor& v) {
   v("radius", radius_);
   v("height", height_);
   v("direction", direction_);
+}
+
+void MeshCollider::OnCreate() {
+  if (!mesh_)
+    if (auto* filter = node()->GetComponent<MeshFilter>()) mesh_ = filter->mesh;
+  Collider::OnCreate();
 }
 
 void MeshCollider::Reflect(FieldVisitor& v) {

@@ -2,8 +2,10 @@
 // Collision shapes on a node, scaled with the node (lossyScale). A collider on a node with a
 // RigidBody, or on a descendant of one, is part of that body (the nearest ancestor body); any
 // other collider is static and follows its node. Owners are settled when the collider or body is
-// created. Enabling, disabling or deactivating takes effect at once for ray casts and at the next
-// step for the simulation. Change shapes through the setters, which tell the world.
+// created; colliders on descendants keep the placement relative to the body that they had when
+// the body last rebuilt its compound (at creation, or when a collider changes). Enabling,
+// disabling or deactivating takes effect at once for ray casts and at the next step for the
+// simulation. Change shapes through the setters, which tell the world.
 #include <memory>
 
 #include "engine/core/component.h"
@@ -92,6 +94,9 @@ class MeshCollider : public ComponentT<MeshCollider, Collider> {
   static constexpr const char* kTypeName = "MeshCollider";
   MeshCollider() = default;
   explicit MeshCollider(std::shared_ptr<Mesh> mesh, bool convex = false) : mesh_(std::move(mesh)), convex_(convex) {}
+
+  // Without a mesh of its own it takes the mesh of the node's MeshFilter, if any.
+  void OnCreate() override;
 
   const std::shared_ptr<Mesh>& sharedMesh() const { return mesh_; }
   bool convex() const { return convex_; }

@@ -48,6 +48,13 @@ void BuildShape(PhysicsWorld::Impl& impl, ColliderRec& rec, glm::vec3 scale) {
     rec.offset = box->center() * scale;
   } else if (auto* cap = dynamic_cast<CapsuleCollider*>(c)) {
     int d = cap->direction();
+    if (d < 0 || d > 2) {
+      if (!rec.warned)
+        LogWarning("CapsuleCollider on \"" + c->node()->name() + "\": direction " + std::to_string(d) +
+                   " is not 0, 1 or 2; using 1 (y)");
+      rec.warned = true;
+      d = 1;
+    }
     float axisScale = s[d];
     float radialScale = std::max(s[(d + 1) % 3], s[(d + 2) % 3]);
     float radius = std::max(cap->radius() * radialScale, 1e-4f);
@@ -78,8 +85,12 @@ void BuildShape(PhysicsWorld::Impl& impl, ColliderRec& rec, glm::vec3 scale) {
       if (idx.size() < 3) return;
       auto tris = std::make_unique<btTriangleMesh>(true, false);
       const auto& vs = mesh->vertices();
-      for (size_t i = 0; i + 2 < idx.size(); i += 3)
+      for (size_t i = 0; i + 2 < idx.size(); i += 3) {
+        // Indices left over from before the vertices shrank name nothing: leave them out.
+        if (idx[i] >= vs.size() || idx[i + 1] >= vs.size() || idx[i + 2] >= vs.size()) continue;
         tris->addTriangle(Bt(vs[idx[i]] * scale), Bt(vs[idx[i + 1]] * scale), Bt(vs[idx[i + 2]] * scale));
+      }
+      if (tris->getNumTriangles() == 0) return;
       rec.shape = std::make_unique<btBvhTriangleMeshShape>(tris.get(), true);
       rec.triangles = std::move(tris);
     }
@@ -112,6 +123,23 @@ BodyRec* PhysicsWorld::Impl::FindOwner(Node* node, const BodyRec* except) const 
   return nullptr;
 }
 
+void PhysicsWorld::Impl::WakeAround(btCollisionObject* obj) {
+  btBroadphaseProxy* proxy = obj->getBroadphaseHandle();
+  if (!proxy) return;
+  struct Waker final : btBroadphaseAabbCallback {
+    btCollisionObject* self = nullptr;
+    bool process(const btBroadphaseProxy* p) override {
+      auto* o = static_cast<btCollisionObject*>(p->m_clientObject);
+      if (o != self && o->getInternalType() == btCollisionObject::CO_RIGID_BODY && !o->isStaticOrKinematicObject())
+        o->activate(true);
+      return true;
+    }
+  } waker;
+  waker.self = obj;
+  btVector3 pad(0.05f, 0.05f, 0.05f);
+  broadphase.aabbTest(proxy->m_aabbMin - pad, proxy->m_aabbMax + pad, waker);
+}
+
 void PhysicsWorld::Impl::MarkDirty(ColliderRec* rec) {
   rec->shapeDirty = true;
   if (std::find(dirty.begin(), dirty.end(), rec) == dirty.end()) dirty.push_back(rec);
@@ -136,7 +164,10 @@ void PhysicsWorld::Impl::AddCollider(Collider* c) {
 }
 
 void PhysicsWorld::Impl::RemoveCollider(ColliderRec* rec) {
-  if (rec->object && rec->inSim) world.removeCollisionObject(rec->object.get());
+  if (rec->object && rec->inSim) {
+    WakeAround(rec->object.get());
+    world.removeCollisionObject(rec->object.get());
+  }
   if (BodyRec* o = rec->owner) {
     EraseValue(o->colliders, rec);
     if (rec->inSim) {
@@ -178,6 +209,7 @@ void PhysicsWorld::Impl::AddBody(RigidBody* b) {
       cr->owner->rebuild = true;
       dirtyBodies.push_back(cr->owner);
     } else if (cr->object && cr->inSim) {
+      WakeAround(cr->object.get());
       world.removeCollisionObject(cr->object.get());
     }
     cr->object.reset();
@@ -192,7 +224,10 @@ void PhysicsWorld::Impl::AddBody(RigidBody* b) {
 }
 
 void PhysicsWorld::Impl::RemoveBody(BodyRec* rec) {
-  if (rec->inWorld) world.removeRigidBody(rec->rb.get());
+  if (rec->inWorld) {
+    WakeAround(rec->rb.get());
+    world.removeRigidBody(rec->rb.get());
+  }
   rec->inWorld = false;
   // Its colliders go to the next body up, or become static.
   for (ColliderRec* cr : rec->colliders) {
@@ -241,6 +276,7 @@ void PhysicsWorld::Impl::ApplyDef(BodyRec* rec) {
   if (!d.useGravity) bflags |= BT_DISABLE_WORLD_GRAVITY;
   rb->setFlags(bflags);
   rb->setGravity(d.useGravity ? world.getGravity() : btVector3(0, 0, 0));
+  rec->stillSyncs = 0;
   if (d.isKinematic) {
     rb->forceActivationState(DISABLE_DEACTIVATION);
   } else {
@@ -268,6 +304,8 @@ void PhysicsWorld::Impl::PushBodyPose(BodyRec* rec, bool teleport) {
   rec->rot = n->rotation();
   btTransform t(Bt(rec->rot), Bt(rec->pos));
   btRigidBody* rb = rec->rb.get();
+  // Sleepers it leaves behind get no contact that would wake them.
+  if (rec->inWorld) WakeAround(rb);
   rb->setWorldTransform(t);
   if (teleport) rb->setInterpolationWorldTransform(t);
   if (rec->inWorld) {
@@ -280,6 +318,8 @@ void PhysicsWorld::Impl::RebuildCompound(BodyRec* rec) {
   rec->rebuild = false;
   btRigidBody* rb = rec->rb.get();
   bool wasInWorld = rec->inWorld;
+  // Whatever rested on the old shape must notice that it changed.
+  if (wasInWorld) WakeAround(rb);
   if (wasInWorld) world.removeRigidBody(rb);
   Node* bn = rec->body->node();
   glm::vec3 bp = bn->position();
@@ -309,7 +349,7 @@ void PhysicsWorld::Impl::RebuildCompound(BodyRec* rec) {
   }
 }
 
-void PhysicsWorld::Impl::UpdateCollider(ColliderRec* rec, bool& staticMoved) {
+void PhysicsWorld::Impl::UpdateCollider(ColliderRec* rec) {
   Collider* c = rec->collider;
   Node* n = c->node();
   bool want = Live(c);
@@ -330,7 +370,10 @@ void PhysicsWorld::Impl::UpdateCollider(ColliderRec* rec, bool& staticMoved) {
     return;
   }
   if (!live) {
-    if (rec->inSim) world.removeCollisionObject(rec->object.get());
+    if (rec->inSim) {
+      WakeAround(rec->object.get());
+      world.removeCollisionObject(rec->object.get());
+    }
     rec->inSim = false;
     outColliders.push_back(rec);
     return;
@@ -338,7 +381,10 @@ void PhysicsWorld::Impl::UpdateCollider(ColliderRec* rec, bool& staticMoved) {
   glm::vec3 pos = n->position();
   glm::quat rot = n->rotation();
   if (rebuilt || !rec->inSim) {
-    if (rec->inSim) world.removeCollisionObject(rec->object.get());
+    if (rec->inSim) {
+      WakeAround(rec->object.get());
+      world.removeCollisionObject(rec->object.get());
+    }
     if (!rec->object) {
       rec->object = std::make_unique<btCollisionObject>();
       rec->object->setUserPointer(rec);
@@ -356,13 +402,14 @@ void PhysicsWorld::Impl::UpdateCollider(ColliderRec* rec, bool& staticMoved) {
     world.addCollisionObject(rec->object.get(), btBroadphaseProxy::StaticFilter,
                              btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
     rec->inSim = true;
-    staticMoved = true;
+    WakeAround(rec->object.get());
   } else if (pos != rec->pos || rot != rec->rot) {
     rec->pos = pos;
     rec->rot = rot;
+    WakeAround(rec->object.get());
     rec->object->setWorldTransform(btTransform(Bt(rot), Bt(pos + rot * rec->offset)));
     world.updateSingleAabb(rec->object.get());
-    staticMoved = true;
+    WakeAround(rec->object.get());
   }
 }
 
@@ -371,7 +418,10 @@ void PhysicsWorld::Impl::UpdateBody(BodyRec* rec) {
   bool active = !b->destroyed() && b->node()->activeInHierarchy();
   if (rec->rebuild) RebuildCompound(rec);
   if (!active) {
-    if (rec->inWorld) world.removeRigidBody(rec->rb.get());
+    if (rec->inWorld) {
+      WakeAround(rec->rb.get());
+      world.removeRigidBody(rec->rb.get());
+    }
     rec->inWorld = false;
     outBodies.push_back(rec);
     return;
@@ -385,15 +435,25 @@ void PhysicsWorld::Impl::UpdateBody(BodyRec* rec) {
   }
   glm::vec3 pos = n->position();
   glm::quat rot = n->rotation();
-  if (pos != rec->pos || rot != rec->rot) PushBodyPose(rec, !b->isKinematic());
+  bool moved = pos != rec->pos || rot != rec->rot;
+  if (moved) PushBodyPose(rec, !b->isKinematic());
+  if (!b->isKinematic()) return;
+  btRigidBody* rb = rec->rb.get();
+  // A kinematic body kept awake would keep everything touching it awake too; let it sleep
+  // once code has left it alone for a whole frame, and wake it when code moves it.
+  if (moved) {
+    rec->stillSyncs = 0;
+    if (rb->getActivationState() != DISABLE_DEACTIVATION) rb->forceActivationState(DISABLE_DEACTIVATION);
+  } else if (++rec->stillSyncs == 2) {
+    rb->forceActivationState(ISLAND_SLEEPING);
+  }
 }
 
 void PhysicsWorld::Impl::Sync(bool full) {
-  bool staticMoved = false;
   std::vector<ColliderRec*> work;
   if (full) {
     outColliders.clear();
-    for (auto& c : colliders) UpdateCollider(c.get(), staticMoved);
+    for (auto& c : colliders) UpdateCollider(c.get());
     dirty.clear();
   } else {
     work.swap(dirty);
@@ -402,7 +462,7 @@ void PhysicsWorld::Impl::Sync(bool full) {
     if (!work.empty()) {
       auto out = std::move(outColliders);
       outColliders.clear();
-      for (ColliderRec* r : work) UpdateCollider(r, staticMoved);
+      for (ColliderRec* r : work) UpdateCollider(r);
       for (ColliderRec* r : out)
         if (!r->inSim && std::find(work.begin(), work.end(), r) == work.end()) outColliders.push_back(r);
     }
@@ -418,7 +478,7 @@ void PhysicsWorld::Impl::Sync(bool full) {
         Node* n = r->collider->node();
         glm::vec3 pos = n->position();
         glm::quat rot = n->rotation();
-        if (pos != r->pos || rot != r->rot || n->lossyScale() != r->builtScale) UpdateCollider(r, staticMoved);
+        if (pos != r->pos || rot != r->rot || n->lossyScale() != r->builtScale) UpdateCollider(r);
       }
   }
   if (full) {
@@ -437,9 +497,6 @@ void PhysicsWorld::Impl::Sync(bool full) {
       for (BodyRec* b : bw) UpdateBody(b);
     }
   }
-  if (staticMoved)
-    for (auto& b : bodies)
-      if (b->inWorld && !b->rb->isKinematicObject()) b->rb->activate(true);
   retiredShapes.clear();
   retiredMeshes.clear();
 }
@@ -459,7 +516,7 @@ void PhysicsWorld::Impl::WriteBack() {
 
 // ---- the world ----
 
-PhysicsWorld::PhysicsWorld(Scene& scene) : scene_(scene), impl_(std::make_unique<Impl>()) {
+PhysicsWorld::PhysicsWorld(Scene& scene) : scene_(scene), simTime_(scene.time().time), impl_(std::make_unique<Impl>()) {
   impl_->world.setGravity(Bt(gravity_));
   hook_ = scene_.AddFrameHook(FramePhase::Physics, [this] { OnPhysicsPhase(); });
 }

@@ -1,6 +1,9 @@
 #include "engine/physics/rigid_body.h"
 
 #include <cassert>
+#include <string>
+
+#include "engine/core/log.h"
 
 #include "engine/core/scene.h"
 #include "engine/physics/physics_internal.h"
@@ -12,7 +15,14 @@ btVector3 Bt(glm::vec3 v) { return {v.x, v.y, v.z}; }
 glm::vec3 Glm(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 }  // namespace
 
-void RigidBody::OnCreate() { scene().Service<PhysicsWorld>().impl_->AddBody(this); }
+void RigidBody::OnCreate() {
+  // A scene file may carry any number here; a body without mass cannot be simulated.
+  if (!(def_.mass > 0)) {
+    LogWarning("RigidBody on \"" + node()->name() + "\": mass " + std::to_string(def_.mass) + " is not above zero; using 1");
+    def_.mass = 1;
+  }
+  scene().Service<PhysicsWorld>().impl_->AddBody(this);
+}
 
 void RigidBody::OnDestroy() {
   if (!rec_) return;

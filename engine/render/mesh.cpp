@@ -84,6 +84,8 @@ void Mesh::RecalculateNormals() {
   std::vector<glm::vec3> n(vertices_.size(), glm::vec3(0));
   for (auto& s : submeshes_)
     for (size_t i = 0; i + 2 < s.size(); i += 3) {
+      // Indices left over from before the vertices shrank name nothing: leave them out.
+      if (s[i] >= n.size() || s[i + 1] >= n.size() || s[i + 2] >= n.size()) continue;
       glm::vec3 a = vertices_[s[i]], b = vertices_[s[i + 1]], c = vertices_[s[i + 2]];
       // Clockwise corners in a left-handed world: this cross product points out of the front.
       glm::vec3 face = glm::cross(b - a, c - a);

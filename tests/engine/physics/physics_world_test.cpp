@@ -6,6 +6,7 @@
 #include <set>
 
 #include "engine/core/log.h"
+#include "engine/render/mesh_filter.h"
 #include "engine/render/primitives.h"
 #include "tests/support/ring_board.h"
 
@@ -54,21 +55,21 @@ TEST_F(RayBoard, ClosestHitReportsNodePointNormalAndDistance) {
 }
 
 TEST_F(RayBoard, LayerMasksChooseWhatIsHit) {
-  AddBox("pick", 3, 10);
-  AddBox("platform", 6, 11);
-  AddBox("box2", 9, 12);
-  AddBox("default", 12, 0);
+  AddBox("first", 3, 10);
+  AddBox("second", 6, 11);
+  AddBox("third", 9, 12);
+  AddBox("fourth", 12, 0);
   struct Case {
     uint32_t mask;
     std::set<std::string> all;
     const char* closest;
   };
   const Case cases[] = {
-      {1u << 10, {"pick"}, "pick"},
-      {1u << 11, {"platform"}, "platform"},
-      {1u << 12, {"box2"}, "box2"},
-      {(1u << 11) | (1u << 12), {"platform", "box2"}, "platform"},
-      {kAllLayers, {"pick", "platform", "box2", "default"}, "pick"},
+      {1u << 10, {"first"}, "first"},
+      {1u << 11, {"second"}, "second"},
+      {1u << 12, {"third"}, "third"},
+      {(1u << 11) | (1u << 12), {"second", "third"}, "second"},
+      {kAllLayers, {"first", "second", "third", "fourth"}, "first"},
       {1u << 5, {}, nullptr},
   };
   for (const Case& c : cases) {
@@ -82,7 +83,7 @@ TEST_F(RayBoard, LayerMasksChooseWhatIsHit) {
       EXPECT_FALSE(hit);
     }
   }
-  EXPECT_EQ(NamesHit(kAllLayers, 7), (std::set<std::string>{"pick", "platform"})) << "limited by distance";
+  EXPECT_EQ(NamesHit(kAllLayers, 7), (std::set<std::string>{"first", "second"})) << "limited by distance";
 }
 
 TEST_F(RayBoard, DisabledCollidersAndInactiveNodesAreNotHitAndComeBackAtOnce) {
@@ -150,6 +151,23 @@ TEST_F(RayBoard, AMeshColliderIsHitOncePerRayAndFollowsMeshEdits) {
     auto all = w.RaycastAll({0, 0, 0}, {0, 0, 1});
     ASSERT_EQ(all.size(), 1u) << "a closed mesh is entered and left, but it is one collider";
     EXPECT_NEAR(all[0].distance, 4.0f, 0.02f);
+  }
+  // On a kinematic body the triangles are part of its compound; the hit names the collider.
+  {
+    Scene scene;
+    Node* n = scene.CreateNode("inverted");
+    n->SetLocalPosition({0, 0, 5});
+    n->AddComponent<MeshFilter>()->mesh = mesh;
+    auto* mc = n->AddComponent<MeshCollider>();
+    EXPECT_EQ(mc->sharedMesh(), mesh) << "taken from the node's mesh filter";
+    n->AddComponent<BoxCollider>(glm::vec3(0.5f), glm::vec3(0, 3, 0));
+    RigidBodyDef d = DefaultRigidBodyDef();
+    d.isKinematic = true;
+    n->AddComponent<RigidBody>(d);
+    auto hit = scene.Service<PhysicsWorld>().Raycast({0, 0, 0}, {0, 0, 1});
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->collider, mc);
+    EXPECT_NEAR(hit->distance, 4.0f, 1e-3);
   }
   // Editing the mesh reshapes its collider at the next step.
   Node* n = s.CreateNode("mesh");

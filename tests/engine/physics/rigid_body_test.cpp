@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "engine/core/log.h"
 #include "engine/physics/physics_world.h"
 #include "tests/support/ring_board.h"
 
@@ -25,7 +27,7 @@ TEST(RigidBodyStacking, ARingDroppedOverAPostSlidesDownAndRestsOnTheFloor) {
   Scene s;
   MakeFloor(s);
   MakePost(s, {2, 0, 1});
-  // Dropped from high up the post, slightly off its axis, as a hoop arrives from a flight.
+  // Dropped from high up the post, slightly off its axis, as a ring arrives after being carried over it.
   Node* ring = MakeRing(s, {2.004f, 5.5f, 1});
   RunFor(s, 2.5f, 1.0f / 60);
   glm::vec3 p = ring->position();
@@ -118,6 +120,9 @@ TEST(RigidBodySync, SettingsTable) {
   const Case cases[] = {
       {"free", [](RigidBody&) {}, {0.5f, 1.0f - 0.5f * 9.81f * 0.25f, 0}},
       {"no gravity", [](RigidBody& b) { b.SetUseGravity(false); }, {0.5f, 1.0f, 0}},
+      {"world gravity upwards",
+       [](RigidBody& b) { b.scene().Service<PhysicsWorld>().SetGravity({0, 9.81f, 0}); },
+       {0.5f, 1.0f + 0.5f * 9.81f * 0.25f, 0}},
       {"x locked", [](RigidBody& b) { b.SetFreezePosition(true, false, false); }, {0, 1.0f - 0.5f * 9.81f * 0.25f, 0}},
       {"y locked", [](RigidBody& b) { b.SetFreezePosition(false, true, false); }, {0.5f, 0, 0}},
   };
@@ -149,6 +154,106 @@ TEST(RigidBodySync, FixedStepsCatchUpWithGameTime) {
   // After a stall the simulation is caught up again (steps beyond the cap are dropped).
   s.Step(10.0f);
   EXPECT_NEAR(w.simulatedTime(), s.time().time, 1e-6);
+}
+
+// The lift and drop of one ring: kinematic with its colliders off while code flies it, then
+// handed back to the simulation, which drops it onto the stack.
+TEST(RigidBodyKinematic, ALiftedRingIsOutOfTheWayAndFallsBackWhenReleased) {
+  Scene s;
+  auto& w = s.Service<PhysicsWorld>();
+  MakeFloor(s);
+  MakePost(s, {0, 0, 0});
+  Node* bottom = MakeRing(s, {0, 0.15f, 0}, {}, 10);
+  Node* top = MakeRing(s, {0, 0.45f, 0}, {}, 10);
+  RunFor(s, 0.5f);
+  auto* body = top->GetComponent<RigidBody>();
+  auto setColliders = [&](bool on) {
+    for (Collider* c : top->GetComponentsInChildren<Collider>()) c->SetEnabled(on);
+  };
+  body->SetKinematic(true);
+  setColliders(false);
+  for (int i = 1; i <= 10; ++i) {
+    top->SetPosition({0.3f * static_cast<float>(i), 0.45f + 0.5f * static_cast<float>(i), -1});
+    s.Step(kStep);
+    ASSERT_NEAR(top->position().x, 0.3f * static_cast<float>(i), 1e-5) << "code moves a kinematic body";
+  }
+  EXPECT_NEAR(bottom->position().y, 0.15f, 0.01f);
+  // A ray where the lifted ring now is passes through it.
+  auto hit = w.Raycast({3, 5.45f, -5}, {0, 0, 1}, 100, 1u << 10);
+  EXPECT_TRUE(!hit || hit->rigidbody != body);
+  // Back over the post, released near its top: it falls onto the ring below.
+  top->SetPosition({0.003f, 5.3f, 0});
+  setColliders(true);
+  body->SetKinematic(false);
+  EXPECT_EQ(w.Raycast({0, 5.3f, -5}, {0, 0, 1}, 100, 1u << 10)->rigidbody, body) << "hit again at once";
+  RunFor(s, 2.0f);
+  EXPECT_NEAR(top->position().y, 0.45f, 0.01f);
+  EXPECT_NEAR(top->position().x, 0.003f, 1e-5);
+}
+
+TEST(RigidBodyKinematic, AnInactiveBodyStandsStillAndResumesWhereItWas) {
+  Scene s;
+  auto& w = s.Service<PhysicsWorld>();
+  Node* n = s.CreateNode("b");
+  n->SetLocalPosition({0, 5, 0});
+  n->AddComponent<BoxCollider>(glm::vec3(1));
+  n->AddComponent<RigidBody>();
+  RunFor(s, 0.2f);
+  float y = n->position().y;
+  n->SetActive(false);
+  EXPECT_FALSE(w.Raycast({0, y, -5}, {0, 0, 1}));
+  RunFor(s, 0.5f);
+  EXPECT_FLOAT_EQ(n->position().y, y);
+  n->SetActive(true);
+  EXPECT_TRUE(w.Raycast({0, y, -5}, {0, 0, 1}));
+  RunFor(s, 0.2f);
+  EXPECT_LT(n->position().y, y);
+}
+
+TEST(RigidBodySync, BadSceneValuesAreLoggedAndReplaced) {
+  CaptureSink log;
+  Scene s;
+  Node* n = s.CreateNode("b");
+  n->AddComponent<BoxCollider>(glm::vec3(1));
+  RigidBodyDef d = DefaultRigidBodyDef();
+  d.mass = 0;
+  auto* rb = n->AddComponent<RigidBody>(d);
+  EXPECT_TRUE(log.Contains("RigidBody on \"b\": mass 0.000000 is not above zero; using 1"));
+  EXPECT_EQ(rb->mass(), 1);
+  auto* cap = n->AddComponent<CapsuleCollider>(0.5f, 2.0f, 7);
+  RunFor(s, 0.02f);
+  EXPECT_TRUE(log.Contains("CapsuleCollider on \"b\": direction 7 is not 0, 1 or 2; using 1 (y)"));
+  EXPECT_EQ(cap->attachedRigidbody(), rb);
+}
+
+TEST(RigidBodySync, SleepersFallWhenWhatHoldsThemGoes) {
+  struct Case {
+    const char* name;
+    void (*remove)(Node* support);
+  };
+  const Case cases[] = {
+      {"collider disabled", [](Node* n) { n->GetComponent<Collider>()->SetEnabled(false); }},
+      {"node deactivated", [](Node* n) { n->SetActive(false); }},
+      {"node destroyed", [](Node* n) { n->scene().Destroy(n); }},
+      {"moved away", [](Node* n) { n->SetPosition({20, 0, 0}); }},
+  };
+  for (bool dynamicSupport : {false, true})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (dynamicSupport ? ", kinematic support" : ", static support"));
+      Scene s;
+      Node* support = s.CreateNode("support");
+      support->AddComponent<BoxCollider>(glm::vec3(4, 1, 4));
+      if (dynamicSupport) support->AddComponent<RigidBody>()->SetKinematic(true);
+      Node* box = s.CreateNode("box");
+      box->SetLocalPosition({0, 1, 0});
+      box->AddComponent<BoxCollider>(glm::vec3(1));
+      auto* rb = box->AddComponent<RigidBody>();
+      RunFor(s, 3.0f);
+      ASSERT_TRUE(rb->IsSleeping()) << "settled and asleep before its support goes";
+      c.remove(support);
+      RunFor(s, 0.5f);
+      EXPECT_LT(box->position().y, 0.5f);
+    }
 }
 
 }  // namespace

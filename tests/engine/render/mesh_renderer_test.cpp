@@ -5,6 +5,7 @@
 #include "engine/core/scene.h"
 #include "engine/render/mesh_filter.h"
 #include "engine/render/primitives.h"
+#include "engine/render/render_json.h"
 #include "engine/render/sprite_renderer.h"
 
 namespace rp {
@@ -63,6 +64,37 @@ TEST(MeshRenderer, WorldBoundsFollowRotationScaleAndParents) {
   Node* c = s.Clone(n);
   EXPECT_EQ(c->GetComponent<MeshFilter>()->mesh, n->GetComponent<MeshFilter>()->mesh);
   EXPECT_NEAR(glm::distance(c->GetComponent<MeshRenderer>()->bounds().extents, b.extents), 0, 1e-5);
+}
+
+// Sets the fields a JSON object names, as the scene loader does.
+class JsonFields final : public FieldVisitor {
+ public:
+  explicit JsonFields(nlohmann::json j) : j_(std::move(j)) {}
+  void Value(const char* name, const std::function<void(const nlohmann::json&)>& read) override {
+    if (j_.contains(name)) read(j_.at(name));
+  }
+  void Ref(const char*, ObjectRef&, RefPicker) override {}
+  void RefList(const char*, const std::function<std::vector<ObjectRef*>(size_t)>&, const std::vector<ObjectRef*>&,
+               RefPicker) override {}
+
+ private:
+  nlohmann::json j_;
+};
+
+TEST(MeshRenderer, SceneFileFieldsBuildMeshesAndMaterials) {
+  Scene s;
+  Node* n = s.CreateNode("ring");
+  auto* f = n->AddComponent<MeshFilter>();
+  auto* r = n->AddComponent<MeshRenderer>();
+  JsonFields mesh(nlohmann::json::parse(R"({"mesh": {"primitive": "torus", "radius": 0.5, "tube": 0.2}})"));
+  f->Reflect(mesh);
+  JsonFields mats(nlohmann::json::parse(R"({"materials": [{"color": [0, 0, 1, 1]}, {"texture": "stripes"}]})"));
+  r->Reflect(mats);
+  ASSERT_TRUE(f->mesh);
+  EXPECT_NEAR(r->bounds().extents.x, 0.7f, 1e-4);
+  ASSERT_EQ(r->sharedMaterials.size(), 2u);
+  EXPECT_EQ(r->sharedMaterials[0]->color, Color(0, 0, 1, 1));
+  EXPECT_EQ(r->sharedMaterials[1]->texture, "stripes");
 }
 
 TEST(SpriteRenderer, BoundsAreTheScaledRectangle) {
