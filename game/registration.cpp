@@ -1,6 +1,7 @@
 #include "game/registration.h"
 
 #include "engine/physics/collider.h"
+#include "engine/physics/physics_settings.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/render/camera.h"
 #include "engine/render/mesh_filter.h"
@@ -35,6 +36,7 @@ void RegisterComponents(rp::ComponentRegistry& registry) {
   registry.Register<rp::MeshRenderer>();
   registry.Register<rp::SpriteRenderer>();
   registry.Register<rp::ParticleBurst>();
+  registry.Register<rp::PhysicsSettings>();
   registry.Register<rp::RigidBody>();
   registry.Register<rp::BoxCollider>();
   registry.Register<rp::CapsuleCollider>();

@@ -57,6 +57,7 @@ struct BodyRec {
 namespace rp {
 
 struct PhysicsWorld::Impl {
+  uint32_t queryOnlyLayers = 0;
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;

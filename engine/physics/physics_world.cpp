@@ -399,8 +399,10 @@ void PhysicsWorld::Impl::UpdateCollider(ColliderRec* rec) {
     rec->pos = pos;
     rec->rot = rot;
     rec->object->setWorldTransform(btTransform(Bt(rot), Bt(pos + rot * rec->offset)));
-    world.addCollisionObject(rec->object.get(), btBroadphaseProxy::StaticFilter,
-                             btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+    // Ray casts filter by their own callback, so an object that pairs with nothing is still seen by them.
+    bool queryOnly = (queryOnlyLayers >> n->layer()) & 1u;
+    world.addCollisionObject(rec->object.get(), queryOnly ? 0 : btBroadphaseProxy::StaticFilter,
+                             queryOnly ? 0 : btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
     rec->inSim = true;
     WakeAround(rec->object.get());
   } else if (pos != rec->pos || rot != rec->rot) {
@@ -515,6 +517,9 @@ void PhysicsWorld::Impl::WriteBack() {
 }
 
 // ---- the world ----
+
+void PhysicsWorld::SetQueryOnlyLayers(uint32_t layerMask) { impl_->queryOnlyLayers = layerMask; }
+uint32_t PhysicsWorld::queryOnlyLayers() const { return impl_->queryOnlyLayers; }
 
 PhysicsWorld::PhysicsWorld(Scene& scene) : scene_(scene), simTime_(scene.time().time), impl_(std::make_unique<Impl>()) {
   impl_->world.setGravity(Bt(gravity_));

@@ -59,7 +59,10 @@ PLATFORM = node("platform", pos=[0, 0.5, 1.2], layer=11, components=[
 
 POST_TONE = rgba("#E9DCC9")
 BASE_TONE = rgba("#8C7A66")
-GRID = 0.05  # world units per rounded-cube grid cell
+# World units per rounded-cube grid cell. A long flight ends 0.7 below a post's top and the hoop
+# drops from there, so that point must lie above a stack one short of full (capacities 3 to 5),
+# while a capacity-5 post must still fit between rows 2.2 apart.
+GRID = 0.055
 
 
 def rounded_body(name, with_renderer):
@@ -73,22 +76,22 @@ def rounded_body(name, with_renderer):
 def rod(n):
     # Small marks on the front of the post, one fewer than its capacity; they stay on the post for
     # capacities 3 to 5.
-    return shape("rod%d" % n, "sphere", rgba("#C9B79F"), [0, -0.55 + 0.3 * n, -0.26], radius=0.035, segments=10, rings=6)
+    return shape("rod%d" % n, "sphere", rgba("#C9B79F"), [0, -0.6 + 0.33 * n, -0.28], radius=0.035, segments=10, rings=6)
 
 
 POST = node("post", pos=[-1000, 0, 0], children=[
     node("obj", children=[rounded_body("vis", True), rounded_body("phys", False)] + [rod(n) for n in range(1, 5)]),
     # Holds the bottom hoop: its top is put level with the post's bottom when the post is built.
-    node("floor", components=[mesh("cylinder", radius=0.72, height=0.12, segments=32), renderer(BASE_TONE, 0.2),
-                              {"type": "BoxCollider", "size": [1.44, 0.12, 1.44]}]),
+    node("floor", components=[mesh("cylinder", radius=0.7, height=0.12, segments=32), renderer(BASE_TONE, 0.2),
+                              {"type": "BoxCollider", "size": [1.4, 0.12, 1.4]}]),
     node("box", layer=10),
     node("box2", layer=12),
 ])
 
 # ---------------------------------------------------------------- hoop skins
 
-RING_RADIUS = 0.49  # centre of the tube
-TUBE = 0.13
+RING_RADIUS = 0.5  # centre of the tube
+TUBE = 0.095  # every skin stays within the tube's height, so boxes and colliders agree
 WHITE = [1, 1, 1, 1]
 DARK = rgba("#26323C")
 
@@ -96,7 +99,7 @@ DARK = rgba("#26323C")
 def ring_colliders():
     # Sixteen cubes on the hoop's own node around a hole wider than the post's half-diagonal, so
     # the ring slides down the post; the move controller switches them with the node.
-    side = 0.17
+    side = 0.15
     cubes = []
     for i in range(16):
         a = 2 * math.pi * i / 16
@@ -114,43 +117,48 @@ def around(count, radius, y=0.0, phase=0.0):
 def skin_parts(skin):
     torus = lambda name="ring", tube=TUBE, y=0.0: shape(name, "torus", WHITE, [0, y, 0], radius=RING_RADIUS, tube=tube, segments=40, sides=14)
     if skin == "hoop_sphere":
-        return [shape("bead%d" % i, "sphere", WHITE, p, radius=0.15, segments=16, rings=10) for i, p, _ in around(12, RING_RADIUS)]
+        return [shape("bead%d" % i, "sphere", WHITE, p, radius=TUBE, segments=16, rings=10) for i, p, _ in around(14, RING_RADIUS)]
     if skin == "hoop_pop":
         parts = [torus()]
-        parts += [shape("pop%d" % i, "sphere", WHITE, [p[0], 0.06 if i % 2 else -0.04, p[2]], radius=0.09 + 0.03 * (i % 3), segments=12, rings=8)
-                  for i, p, _ in around(14, RING_RADIUS + 0.02)]
+        # Bubbles of three sizes on the ring's outer and inner sides.
+        for i, p, _ in around(14, 1.0):
+            r = RING_RADIUS + (0.07 if i % 2 else -0.06)
+            parts.append(shape("pop%d" % i, "sphere", WHITE, [round(p[0] * r, 4), 0.02 if i % 2 else -0.02, round(p[2] * r, 4)],
+                               radius=0.055 + 0.012 * (i % 3), segments=12, rings=8))
         return parts
     if skin == "hoop_hoop":
-        return [torus("upper", 0.06, 0.07), torus("lower", 0.06, -0.07)]
+        return [torus("upper", 0.045, 0.05), torus("lower", 0.045, -0.05)]
     if skin == "hoop_skull":
         parts = [torus()]
         for i, p, a in around(6, RING_RADIUS, 0.02):
-            parts.append(node("skull%d" % i, pos=p, rot=[0, a, 0], children=[
-                shape("head", "sphere", WHITE, [0, 0.05, 0], radius=0.13, segments=14, rings=10),
-                shape("no", "sphere", DARK, [-0.05, 0.08, 0.11], radius=0.035, segments=8, rings=6),
-                node("eye", pos=[0.05, 0.08, 0.11], children=[shape("no", "sphere", DARK, [0, 0, 0], radius=0.035, segments=8, rings=6)])]))
+            parts.append(node("skull%d" % i, pos=[p[0], 0, p[2]], rot=[0, a, 0], children=[
+                shape("head", "sphere", WHITE, [0, 0, 0], radius=TUBE, segments=14, rings=10),
+                shape("no", "sphere", DARK, [-0.035, 0.02, 0.075], radius=0.024, segments=8, rings=6),
+                node("eye", pos=[0.035, 0.02, 0.075], children=[shape("no", "sphere", DARK, [0, 0, 0], radius=0.024, segments=8, rings=6)])]))
         return parts
     if skin == "hoop_spike":
         parts = [torus()]
-        for i, p, a in around(10, RING_RADIUS + 0.12):
-            parts.append(shape("spike%d" % i, "cone", WHITE, p, rot=[90, a, 0], radius=0.07, height=0.2, segments=10))
+        for i, p, a in around(10, RING_RADIUS + 0.14):
+            parts.append(shape("spike%d" % i, "cone", WHITE, p, rot=[90, a, 0], radius=0.07, height=0.18, segments=10))
         return parts
     if skin == "hoop_boxes":
-        return [shape("box%d" % i, "box", WHITE, p, rot=[0, a, 0], size=[0.22, 0.24, 0.22]) for i, p, a in around(12, RING_RADIUS)]
+        return [shape("box%d" % i, "box", WHITE, p, rot=[0, a, 0], size=[0.19, 0.19, 0.19]) for i, p, a in around(12, RING_RADIUS)]
     if skin == "hoop_tack":
-        parts = [torus(tube=0.09)]
-        for i, p, a in around(10, RING_RADIUS):
-            parts.append(shape("pin%d" % i, "cylinder", WHITE, [p[0], 0.1, p[2]], radius=0.025, height=0.16, segments=8))
-            parts.append(shape("head%d" % i, "sphere", WHITE, [p[0], 0.19, p[2]], radius=0.06, segments=10, rings=6))
+        # Tacks stuck into the ring's outside, pointing outwards.
+        parts = [torus(tube=0.07)]
+        for i, p, a in around(10, RING_RADIUS + 0.1):
+            parts.append(shape("pin%d" % i, "cylinder", WHITE, p, rot=[90, a, 0], radius=0.018, height=0.12, segments=8))
+        for i, p, a in around(10, RING_RADIUS + 0.17):
+            parts.append(shape("head%d" % i, "sphere", WHITE, p, radius=0.05, segments=10, rings=6))
         return parts
     if skin == "hoop_smile":
         parts = [torus()]
         for i, p, a in around(6, RING_RADIUS, 0.03):
-            parts.append(node("face%d" % i, pos=p, rot=[0, a, 0], children=[
-                shape("head", "sphere", WHITE, [0, 0, 0], radius=0.14, segments=14, rings=10),
-                node("eyes", children=[shape("no", "sphere", DARK, [-0.045, 0.04, 0.125], radius=0.025, segments=8, rings=6),
-                                       node("right", children=[shape("no", "sphere", DARK, [0.045, 0.04, 0.125], radius=0.025, segments=8, rings=6)])]),
-                node("mouth", children=[shape("no", "torus", DARK, [0, -0.03, 0.12], rot=[90, 0, 0], radius=0.05, tube=0.012, segments=12, sides=6)])]))
+            parts.append(node("face%d" % i, pos=[p[0], 0, p[2]], rot=[0, a, 0], children=[
+                shape("head", "sphere", WHITE, [0, 0, 0], radius=TUBE, segments=14, rings=10),
+                node("eyes", children=[shape("no", "sphere", DARK, [-0.03, 0.025, 0.082], radius=0.016, segments=8, rings=6),
+                                       node("right", children=[shape("no", "sphere", DARK, [0.03, 0.025, 0.082], radius=0.016, segments=8, rings=6)])]),
+                node("mouth", children=[shape("no", "torus", DARK, [0, -0.02, 0.085], rot=[90, 0, 0], radius=0.035, tube=0.009, segments=12, sides=6)])]))
         return parts
     raise ValueError(skin)
 
@@ -295,7 +303,10 @@ ADS = node("Ads", components=[{"type": "Ads",
                                "rewardedUnitId": "ringpeg-rewarded-video",
                                "rewardedAdId": "rewardedVideo"}])
 
-nodes = [node("Utility", components=[{"type": "Utility"}]), ADS, CAMERA, PLATFORM, POST]
+# Pick and drop zones answer the move controller's rays only; hoops pass through them.
+PHYSICS = node("Physics", components=[{"type": "PhysicsSettings", "queryOnlyLayers": [10, 12]}])
+
+nodes = [node("Utility", components=[{"type": "Utility"}]), PHYSICS, ADS, CAMERA, PLATFORM, POST]
 for i, s in enumerate(SKINS):
     nodes += hoop_template(i, s)
 nodes += [CONFETTI, CANVAS, GAME]
