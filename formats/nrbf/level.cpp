@@ -48,19 +48,11 @@ struct Where {
 };
 
 // Per class: the member indices the mapping needs, found once (-1: missing; -2: not looked up).
-struct Shape {
-  int8_t kind = -2;  // 0 other, 1 BallColor, 2 V2
-  int first = -1, second = -1;
-};
-
-struct MapperBuffers {
-  std::vector<Shape> shapes;
-  std::vector<int32_t> path;
-};
+using Shape = LevelBuffers::ClassShape;
 
 class Mapper {
  public:
-  Mapper(const Graph& graph, size_t streamSize, MapperBuffers& buffers)
+  Mapper(const Graph& graph, size_t streamSize, LevelBuffers& buffers)
       : graph_(graph), slotBudget_(streamSize), path_(buffers.path), shapes_(buffers.shapes) {
     path_.clear();
     shapes_.assign(graph_.classes.size(), Shape{});
@@ -312,29 +304,26 @@ void ArrayHeader(ByteWriter& w, int32_t id, bool jagged, size_t length, std::str
 
 }  // namespace
 
-Result<Level> ReadLevel(std::span<const uint8_t> bytes) {
+Result<Level> ReadLevel(std::span<const uint8_t> bytes, LevelBuffers& buffers) {
   try {
     static constexpr KnownMember kKnown[] = {
         {"V2", "x", PrimitiveType::Single}, {"V2", "y", PrimitiveType::Single},
         {"BallColor", "value__", PrimitiveType::Int32}};
-    // Level files are read one after another; their graphs reuse one thread's memory.
-    thread_local Graph graph;
-    thread_local ReadBuffers buffers;
-    thread_local MapperBuffers mapping;
     std::string error;
-    Result<Level> level = ReadGraphInto(bytes, kKnown, graph, buffers, error)
-                              ? Mapper(graph, bytes.size(), mapping).Run()
-                              : Result<Level>(Error{error});
-    // A huge stream should not pin its memory for the rest of the run.
-    if (bytes.size() > (size_t(1) << 20)) {
-      graph = Graph{};
-      buffers = ReadBuffers{};
-      mapping = MapperBuffers{};
-    }
-    return level;
+    if (!ReadGraphInto(bytes, kKnown, buffers.graph, buffers.read, error)) return Error{error};
+    return Mapper(buffers.graph, bytes.size(), buffers).Run();
   } catch (const std::bad_alloc&) {
     return Error{"out of memory while reading the level"};
   }
+}
+
+Result<Level> ReadLevel(std::span<const uint8_t> bytes) {
+  // Level files are read one after another; their graphs reuse one thread's memory.
+  thread_local LevelBuffers buffers;
+  Result<Level> level = ReadLevel(bytes, buffers);
+  // A huge stream should not pin its memory for the rest of the run.
+  if (bytes.size() > (size_t(1) << 20)) buffers = LevelBuffers{};
+  return level;
 }
 
 std::vector<uint8_t> WriteLevel(const Level& level) {

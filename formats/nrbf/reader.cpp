@@ -375,7 +375,7 @@ class Reader {
     // The members' range is taken before they are read: inline members append after it.
     size_t count = graph_.classes[object.info].memberNames.size();
     const uint32_t first = uint32_t(graph_.values.size());
-    graph_.values.resize(graph_.values.size() + count);
+    for (size_t i = 0; i < count; ++i) graph_.values.emplace_back();
     // Registered before the members, so that inline members may already reuse the metadata.
     objectId = object.id;
     size_t index = 0;
