@@ -9,7 +9,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::span<const uint8_t> bytes(data, size);
   auto graph = rp::nrbf::ReadGraph(bytes);
-  auto level = rp::nrbf::ReadLevel(bytes);
+  // Fresh buffers per input, so the fuzzer can check every input for leaks.
+  rp::nrbf::LevelBuffers buffers;
+  auto level = rp::nrbf::ReadLevel(bytes, buffers);
   if (level.Ok()) {
     // What reads as a level must write and read back as the same level.
     auto again = rp::nrbf::ReadLevel(rp::nrbf::WriteLevel(level.Value()));

@@ -48,19 +48,11 @@ struct Where {
 };
 
 // Per class: the member indices the mapping needs, found once (-1: missing; -2: not looked up).
-struct Shape {
-  int8_t kind = -2;  // 0 other, 1 BallColor, 2 V2
-  int first = -1, second = -1;
-};
-
-struct MapperBuffers {
-  std::vector<Shape> shapes;
-  std::vector<int32_t> path;
-};
+using Shape = LevelBuffers::ClassShape;
 
 class Mapper {
  public:
-  Mapper(const Graph& graph, size_t streamSize, MapperBuffers& buffers)
+  Mapper(const Graph& graph, size_t streamSize, LevelBuffers& buffers)
       : graph_(graph), slotBudget_(streamSize), path_(buffers.path), shapes_(buffers.shapes) {
     path_.clear();
     shapes_.assign(graph_.classes.size(), Shape{});
@@ -102,6 +94,34 @@ class Mapper {
     return "?";
   }
 
+  // The failures, out of line so that the paths that succeed stay small.
+  [[gnu::noinline, gnu::cold]] bool ExpectedObject(const Where& where, const Value& v) {
+    return Fail(where.Text() + ": expected an object, found " + Describe(v));
+  }
+  [[gnu::noinline, gnu::cold]] bool Cycle(const Where& where, int32_t id) {
+    return Fail(where.Text() + ": object " + std::to_string(id) + " refers back to itself (a cycle)");
+  }
+  [[gnu::noinline, gnu::cold]] bool NotArray(const Where& where, const Object& o) {
+    return Fail(where.Text() + ": expected a one-dimensional array, found " +
+                (o.kind == Object::Kind::Array ? "an array of rank " + std::to_string(graph_.ArrayOf(o).rank) : DescribeObject(o)));
+  }
+  [[gnu::noinline, gnu::cold]] bool NullElement(const Where& where, size_t k) {
+    return Fail(where.At(int(k)).Text() + ": expected a value, found null");
+  }
+  [[gnu::noinline, gnu::cold]] bool WrongClass(const Where& where, const char* name, const Object& o) {
+    return Fail(where.Text() + ": expected a " + name + " object, found " + DescribeObject(o));
+  }
+  [[gnu::noinline, gnu::cold]] bool WrongPrimitive(const Value& v, PrimitiveType type, const Where& where) {
+    if (v.kind == Value::Kind::Reference && OnPath(v.id)) return Cycle(where, v.id);
+    return Fail(where.Text() + ": expected " + PrimitiveTypeName(type) + ", found " + Describe(v));
+  }
+  [[gnu::noinline, gnu::cold]] bool NotColour(const Where& where, int32_t colour) {
+    return Fail(where.Text() + ": " + std::to_string(colour) + " is not a BallColor");
+  }
+  [[gnu::noinline, gnu::cold]] bool NotFinite(const Where& where) {
+    return Fail(where.Text() + ": position is not a finite number");
+  }
+
   int MemberIndex(const ClassInfo& info, std::string_view name) const {
     for (size_t i = 0; i < info.memberNames.size(); ++i)
       if (info.memberNames[i] == name) return int(i);
@@ -128,11 +148,11 @@ class Mapper {
   // Follows a reference to an object, refusing nulls, plain values and cycles.
   const Object* Deref(const Value& v, const Where& where) {
     if (v.kind != Value::Kind::Reference) {
-      Fail(where.Text() + ": expected an object, found " + Describe(v));
+      ExpectedObject(where, v);
       return nullptr;
     }
     if (OnPath(v.id)) {
-      Fail(where.Text() + ": object " + std::to_string(v.id) + " refers back to itself (a cycle)");
+      Cycle(where, v.id);
       return nullptr;
     }
     return graph_.Find(v.id);
@@ -142,15 +162,14 @@ class Mapper {
     const Object* o = Deref(v, where);
     if (!o) return nullptr;
     if (o->kind != Object::Kind::Array || graph_.ArrayOf(*o).rank != 1) {
-      Fail(where.Text() + ": expected a one-dimensional array, found " +
-           (o->kind == Object::Kind::Array ? "an array of rank " + std::to_string(graph_.ArrayOf(*o).rank) : DescribeObject(*o)));
+      NotArray(where, *o);
       return nullptr;
     }
     // Null elements are refused in every array of a level.
     auto values = graph_.ValuesOf(*o);
     for (size_t k = 0; k < values.size(); ++k)
       if (values[k].kind == Value::Kind::Null) {
-        Fail(where.At(int(k)).Text() + ": expected a value, found null");
+        NullElement(where, k);
         return nullptr;
       }
     return o;
@@ -160,21 +179,19 @@ class Mapper {
     const Object* o = Deref(v, where);
     if (!o) return nullptr;
     if (o->kind != Object::Kind::Class || ShapeOf(*o).kind != kind) {
-      Fail(where.Text() + ": expected a " + name + " object, found " + DescribeObject(*o));
+      WrongClass(where, name, *o);
       return nullptr;
     }
     return o;
   }
 
-  bool MissingMember(const Object& o, const char* member, const Where& where) {
+  [[gnu::noinline, gnu::cold]] bool MissingMember(const Object& o, const char* member, const Where& where) {
     return Fail(where.Text() + ": " + graph_.ClassOf(o).name + " has no member \"" + member + "\"");
   }
 
   bool Primitive(const Value& v, PrimitiveType type, const Where& where) {
     if (v.kind == Value::Kind::Primitive && v.primitive == type) return true;
-    if (v.kind == Value::Kind::Reference && OnPath(v.id))
-      return Fail(where.Text() + ": object " + std::to_string(v.id) + " refers back to itself (a cycle)");
-    return Fail(where.Text() + ": expected " + PrimitiveTypeName(type) + ", found " + Describe(v));
+    return WrongPrimitive(v, type, where);
   }
 
   bool Colour(const Value& v, const Where& where, int32_t& out) {
@@ -196,7 +213,7 @@ class Mapper {
       out = int32_t(inner.integer);
     }
     if (out < kNullColor || out >= kColorCount)
-      return Fail(where.Text() + ": " + std::to_string(out) + " is not a BallColor");
+      return NotColour(where, out);
     return true;
   }
 
@@ -262,7 +279,7 @@ class Mapper {
       level.vialPositions[i] = {float(x.real), float(y.real)};
       // A post at an infinite or undefined place cannot be shown; the stream is damaged.
       if (!std::isfinite(level.vialPositions[i][0]) || !std::isfinite(level.vialPositions[i][1]))
-        return Fail(at.Text() + ": position is not a finite number");
+        return NotFinite(at);
     }
     path_.pop_back();
     return true;
@@ -287,29 +304,26 @@ void ArrayHeader(ByteWriter& w, int32_t id, bool jagged, size_t length, std::str
 
 }  // namespace
 
-Result<Level> ReadLevel(std::span<const uint8_t> bytes) {
+Result<Level> ReadLevel(std::span<const uint8_t> bytes, LevelBuffers& buffers) {
   try {
     static constexpr KnownMember kKnown[] = {
         {"V2", "x", PrimitiveType::Single}, {"V2", "y", PrimitiveType::Single},
         {"BallColor", "value__", PrimitiveType::Int32}};
-    // Level files are read one after another; their graphs reuse one thread's memory.
-    thread_local Graph graph;
-    thread_local ReadBuffers buffers;
-    thread_local MapperBuffers mapping;
     std::string error;
-    Result<Level> level = ReadGraphInto(bytes, kKnown, graph, buffers, error)
-                              ? Mapper(graph, bytes.size(), mapping).Run()
-                              : Result<Level>(Error{error});
-    // A huge stream should not pin its memory for the rest of the run.
-    if (bytes.size() > (size_t(1) << 20)) {
-      graph = Graph{};
-      buffers = ReadBuffers{};
-      mapping = MapperBuffers{};
-    }
-    return level;
+    if (!ReadGraphInto(bytes, kKnown, buffers.graph, buffers.read, error)) return Error{error};
+    return Mapper(buffers.graph, bytes.size(), buffers).Run();
   } catch (const std::bad_alloc&) {
     return Error{"out of memory while reading the level"};
   }
+}
+
+Result<Level> ReadLevel(std::span<const uint8_t> bytes) {
+  // Level files are read one after another; their graphs reuse one thread's memory.
+  thread_local LevelBuffers buffers;
+  Result<Level> level = ReadLevel(bytes, buffers);
+  // A huge stream should not pin its memory for the rest of the run.
+  if (bytes.size() > (size_t(1) << 20)) buffers = LevelBuffers{};
+  return level;
 }
 
 std::vector<uint8_t> WriteLevel(const Level& level) {

@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "formats/nrbf/reader.h"
 #include "formats/nrbf/result.h"
 
 namespace rp::nrbf {
@@ -24,7 +25,24 @@ struct Level {
 };
 
 // Reads a stream whose root is a "Data" object; any namespace or library name is accepted.
+// Keeps its working memory per thread between calls.
 Result<Level> ReadLevel(std::span<const uint8_t> bytes);
+
+// The working memory of a level read; one reused across reads saves their allocations.
+struct LevelBuffers {
+  Graph graph;
+  ReadBuffers read;
+  // Per class of the graph: the member indices the mapping needs (-1 missing, -2 not looked up).
+  struct ClassShape {
+    int8_t kind = -2;  // 0 other, 1 BallColor, 2 V2
+    int first = -1, second = -1;
+  };
+  std::vector<ClassShape> shapes;
+  std::vector<int32_t> path;
+};
+
+// The same read in memory the caller owns.
+Result<Level> ReadLevel(std::span<const uint8_t> bytes, LevelBuffers& buffers);
 
 // Writes the stream the reference serializer writes for the same level (library "LevelData").
 // vialContents and vialPositions must have the same length.

@@ -188,10 +188,14 @@ class Reader {
     return true;
   }
 
-  bool Register(const Object& object, size_t at) {
-    if (!graph_.byId.Insert(object.id, uint32_t(graph_.objects.size())))
-      return Failf("duplicate object id ", object.id, " at offset ", at);
-    graph_.objects.push_back(object);
+  // Adds an object and gives its index. Fields are then set in place: a finished local copied
+  // in would be read back wider than it was written, which stalls the store buffer.
+  bool Register(int32_t id, Object::Kind kind, size_t at, size_t& index) {
+    index = graph_.objects.size();
+    if (!graph_.byId.Insert(id, uint32_t(index))) return Failf("duplicate object id ", id, " at offset ", at);
+    Object& object = graph_.objects.emplace_back();
+    object.id = id;
+    object.kind = kind;
     return true;
   }
 
@@ -346,8 +350,10 @@ class Reader {
   }
 
   bool ReadClass(uint8_t type, size_t at, int depth, int32_t& objectId) {
-    Object object;
-    object.kind = Object::Kind::Class;
+    struct {
+      int32_t id = 0;
+      uint32_t info = 0;
+    } object;
     if (type == kClassWithId) {
       int32_t metadataId = 0;
       if (!I32(object.id, "object id") || !I32(metadataId, "metadata id")) return false;
@@ -368,18 +374,21 @@ class Reader {
     }
     // The members' range is taken before they are read: inline members append after it.
     size_t count = graph_.classes[object.info].memberNames.size();
-    object.firstValue = uint32_t(graph_.values.size());
-    object.valueCount = uint32_t(count);
-    graph_.values.resize(graph_.values.size() + count);
+    const uint32_t first = uint32_t(graph_.values.size());
+    for (size_t i = 0; i < count; ++i) graph_.values.emplace_back();
     // Registered before the members, so that inline members may already reuse the metadata.
     objectId = object.id;
-    if (!Register(object, at)) return false;
+    size_t index = 0;
+    if (!Register(object.id, Object::Kind::Class, at, index)) return false;
+    graph_.objects[index].info = object.info;
+    graph_.objects[index].firstValue = first;
+    graph_.objects[index].valueCount = uint32_t(count);
     for (size_t i = 0; i < count; ++i) {
       // Looked up each time: inline members may add classes and move the metadata.
       const auto& types = graph_.classes[object.info].memberTypes;
       bool raw = !types.empty() && types[i].binaryType == BinaryType::Primitive;
       if (raw) {
-        Value& v = graph_.values[object.firstValue + i];
+        Value& v = graph_.values[first + i];
         PrimitiveType prim = types[i].primitive;
         // Colours and coordinates fill most of a level file; read them without the general switch.
         if ((prim == PrimitiveType::Int32 || prim == PrimitiveType::Single) && Left() >= 4) {
@@ -401,7 +410,7 @@ class Reader {
       } else {
         Value v;
         if (!ReadValue(Slot::Member, depth + 1, v)) return false;
-        graph_.values[object.firstValue + i] = v;
+        graph_.values[first + i] = v;
       }
     }
     return true;
@@ -448,14 +457,12 @@ class Reader {
         if (!ReadClass(type, at, depth, id)) return false;
         break;
       case kObjectString: {
-        Object object;
-        object.kind = Object::Kind::String;
         std::string text;
-        if (!I32(object.id, "object id") || !String(text, "string value")) return false;
-        object.text = uint32_t(graph_.texts.size());
+        if (!I32(id, "object id") || !String(text, "string value")) return false;
+        size_t index = 0;
+        if (!Register(id, Object::Kind::String, at, index)) return false;
+        graph_.objects[index].text = uint32_t(graph_.texts.size());
         graph_.texts.push_back(std::move(text));
-        id = object.id;
-        if (!Register(object, at)) return false;
         break;
       }
       case kBinaryArray: case kArraySinglePrimitive: case kArraySingleObject: case kArraySingleString:
@@ -515,8 +522,9 @@ class Reader {
   }
 
   bool ReadArray(uint8_t type, size_t at, int depth, int32_t& objectId) {
-    Object object;
-    object.kind = Object::Kind::Array;
+    struct {
+      int32_t id = 0;
+    } object;
     ArrayInfo array;
     array.firstLength = uint32_t(graph_.lengths.size());
     uint64_t total = 1;
@@ -557,28 +565,28 @@ class Reader {
         array.elementType.binaryType = type == kArraySingleString ? BinaryType::String : BinaryType::Object;
       }
     }
-    object.info = uint32_t(graph_.arrays.size());
+    const uint32_t info = uint32_t(graph_.arrays.size());
     const BinaryType elementKind = array.elementType.binaryType;
     const PrimitiveType elementPrimitive = array.elementType.primitive;
     graph_.arrays.push_back(std::move(array));
     objectId = object.id;
-    size_t index = graph_.objects.size();
+    size_t index = 0;
     if (elementKind == BinaryType::Primitive) {
       size_t need = size_t(total) * MinSize(elementPrimitive);
       if (need > Left())
         return Failf("array at offset ", at, " of ", total, " ", PrimitiveTypeName(elementPrimitive), " values needs ", need, " bytes, ", Left(), " left");
-      object.firstValue = uint32_t(graph_.values.size());
-      object.valueCount = uint32_t(total);
+      const uint32_t first = uint32_t(graph_.values.size());
       graph_.values.resize(graph_.values.size() + size_t(total));
-      if (!Register(object, at)) return false;
-      for (size_t i = 0; i < size_t(total); ++i) {
-        Value v;
-        if (!Primitive(elementPrimitive, v)) return false;
-        graph_.values[object.firstValue + i] = v;
-      }
+      if (!Register(object.id, Object::Kind::Array, at, index)) return false;
+      graph_.objects[index].info = info;
+      graph_.objects[index].firstValue = first;
+      graph_.objects[index].valueCount = uint32_t(total);
+      for (size_t i = 0; i < size_t(total); ++i)
+        if (!Primitive(elementPrimitive, graph_.values[first + i])) return false;
       return true;
     }
-    if (!Register(object, at)) return false;
+    if (!Register(object.id, Object::Kind::Array, at, index)) return false;
+    graph_.objects[index].info = info;
     // Elements gather on a scratch stack (inline arrays inside use the part above) and move to
     // the shared pool once the array is complete.
     size_t base = scratch_.size();

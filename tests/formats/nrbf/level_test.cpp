@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tests/formats/nrbf/fixtures.h"
+#include "tests/support/fixtures.h"
 
 namespace rp::nrbf {
 namespace {

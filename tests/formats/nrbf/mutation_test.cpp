@@ -5,7 +5,7 @@
 
 #include "formats/nrbf/level.h"
 #include "formats/nrbf/reader.h"
-#include "tests/formats/nrbf/fixtures.h"
+#include "tests/support/fixtures.h"
 
 namespace rp::nrbf {
 namespace {

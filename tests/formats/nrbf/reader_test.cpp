@@ -8,7 +8,7 @@
 
 #include "formats/nrbf/level.h"
 #include "formats/nrbf/writer.h"
-#include "tests/formats/nrbf/fixtures.h"
+#include "tests/support/fixtures.h"
 
 namespace rp::nrbf {
 namespace {

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "formats/nrbf/level.h"
-#include "tests/formats/nrbf/fixtures.h"
+#include "tests/support/fixtures.h"
 #include "tools/levelkit/board.h"
 
 namespace {
