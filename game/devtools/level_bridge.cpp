@@ -21,11 +21,13 @@ std::string endpoint = LevelBridge::kDefaultEndpoint;
 std::optional<std::filesystem::path> dataFolder;
 std::vector<rp::TaskHandle> uploads;
 
-// One client for every upload of the run; made on first use so a game that never uploads
-// starts no network thread.
+// One client for the uploads of a scene; made on first use so a game that never uploads starts
+// no network thread, and dropped with the scene so no connection outlives it.
+std::unique_ptr<rp::http::HttpClient> client;
+
 rp::http::HttpClient& Client() {
-  static rp::http::HttpClient client;
-  return client;
+  if (!client) client = std::make_unique<rp::http::HttpClient>();
+  return *client;
 }
 
 std::optional<std::vector<std::uint8_t>> ReadAllBytes(const std::string& path) {
@@ -70,6 +72,7 @@ bool UploadsRunning() {
 
 void Reset() {
   uploads.clear();
+  client.reset();
   endpoint = kDefaultEndpoint;
   dataFolder.reset();
 }
