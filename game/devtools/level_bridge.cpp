@@ -109,7 +109,10 @@ rp::Task Post(std::string path, std::string name) {
   std::string url = LevelBridge::Url();
   rp::Log("posting to: " + url);
   std::shared_ptr<rp::http::HttpRequest> request = Client().PostForm(url, form);
-  co_await rp::WaitUntil([request] { return request->Done(); });
+  // Named, not a temporary of the co_await expression: this compiler mishandles the lifetime of
+  // such temporaries across the suspension and releases the request's capture twice.
+  rp::WaitUntilAwaiter finished = rp::WaitUntil([request] { return request->Done(); });
+  co_await finished;
 }
 
 }  // namespace Util
