@@ -85,6 +85,8 @@ int Play(const Options& o) {
                  "  ringpeg --headless --frames 600\n");
     status = 1;
   }
+  // Also after a failed start: the ad network's thread stops while the log still exists.
+  game::ResetStaticState();
   rp::DetachLogSink(&stderrSink);
   return status;
 }

@@ -83,6 +83,8 @@ namespace Util {
 
 void PostLevel(int levelNum) {
   std::string folder = LevelBridge::DataFolder().string();
+  // The folder is joined without its trailing separator, as a data folder is named.
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   std::string n = std::to_string(levelNum);
   PostToBridge("data" + n, folder + "/data" + n + ".dat");
   PostToBridge("edit" + n, folder + "/edit" + n + ".dat");

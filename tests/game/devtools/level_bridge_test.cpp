@@ -148,7 +148,8 @@ TEST_F(LevelBridgeTest, ALevelGoesUpAsTwoFormsFromTheSettingsStoreFolder) {
 
 TEST_F(LevelBridgeTest, AMissingFileIsLoggedAndOnlyTheOtherGoesUp) {
   LevelBridge::SetEndpoint(server.Url(""));
-  LevelBridge::SetDataFolder(dir.Path());
+  // Given with a trailing separator, as a command line may spell it.
+  LevelBridge::SetDataFolder(dir.Path().string() + "/");
   WriteFile(dir / "edit12.dat", "only the editor file");
 
   Util::PostLevel(12);
