@@ -31,6 +31,7 @@ class Ads : public rp::ComponentT<Ads> {
   void Reflect(rp::FieldVisitor& v) override;
   void OnCreate() override;
   void OnBegin() override;
+  void OnDestroy() override { alive_.reset(); }
 
   bool IsRewardedReady() const;
   // Waits (frame by frame, without a time-out) until the second service is ready, then shows

@@ -21,11 +21,13 @@ std::string endpoint = LevelBridge::kDefaultEndpoint;
 std::optional<std::filesystem::path> dataFolder;
 std::vector<rp::TaskHandle> uploads;
 
-// One client for every upload of the run; made on first use so a game that never uploads
-// starts no network thread.
+// One client for the uploads of a scene; made on first use so a game that never uploads starts
+// no network thread, and dropped with the scene so no connection outlives it.
+std::unique_ptr<rp::http::HttpClient> client;
+
 rp::http::HttpClient& Client() {
-  static rp::http::HttpClient client;
-  return client;
+  if (!client) client = std::make_unique<rp::http::HttpClient>();
+  return *client;
 }
 
 std::optional<std::vector<std::uint8_t>> ReadAllBytes(const std::string& path) {
@@ -70,6 +72,7 @@ bool UploadsRunning() {
 
 void Reset() {
   uploads.clear();
+  client.reset();
   endpoint = kDefaultEndpoint;
   dataFolder.reset();
 }
@@ -80,6 +83,8 @@ namespace Util {
 
 void PostLevel(int levelNum) {
   std::string folder = LevelBridge::DataFolder().string();
+  // The folder is joined without its trailing separator, as a data folder is named.
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   std::string n = std::to_string(levelNum);
   PostToBridge("data" + n, folder + "/data" + n + ".dat");
   PostToBridge("edit" + n, folder + "/edit" + n + ".dat");
@@ -106,7 +111,10 @@ rp::Task Post(std::string path, std::string name) {
   std::string url = LevelBridge::Url();
   rp::Log("posting to: " + url);
   std::shared_ptr<rp::http::HttpRequest> request = Client().PostForm(url, form);
-  co_await rp::WaitUntil([request] { return request->Done(); });
+  // Named, not a temporary of the co_await expression: this compiler mishandles the lifetime of
+  // such temporaries across the suspension and releases the request's capture twice.
+  rp::WaitUntilAwaiter finished = rp::WaitUntil([request] { return request->Done(); });
+  co_await finished;
 }
 
 }  // namespace Util

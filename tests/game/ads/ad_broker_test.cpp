@@ -85,8 +85,9 @@ TEST_F(AdsTest, InterstitialsArePacedOnTheRealTimeClock) {
 }
 
 TEST_F(AdsTest, APaceThatFindsNoInterstitialKeepsTheTimerAndAsksForALoad) {
+  // Slow enough that the press below comes before the first load is back.
   auto config = FastNetwork();
-  config.loadLatency = std::chrono::milliseconds(50);
+  config.loadLatency = std::chrono::milliseconds(150);
   StartAds(config);
   std::atomic<int> loads{0};
   AdBroker::interstitial->OnAdLoaded().Subscribe([&] { ++loads; });
@@ -105,7 +106,7 @@ TEST_F(AdsTest, APaceThatFindsNoInterstitialKeepsTheTimerAndAsksForALoad) {
 
 TEST_F(AdsTest, ARewardRunsTheLatestActionOnceAndAVideoThatWasNotThereRunsNothing) {
   auto config = FastNetwork();
-  config.loadLatency = std::chrono::milliseconds(30);
+  config.loadLatency = std::chrono::milliseconds(150);
   config.rewardedCountdownSeconds = 0.02;
   StartAds(config);
   int a = 0, b = 0, c = 0;

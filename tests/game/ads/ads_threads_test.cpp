@@ -18,6 +18,8 @@ TEST_F(AdsTest, RewardsRaisedOnTheNetworkThreadRunTheirActionsOnTheMainThread) {
   config.rewardedCountdownSeconds = 0.002;
   StartAds(config, /*manualPresenter=*/false);
   std::atomic<int> rewardEvents{0};
+  std::atomic<int> closes{0};
+  AdBroker::rewardedAd->OnAdClosed().Subscribe([&] { ++closes; });
   std::atomic<bool> rewardOffMainThread{true};
   AdBroker::rewardedAd->OnUserEarnedReward().Subscribe([&] {
     rewardOffMainThread = rewardOffMainThread && !rp::IsMainThread();
@@ -30,7 +32,8 @@ TEST_F(AdsTest, RewardsRaisedOnTheNetworkThreadRunTheirActionsOnTheMainThread) {
   int offMain = 0;
   int asked = 0;
   ASSERT_TRUE(StepUntil([&] {
-    if (AdsManager::IsRewardedReady() && asked < 20) {
+    // The next video once the last one has closed, so every show is one the network can play.
+    if (AdsManager::IsRewardedReady() && closes.load() == asked && asked < 8) {
       ++asked;
       AdsManager::Rewarded([&] {
         ++actions;
