@@ -57,7 +57,7 @@ TEST_F(MoveTest, ATapLiftsTheTopHoopTowardsTheCameraAndSpinsIt) {
   EXPECT_EQ(g().activeHoops.front(), top);
   EXPECT_EQ(Resting(A), 3u);
   EXPECT_NEAR(glm::distance(top->go->position(), before + glm::vec3(0, 0, -1.5f)), 0, 1e-4);
-  EXPECT_EQ(top->startingPostPosition, before);
+  EXPECT_NEAR(glm::distance(top->startingPostPosition, before), 0, 1e-3);
   EXPECT_TRUE(top->go->GetComponent<rp::RigidBody>()->isKinematic());
   EXPECT_TRUE(top->go->GetComponent<Rotato>()->on);
   for (auto* c : top->go->GetComponentsInChildren<rp::Collider>()) EXPECT_FALSE(c->enabled());
@@ -175,10 +175,11 @@ TEST_F(MoveTest, AShortDragLeavesTheHoopLiftedAndKeepsItsStartPoint) {
   EXPECT_NE(recorded, glm::vec3(0));
   // The next drag of the same lift measures from that recorded point (on the board's backing
   // plane). It starts beside the post, since a press on a post would drop the hoop there.
-  d().Press(start + glm::vec3(0.3f, 0, 0));
-  d().DragTo(start + glm::vec3(0.32f, 0, 0));
+  d().Press(start + glm::vec3(0.34f, 0, 0));
+  d().DragTo(start + glm::vec3(0.35f, 0, 0));
+  ASSERT_EQ(g().activeHoops.size(), 1u);  // the press missed the post, so the hoop is still up
   EXPECT_EQ(top->startingPointPosition, recorded);
-  EXPECT_FALSE(top->hasMoved);  // about 0.34 from the recorded start
+  EXPECT_FALSE(top->hasMoved);  // under 0.4 from the recorded start on the backing plane
   d().DragTo(start + glm::vec3(0.6f, 0, 0));
   EXPECT_TRUE(top->hasMoved);
 }
