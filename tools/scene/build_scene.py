@@ -97,12 +97,13 @@ DARK = rgba("#26323C")
 
 
 def ring_colliders():
-    # Sixteen cubes on the hoop's own node around a hole wider than the post's half-diagonal, so
-    # the ring slides down the post; the move controller switches them with the node.
-    side = 0.15
+    # Twelve cubes on the hoop's own node around a hole wider than the post's half-diagonal (their
+    # inner corners stay 0.36 from the axis, the post's corners 0.32), so the ring slides down the
+    # post; the move controller switches them with the node. Fewer cubes make resting stacks cheaper.
+    side = 0.19
     cubes = []
-    for i in range(16):
-        a = 2 * math.pi * i / 16
+    for i in range(12):
+        a = 2 * math.pi * i / 12
         cubes.append({"type": "BoxCollider", "center": [round(RING_RADIUS * math.sin(a), 4), 0, round(RING_RADIUS * math.cos(a), 4)],
                       "size": [side, 2 * TUBE, side]})
     return cubes
