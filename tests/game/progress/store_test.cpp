@@ -235,6 +235,26 @@ TEST_F(StoreTest, UnlockRandomPaysHopsTwentyTimesAndUnlocksAndChoosesTheLastHigh
   EXPECT_EQ(item->localScale(), rest);
 }
 
+// Two reveals at once would both work from the same stored flags and could pay twice for one
+// skin; the dark panel takes every tap on the store while the highlight hops.
+TEST_F(StoreTest, TheDarkPanelKeepsTheStoreFromBeingPressedDuringTheReveal) {
+  Start(false, [] { Util::Int("gemcount", 600); });
+  OpenStore();
+  ASSERT_TRUE(h->driver().PressButton("unlock random"));
+  ASSERT_TRUE(Darkpanel());
+  ASSERT_TRUE(h->driver().PressButton("unlock random"));
+  ASSERT_TRUE(h->driver().PressButton("home"));
+  EXPECT_EQ(Gems(), 300);
+  EXPECT_TRUE(g().page("store")->activeSelf());
+  h->Seconds(4);
+  int owned = 0;
+  for (int k = 1; k <= 8; ++k) owned += g().IsUnlocked(k) ? 1 : 0;
+  EXPECT_EQ(owned, 1);
+  // Once the reveal is over the store answers again.
+  ASSERT_TRUE(h->driver().PressButton("unlock random"));
+  EXPECT_EQ(Gems(), 0);
+}
+
 TEST_F(StoreTest, WithOneLockedSkinLeftEveryHopLandsOnIt) {
   Start(false, [] {
     Util::Int("gemcount", 350);
