@@ -59,7 +59,9 @@ void Scheduler::Run() {
     }
     auto first = tasks_.begin();
     if (first->first.first > SdkClock::now()) {
-      wake_.wait_until(lock, first->first.first);
+      // A copy: the wait reads its deadline again on waking, when Cancel or Stop may have erased the entry.
+      const auto due = first->first.first;
+      wake_.wait_until(lock, due);
       continue;
     }
     auto task = std::move(first->second);
