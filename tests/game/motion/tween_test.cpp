@@ -96,11 +96,14 @@ TEST_F(TweenTest, TheEasedFractionIsClampedSoNoCurveOvershootsOrGoesBack) {
 
 TEST_F(TweenTest, ADestroyedNodeIsNoLongerWrittenAndDoneStillRuns) {
   NE::To(node, {5, 0, 0}, 0.5f, -1, Motion::LINEAR, Pre(), Done());
+  // Taken while the node lives: once the frame releases it, its raw pointer must not be touched.
+  rp::Handle<rp::Node> gone = node;
   scene.Destroy(node);
   for (int i = 0; i < 10; ++i) Frame();
   EXPECT_EQ(done, 1);
+  ASSERT_FALSE(gone);
   // A tween of a node already gone starts nothing and runs neither callback.
-  NE::To(rp::Handle<rp::Node>(node), {1, 1, 1}, 0.1f, -1, Motion::LINEAR, Pre(), Done());
+  NE::To(gone, {1, 1, 1}, 0.1f, -1, Motion::LINEAR, Pre(), Done());
   EXPECT_EQ(pre, 1);
   EXPECT_EQ(done, 1);
 }
