@@ -3,6 +3,8 @@
 #include <chrono>
 #include <thread>
 
+#include "engine/physics/rigid_body.h"
+#include "engine/render/mesh_renderer.h"
 #include "engine/ui/image.h"
 #include "game/ads/ad_broker.h"
 #include "game/ads/ads_manager.h"
@@ -44,6 +46,7 @@ class StoreTest : public ::testing::Test {
     ASSERT_TRUE(h->ok());
   }
   Game& g() { return h->game(); }
+  rp::Scene& scene() { return h->scene(); }
   // Steps frames until `done` holds, for at most five seconds of wall time.
   bool StepUntil(const std::function<bool()>& done) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -119,6 +122,38 @@ TEST_F(StoreTest, AFreshInstallOwnsAndChoosesSkinZeroAndLocksTheRest) {
   ExpectColor(Tint("watch video"), g().disabledColor, "watch video");
   EXPECT_EQ(Speed("watch video"), 0);
   EXPECT_FALSE(h->log().ContainsPrefix("store model template missing"));
+}
+
+TEST_F(StoreTest, EachCellHoldsItsSkinsModelInTheSkinsColourAndTheModelsStayPut) {
+  // The colour of each skin's model, by skin; the parts named "no" keep the template's own.
+  const BallColor colours[9] = {BallColor::DarkGreen, BallColor::Yellow, BallColor::Pink,
+                                BallColor::LightGrey, BallColor::Cornflower, BallColor::Magenta,
+                                BallColor::Orange,    BallColor::DarkGreen, BallColor::Yellow};
+  Start(false, [] { Own({1, 2, 3, 4, 5, 6, 7, 8}); });
+  OpenStore();
+  h->Seconds(1);
+  for (int k = 0; k < 9; ++k) {
+    SCOPED_TRACE("cell " + std::to_string(k));
+    rp::Node* item = Part(k, "item");
+    rp::Node* source = scene().Find(Hoop::kTemplateNames[k]);
+    // Same tree as the skin's template, at the cell, not falling.
+    EXPECT_EQ(NE::Children(item).size(), NE::Children(source).size());
+    EXPECT_EQ(item->localPosition(), glm::vec3(0, 0, -30));
+    EXPECT_TRUE(item->GetComponent<rp::RigidBody>()->isKinematic());
+    const rp::Color want = g().hoopColorValues.at(static_cast<size_t>(colours[k]));
+    auto mine = item->GetComponentsInChildren<rp::MeshRenderer>(false);
+    auto theirs = source->GetComponentsInChildren<rp::MeshRenderer>(false);
+    ASSERT_EQ(mine.size(), theirs.size());
+    ASSERT_FALSE(mine.empty());
+    for (size_t r = 0; r < mine.size(); ++r) {
+      if (mine[r]->node()->name() == "no") {
+        ExpectColor(mine[r]->sharedMaterial()->color, theirs[r]->sharedMaterial()->color, "part kept");
+        continue;
+      }
+      ASSERT_EQ(mine[r]->sharedMaterials.size(), 3u);
+      for (const auto& m : mine[r]->sharedMaterials) ExpectColor(m->color, want, "model");
+    }
+  }
 }
 
 TEST_F(StoreTest, TheButtonsSignalWhatCanBeBoughtAndWhetherAVideoIsReady) {
@@ -349,6 +384,17 @@ TEST_F(StoreTest, WatchVideoAddsFiftyGemsOneForEachLandingGem) {
   ASSERT_TRUE(h->driver().PressButton("watch video"));
   EXPECT_TRUE(h->log().Contains("tavlet:rewardedAdIIAd"));
   EXPECT_FALSE(h->log().Contains("tavlet:rewardedAdIIAd2"));
+  auto flyingGems = [&] {
+    size_t n = 0;
+    for (rp::Node* c : NE::Children(scene().Find("Canvas"))) n += c->name() == "gemobject" ? 1 : 0;
+    return n - 1;  // the template
+  };
+  // The video plays and grants its reward on the network's thread; the award itself waits for
+  // the main thread's next frame.
+  ASSERT_TRUE(network->WaitIdle());
+  EXPECT_EQ(flyingGems(), 0u);
+  h->Frames(1);
+  EXPECT_EQ(flyingGems(), 1u);
   int last = Gems();
   EXPECT_EQ(last, 7);
   bool steps = true;
