@@ -6,6 +6,7 @@
 #include "engine/physics/rigid_body.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/ui/image.h"
+#include "engine/ui/rect.h"
 #include "game/ads/ad_broker.h"
 #include "game/ads/ads_manager.h"
 #include "game/components/animated.h"
@@ -136,6 +137,21 @@ TEST_F(StoreTest, EachCellHoldsItsSkinsModelInTheSkinsColourAndTheModelsStayPut)
     SCOPED_TRACE("cell " + std::to_string(k));
     rp::Node* item = Part(k, "item");
     rp::Node* source = scene().Find(Hoop::kTemplateNames[k]);
+    // The model sits inside its cell on the screen and fills a fair part of it.
+    auto corners = Cell(k)->GetComponent<rp::UIRect>()->WorldCorners();
+    glm::vec2 lo = h->driver().ScreenOf(corners[0]), hi = h->driver().ScreenOf(corners[2]);
+    glm::vec2 mlo(1e9f), mhi(-1e9f);
+    for (rp::MeshRenderer* r : item->GetComponentsInChildren<rp::MeshRenderer>(false)) {
+      rp::Bounds b = r->bounds();
+      for (int c = 0; c < 8; ++c) {
+        glm::vec3 p = b.center + b.extents * glm::vec3(c & 1 ? 1 : -1, c & 2 ? 1 : -1, c & 4 ? 1 : -1);
+        glm::vec2 sp = h->driver().ScreenOf(p);
+        mlo = glm::min(mlo, sp);
+        mhi = glm::max(mhi, sp);
+      }
+    }
+    EXPECT_TRUE(mlo.x > lo.x && mlo.y > lo.y && mhi.x < hi.x && mhi.y < hi.y);
+    EXPECT_GT(mhi.x - mlo.x, 0.3f * (hi.x - lo.x));
     // Same tree as the skin's template, at the cell, not falling.
     EXPECT_EQ(NE::Children(item).size(), NE::Children(source).size());
     EXPECT_EQ(item->localPosition(), glm::vec3(0, 0, -30));
