@@ -131,7 +131,7 @@ TEST_F(PeerTest, TheReferenceReadsWhatWeWrite) {
 const Value& MemberOf(const Graph& g, const Object& o, std::string_view name) {
   const ClassInfo& info = g.ClassOf(o);
   for (size_t i = 0; i < info.memberNames.size(); ++i)
-    if (info.memberNames[i] == name) return o.values[i];
+    if (info.memberNames[i] == name) return g.ValuesOf(o)[i];
   ADD_FAILURE() << "no member " << name;
   static Value none;
   return none;
@@ -167,40 +167,40 @@ TEST_F(PeerTest, GeneralGraphsReadAsTheReferenceWroteThem) {
     ASSERT_EQ(g.ClassOf(zoo).name, "Zoo");
 
     const Object& numbers = Target(g, MemberOf(g, zoo, "numbers"));
-    ASSERT_EQ(numbers.values.size(), 3u);
-    EXPECT_EQ(numbers.values[1].integer, -2);
-    EXPECT_EQ(numbers.values[2].integer, INT32_MAX);
+    ASSERT_EQ(g.ValuesOf(numbers).size(), 3u);
+    EXPECT_EQ(g.ValuesOf(numbers)[1].integer, -2);
+    EXPECT_EQ(g.ValuesOf(numbers)[2].integer, INT32_MAX);
 
     const Object& words = Target(g, MemberOf(g, zoo, "words"));
-    ASSERT_EQ(words.values.size(), 4u);  // "one", a run of two nulls, "one" again, "zwölf"
-    EXPECT_EQ(Target(g, words.values[0]).text, "one");
-    EXPECT_EQ(words.values[1].kind, Value::Kind::Null);
-    EXPECT_EQ(words.values[1].nullCount, 2u);
-    EXPECT_EQ(words.values[2].id, words.values[0].id);
-    EXPECT_EQ(Target(g, words.values[3]).text, "zw\xC3\xB6lf");
+    ASSERT_EQ(g.ValuesOf(words).size(), 4u);  // "one", a run of two nulls, "one" again, "zwölf"
+    EXPECT_EQ(g.Text(Target(g, g.ValuesOf(words)[0]).text), "one");
+    EXPECT_EQ(g.ValuesOf(words)[1].kind, Value::Kind::Null);
+    EXPECT_EQ(g.ValuesOf(words)[1].nullCount, 2u);
+    EXPECT_EQ(g.ValuesOf(words)[2].id, g.ValuesOf(words)[0].id);
+    EXPECT_EQ(g.Text(Target(g, g.ValuesOf(words)[3]).text), "zw\xC3\xB6lf");
 
     const Object& sparse = Target(g, MemberOf(g, zoo, "sparse"));
-    EXPECT_EQ(sparse.lengths, std::vector<int32_t>{300});
-    ASSERT_EQ(sparse.values.size(), 3u);
-    EXPECT_EQ(sparse.values[1].nullCount, 298u);
-    EXPECT_EQ(sparse.values[2].primitive, PrimitiveType::Single);
-    EXPECT_EQ(sparse.values[2].real, 3.5);
+    EXPECT_EQ(std::vector<int32_t>(g.LengthsOf(sparse).begin(), g.LengthsOf(sparse).end()), std::vector<int32_t>{300});
+    ASSERT_EQ(g.ValuesOf(sparse).size(), 3u);
+    EXPECT_EQ(g.ValuesOf(sparse)[1].nullCount, 298u);
+    EXPECT_EQ(g.ValuesOf(sparse)[2].primitive, PrimitiveType::Single);
+    EXPECT_EQ(g.ValuesOf(sparse)[2].real, 3.5);
 
     const Object& grid = Target(g, MemberOf(g, zoo, "grid"));
-    EXPECT_EQ(grid.lengths, (std::vector<int32_t>{2, 3}));
-    ASSERT_EQ(grid.values.size(), 6u);
-    EXPECT_EQ(grid.values[5].integer, 6);
+    EXPECT_EQ(std::vector<int32_t>(g.LengthsOf(grid).begin(), g.LengthsOf(grid).end()), (std::vector<int32_t>{2, 3}));
+    ASSERT_EQ(g.ValuesOf(grid).size(), 6u);
+    EXPECT_EQ(g.ValuesOf(grid)[5].integer, 6);
 
     EXPECT_EQ(MemberOf(g, zoo, "boxed").integer, 42);
     EXPECT_EQ(MemberOf(g, zoo, "ratio").real, 0.1);
     EXPECT_EQ(MemberOf(g, zoo, "flag").integer, 1);
-    EXPECT_EQ(MemberOf(g, zoo, "letter").text, "\xC3\xA9");
-    EXPECT_EQ(MemberOf(g, zoo, "money").text, "12.5");
+    EXPECT_EQ(g.Text(MemberOf(g, zoo, "letter").text), "\xC3\xA9");
+    EXPECT_EQ(g.Text(MemberOf(g, zoo, "money").text), "12.5");
     EXPECT_EQ(MemberOf(g, zoo, "when").integer & 0x3FFFFFFFFFFFFFFF, 630822816000000000LL);
 
     const Object& a = Target(g, MemberOf(g, zoo, "loop"));
     const Object& b = Target(g, MemberOf(g, a, "next"));
-    EXPECT_EQ(Target(g, MemberOf(g, b, "name")).text, "b");
+    EXPECT_EQ(g.Text(Target(g, MemberOf(g, b, "name")).text), "b");
     EXPECT_EQ(MemberOf(g, b, "next").id, a.id);
 
     const Object& pair = Target(g, MemberOf(g, zoo, "pair"));
@@ -212,8 +212,8 @@ TEST_F(PeerTest, GeneralGraphsReadAsTheReferenceWroteThem) {
     EXPECT_EQ(MemberOf(g, list, "_size").integer, 2);
 
     const Object& raw = Target(g, MemberOf(g, zoo, "raw"));
-    ASSERT_EQ(raw.values.size(), 2u);
-    EXPECT_EQ(raw.values[1].integer, 255);
+    ASSERT_EQ(g.ValuesOf(raw).size(), 2u);
+    EXPECT_EQ(g.ValuesOf(raw)[1].integer, 255);
   }
 }
 
