@@ -263,8 +263,10 @@ GAME_PAGE = page("game page", active=True, children=[
     button("store", "store", BOTTOM, (0, 150), (230, 170)),
     button("skip", "skip", BOTTOM_RIGHT, (-120, 150), (170, 170)),
     label("_tuttext", "Tap a post to lift its top hoop,\nthen tap another post to drop it", 54, BOTTOM, (0, 420), (980, 200)),
-    node("_tutfinger", components=[rect((0.5, 0.5), (-160, -260), (150, 150)), image("finger", WHITE, False),
-                                   {"type": "Slider", "speed": 0.6, "max": 0.3, "min": 0}]),
+    # Level 1's first move lifts from post 0; the finger's tip (the top of its picture) points at it.
+    node("_tutfinger", components=[rect((0.5, 0.5), (0, 0), (150, 150)), image("finger", WHITE, False),
+                                   {"type": "TutorialFinger", "post": 0, "offset": [20, -95]},
+                                   {"type": "Pulsar", "speed": 0.5, "max": 0.25, "min": 1}]),
 ])
 
 ENDING = page("ending page", active=False, colour=[0.05, 0.08, 0.2, 0.35], children=[
