@@ -15,12 +15,16 @@ void TutorialFinger::Reflect(rp::FieldVisitor& v) {
   v("offset", offset);
 }
 
+void TutorialFinger::OnBegin() {
+  rp::Node* canvasNode = scene().Find("Canvas");
+  canvas_ = canvasNode ? canvasNode->GetComponent<rp::Canvas>() : nullptr;
+}
+
 void TutorialFinger::OnFrame() {
   if (post < 0 || static_cast<size_t>(post) >= Post::pool.size()) return;
   const PostRef& p = Post::pool[static_cast<size_t>(post)];
   if (!p->go) return;
-  rp::Node* canvasNode = scene().Find("Canvas");
-  auto* canvas = canvasNode ? canvasNode->GetComponent<rp::Canvas>() : nullptr;
+  rp::Canvas* canvas = canvas_.get();
   auto* rect = node()->GetComponent<rp::UIRect>();
   if (!canvas || !rect) return;
   // Point at the top hoop, or at the post itself once it is empty.

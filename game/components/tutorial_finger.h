@@ -3,6 +3,10 @@
 // the board differently on every screen shape, so a fixed canvas position would miss it.
 #include "engine/core/component.h"
 
+namespace rp {
+class Canvas;
+}
+
 namespace game {
 
 class TutorialFinger : public rp::ComponentT<TutorialFinger> {
@@ -11,7 +15,11 @@ class TutorialFinger : public rp::ComponentT<TutorialFinger> {
   int post = 0;                 // index in the level's posts
   glm::vec2 offset{0, -60};     // canvas units from the post's top hoop to the finger's centre
   void Reflect(rp::FieldVisitor& v) override;
+  void OnBegin() override;
   void OnFrame() override;
+
+ private:
+  rp::Handle<rp::Canvas> canvas_;
 };
 
 }  // namespace game
