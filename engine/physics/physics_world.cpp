@@ -149,16 +149,33 @@ BodyRec* PhysicsWorld::Impl::FindOwner(Node* node, const BodyRec* except) const 
 void PhysicsWorld::Impl::WakeAround(btCollisionObject* obj) {
   btBroadphaseProxy* proxy = obj->getBroadphaseHandle();
   if (!proxy) return;
+  // Only what may rest on the object can lose its support: bodies whose bottom is not below the
+  // object's bottom, along gravity. A hoop lifted off a stack leaves the hoops under it asleep.
   struct Waker final : btBroadphaseAabbCallback {
     btCollisionObject* self = nullptr;
+    btVector3 up{0, 0, 0};
+    btScalar floor = 0;
     bool process(const btBroadphaseProxy* p) override {
       auto* o = static_cast<btCollisionObject*>(p->m_clientObject);
-      if (o != self && o->getInternalType() == btCollisionObject::CO_RIGID_BODY && !o->isStaticOrKinematicObject())
-        o->activate(true);
+      if (o == self || o->getInternalType() != btCollisionObject::CO_RIGID_BODY || o->isStaticOrKinematicObject()) return true;
+      if (!up.isZero()) {
+        btVector3 lo = p->m_aabbMin, hi = p->m_aabbMax;
+        // The body's lowest point along up: the AABB corner that up points away from.
+        btVector3 bottom(up.x() >= 0 ? lo.x() : hi.x(), up.y() >= 0 ? lo.y() : hi.y(), up.z() >= 0 ? lo.z() : hi.z());
+        if (bottom.dot(up) < floor - btScalar(0.01)) return true;
+      }
+      o->activate(true);
       return true;
     }
   } waker;
   waker.self = obj;
+  btVector3 g = world.getGravity();
+  if (!g.fuzzyZero()) {
+    waker.up = -g.normalized();
+    btVector3 lo = proxy->m_aabbMin, hi = proxy->m_aabbMax;
+    btVector3 bottom(waker.up.x() >= 0 ? lo.x() : hi.x(), waker.up.y() >= 0 ? lo.y() : hi.y(), waker.up.z() >= 0 ? lo.z() : hi.z());
+    waker.floor = bottom.dot(waker.up);
+  }
   btVector3 pad(0.05f, 0.05f, 0.05f);
   broadphase.aabbTest(proxy->m_aabbMin - pad, proxy->m_aabbMax + pad, waker);
 }
