@@ -7,7 +7,6 @@
 #include <string_view>
 #include <vector>
 
-
 #include "formats/nrbf/graph.h"
 
 namespace rp::nrbf {
