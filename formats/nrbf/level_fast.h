@@ -9,7 +9,8 @@ namespace rp::nrbf {
 
 // True with the level when the bytes are exactly that shape and hold a valid level; false on
 // anything else, valid or not, which the general reader then reads or refuses with its message.
-// A true answer always equals what the general reader gives for the same bytes.
+// A true answer always equals what the general reader gives for the same bytes; after a false
+// one, `level` may hold a partial read and is to be discarded.
 bool ReadLevelFast(std::span<const uint8_t> bytes, Level& level);
 
 }  // namespace rp::nrbf
