@@ -1,7 +1,8 @@
 # Shared build settings for every target of the project.
 add_library(ringpeg_warnings INTERFACE)
 target_compile_options(ringpeg_warnings INTERFACE
-  $<$<CXX_COMPILER_ID:GNU,Clang>:-Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Wno-missing-field-initializers>)
+  $<$<CXX_COMPILER_ID:GNU,Clang>:-Wall -Wextra -Wpedantic -Wnon-virtual-dtor -Wno-missing-field-initializers>
+  $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local>)
 
 # ringpeg_library(name SOURCES ... DEPS ...): a static library whose headers are included from the
 # repository root ("engine/core/node.h").

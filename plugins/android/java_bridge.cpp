@@ -12,6 +12,9 @@ template <class... F>
 struct Overloaded : F... {
   using F::operator()...;
 };
+// Older compilers need the guide to deduce from the lambdas.
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
 }  // namespace
 
 JavaBridge& Java() {

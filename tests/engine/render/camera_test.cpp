@@ -48,7 +48,7 @@ TEST_P(CameraTest, ARayThroughAProjectedPointPassesThroughIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Projections, CameraTest, ::testing::Values(false, true),
-                         [](auto& info) { return info.param ? "orthographic" : "perspective"; });
+                         [](const auto& p) { return p.param ? "orthographic" : "perspective"; });
 
 }  // namespace
 }  // namespace rp
