@@ -1,0 +1,98 @@
+#pragma once
+// Internal to engine/physics: the Bullet objects behind each collider and body.
+#include <memory>
+#include <vector>
+
+#include <btBulletDynamicsCommon.h>
+
+#include "engine/core/math.h"
+#include "engine/physics/physics_world.h"
+
+namespace rp {
+class Mesh;
+}
+
+namespace rp::physics_detail {
+
+// What a Bullet collision object's user index says its user pointer is.
+inline constexpr int kStaticObject = 1;
+inline constexpr int kBodyObject = 2;
+
+struct BodyRec;
+
+struct ColliderRec {
+  Collider* collider = nullptr;
+  BodyRec* owner = nullptr;  // nullptr: static
+  std::unique_ptr<btTriangleMesh> triangles;
+  std::unique_ptr<btCollisionShape> shape;
+  std::unique_ptr<btCollisionObject> object;  // static colliders only
+  // Taking part in Bullet now: a static collider's object is in the world, or a body's compound
+  // holds the shape.
+  bool inSim = false;
+  bool shapeDirty = true;
+  glm::vec3 builtScale{0};
+  const Mesh* builtMesh = nullptr;
+  uint64_t builtMeshVersion = 0;
+  glm::vec3 offset{0};  // the centre in the node's scaled frame
+  glm::vec3 pos{0};
+  glm::quat rot{1, 0, 0, 0};
+  bool warned = false;
+};
+
+struct BodyRec {
+  RigidBody* body = nullptr;
+  std::unique_ptr<btCompoundShape> compound;
+  std::unique_ptr<btRigidBody> rb;
+  std::vector<ColliderRec*> colliders;
+  std::vector<ColliderRec*> children;  // compound child i is children[i]
+  bool inWorld = false;
+  bool rebuild = true;
+  glm::vec3 pos{0};
+  glm::quat rot{1, 0, 0, 0};
+};
+
+}  // namespace rp::physics_detail
+
+namespace rp {
+
+struct PhysicsWorld::Impl {
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  btEmptyShape empty;
+
+  std::vector<std::unique_ptr<physics_detail::ColliderRec>> colliders;
+  std::vector<std::unique_ptr<physics_detail::BodyRec>> bodies;
+  // Work a query must see before it runs: new or changed colliders, bodies to rebuild.
+  std::vector<physics_detail::ColliderRec*> dirty;
+  std::vector<physics_detail::BodyRec*> dirtyBodies;
+  // Left out of Bullet at the last full sync; a query checks whether they came back.
+  std::vector<physics_detail::ColliderRec*> outColliders;
+  std::vector<physics_detail::BodyRec*> outBodies;
+  std::vector<physics_detail::ColliderRec*> statics;
+  bool staticsStale = true;
+  // Shapes replaced during a sync; a compound may point at them until the sync rebuilds it.
+  std::vector<std::unique_ptr<btCollisionShape>> retiredShapes;
+  std::vector<std::unique_ptr<btTriangleMesh>> retiredMeshes;
+
+  void AddCollider(Collider* c);
+  void RemoveCollider(physics_detail::ColliderRec* rec);
+  void AddBody(RigidBody* b);
+  void RemoveBody(physics_detail::BodyRec* rec);
+  void ApplyDef(physics_detail::BodyRec* rec);
+  void MarkDirty(physics_detail::ColliderRec* rec);
+
+  // Full: every collider and body is checked against its node. Otherwise only what a query can
+  // notice cheaply: changed colliders, those that were left out, and static poses.
+  void Sync(bool full);
+  void UpdateCollider(physics_detail::ColliderRec* rec, bool& staticMoved);
+  void UpdateBody(physics_detail::BodyRec* rec);
+  void RebuildCompound(physics_detail::BodyRec* rec);
+  void PushBodyPose(physics_detail::BodyRec* rec, bool teleport);
+  void WriteBack();
+  physics_detail::BodyRec* FindOwner(Node* node, const physics_detail::BodyRec* except) const;
+};
+
+}  // namespace rp

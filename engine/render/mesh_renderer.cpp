@@ -1,0 +1,50 @@
+#include "engine/render/mesh_renderer.h"
+
+#include <algorithm>
+
+#include "engine/core/node.h"
+#include "engine/render/mesh_filter.h"
+#include "engine/render/render_json.h"
+
+namespace rp {
+
+MeshRenderer::MeshRenderer(const MeshRenderer& other) : ComponentT<MeshRenderer>(other), sharedMaterials(other.sharedMaterials) {}
+
+std::shared_ptr<Material> MeshRenderer::Instance(size_t i) {
+  if (instances_.size() < sharedMaterials.size()) instances_.resize(sharedMaterials.size());
+  auto& slot = sharedMaterials[i];
+  if (slot && slot == instances_[i].lock()) return slot;
+  slot = slot ? std::make_shared<Material>(*slot) : std::make_shared<Material>();
+  if (!slot->name.empty() && slot->name.find(" (Instance)") == std::string::npos) slot->name += " (Instance)";
+  instances_[i] = slot;
+  return slot;
+}
+
+std::shared_ptr<Material> MeshRenderer::material() {
+  if (sharedMaterials.empty()) sharedMaterials.push_back(nullptr);
+  return Instance(0);
+}
+
+const std::vector<std::shared_ptr<Material>>& MeshRenderer::materials() {
+  for (size_t i = 0; i < sharedMaterials.size(); ++i) Instance(i);
+  return sharedMaterials;
+}
+
+void MeshRenderer::SetMaterials(std::vector<std::shared_ptr<Material>> list) {
+  sharedMaterials = std::move(list);
+  instances_.clear();
+}
+
+Bounds MeshRenderer::bounds() const {
+  auto* filter = node()->GetComponent<MeshFilter>();
+  if (!filter || !filter->mesh) return {node()->position(), glm::vec3(0)};
+  return filter->mesh->bounds().Transformed(node()->localToWorld());
+}
+
+void MeshRenderer::Reflect(FieldVisitor& v) {
+  v("materials", sharedMaterials);
+}
+
+void MeshFilter::Reflect(FieldVisitor& v) { v("mesh", mesh); }
+
+}  // namespace rp
