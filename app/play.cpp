@@ -2,11 +2,16 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "engine/core/log.h"
 #include "engine/platform/runtime.h"
 #include "game/core/util.h"
 #include "game/registration.h"
+
+#if RINGPEG_HAS_DESKTOP
+#include "app/desktop_play.h"
+#endif
 
 namespace app {
 namespace {
@@ -45,13 +50,20 @@ int Play(const Options& o) {
   rp::StderrSink stderrSink;
   rp::AttachLogSink(&stderrSink);
   int status;
-  if (o.headless) {
+  if (o.headless && !o.screenshot.empty()) {
+    std::fprintf(stderr, "ringpeg: --screenshot draws the scene and needs a display; drop --headless (run it under Xvfb)\n");
+    status = 2;
+  } else if (o.headless) {
     status = RunHeadless(o);
   } else {
+#if RINGPEG_HAS_DESKTOP
+    status = RunWindow(o, RuntimeOptionsFrom(o));
+#else
     std::fprintf(stderr,
-                 "ringpeg: this build has no window yet; run it without one:\n"
+                 "ringpeg: this build has no window; run it without one:\n"
                  "  ringpeg --headless --frames 600\n");
     status = 1;
+#endif
   }
   rp::DetachLogSink(&stderrSink);
   return status;

@@ -194,7 +194,7 @@ int RunDesktop(Runtime& runtime, DesktopWindow& window, gl::Renderer& renderer, 
     if (def.frames >= 0 && frames >= def.frames) break;
     auto overlayActive = [&] {
       const gl::ScreenOverlay* o = def.overlay ? def.overlay() : nullptr;
-      return o && !o->empty();
+      return o && o->modal;
     };
     if (!window.PumpEvents(runtime.input(), overlayActive, def.overlayPress)) break;
     glm::ivec2 px = window.drawableSize();

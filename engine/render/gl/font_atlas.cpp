@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <atomic>
 #include <iterator>
+#include <thread>
 
 #include <stb_truetype.h>
 
@@ -84,8 +86,9 @@ Result<FontAtlas> FontAtlas::Load(const std::filesystem::path& ttf, float bakePi
   if (!in) return Error{"font not found: " + ttf.string()};
   a.fontData_.assign(std::istreambuf_iterator<char>(in), {});
   stbtt_fontinfo info;
-  if (a.fontData_.size() < 12 || !stbtt_InitFont(&info, a.fontData_.data(), stbtt_GetFontOffsetForIndex(a.fontData_.data(), 0)))
-    return Error{"not a TrueType font: " + ttf.string()};
+  // The reader trusts its input, so only files that start like a font reach it.
+  int offset = a.fontData_.size() >= 12 ? stbtt_GetFontOffsetForIndex(a.fontData_.data(), 0) : -1;
+  if (offset < 0 || !stbtt_InitFont(&info, a.fontData_.data(), offset)) return Error{"not a TrueType font: " + ttf.string()};
   a.bakePixels_ = bakePixels;
   float scale = stbtt_ScaleForMappingEmToPixels(&info, bakePixels);
   int asc, desc, gap;
@@ -108,10 +111,25 @@ Result<FontAtlas> FontAtlas::Load(const std::filesystem::path& ttf, float bakePi
     stbtt_GetGlyphHMetrics(&info, glyph, &adv, &lsb);
     Glyph g;
     g.advance = adv * scale;
-    Baked b{cp, nullptr, 0, 0, 0, 0};
-    b.bitmap = stbtt_GetGlyphSDF(&info, scale, glyph, kPadding, kOnEdge, kDistScale, &b.w, &b.h, &b.xoff, &b.yoff);
     a.glyphs_[cp] = g;
-    baked.push_back(b);
+    baked.push_back({cp, nullptr, 0, 0, 0, 0});
+  }
+  // Distance fields are slow to make one by one and independent of each other, so every core
+  // takes a share; this is most of the player's start-up otherwise.
+  {
+    unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+      for (size_t i; (i = next.fetch_add(1)) < baked.size();) {
+        Baked& b = baked[i];
+        int glyph = stbtt_FindGlyphIndex(&info, int(b.cp));
+        b.bitmap = stbtt_GetGlyphSDF(&info, scale, glyph, kPadding, kOnEdge, kDistScale, &b.w, &b.h, &b.xoff, &b.yoff);
+      }
+    };
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < workers; ++t) pool.emplace_back(work);
+    work();
+    for (auto& t : pool) t.join();
   }
 
   // Shelf packing, tallest first, into a power-of-two atlas that grows until everything fits.

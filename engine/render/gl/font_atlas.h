@@ -36,7 +36,7 @@ struct TextLayoutDef {
 class FontAtlas {
  public:
   // Bakes the glyphs of printable ASCII and Latin-1 at `bakePixels` per em.
-  static Result<FontAtlas> Load(const std::filesystem::path& ttf, float bakePixels = 48);
+  static Result<FontAtlas> Load(const std::filesystem::path& ttf, float bakePixels = 40);
 
   int width() const { return width_; }
   int height() const { return height_; }
@@ -68,7 +68,7 @@ class FontAtlas {
   std::vector<uint8_t> fontData_;
   std::vector<uint8_t> pixels_;
   int width_ = 0, height_ = 0;
-  float bakePixels_ = 48;
+  float bakePixels_ = 40;
   float ascent_ = 0, descent_ = 0, lineGap_ = 0;  // bake pixels
   std::unordered_map<uint32_t, Glyph> glyphs_;
   std::unordered_map<uint64_t, float> kerning_;  // bake pixels, only pairs that kern

@@ -541,15 +541,13 @@ struct Renderer::Impl {
     }
     for (ParticleBurst* p : bursts) {
       for (const auto& q : p->particles()) {
-        float life = p->lifetime > 0 ? p->lifetime : 1;
-        // Full colour most of the way, fading out over the last third of the lifetime.
-        float fade = glm::clamp((life - q.age) / (life * 0.35f), 0.0f, 1.0f);
         glm::vec3 axis = glm::length(q.axis) > 1e-5f ? glm::normalize(q.axis) : glm::vec3(0, 0, 1);
         glm::quat rot = glm::angleAxis(glm::radians(q.angle), axis);
         float e = p->size * 0.5f;
         glm::vec3 c[4] = {q.position + rot * glm::vec3(-e, -e, 0), q.position + rot * glm::vec3(-e, e, 0),
                           q.position + rot * glm::vec3(e, e, 0), q.position + rot * glm::vec3(e, -e, 0)};
-        Quad(white, c, {0, 0}, {1, 1}, Color(glm::vec3(q.color), q.color.a * fade), 0);
+        // The burst fades its particles' alpha itself.
+        Quad(white, c, {0, 0}, {1, 1}, q.color, 0);
       }
     }
     Flush();

@@ -21,6 +21,8 @@ struct OverlayItem {
 
 struct ScreenOverlay {
   std::vector<OverlayItem> items;
+  // Covers the game: every press goes to the overlay and none to the game.
+  bool modal = false;
   bool empty() const { return items.empty(); }
 };
 
