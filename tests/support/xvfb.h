@@ -1,6 +1,7 @@
 #pragma once
 // A private X server for one test: Xvfb on a display number it picks itself (-displayfd), so
 // tests running side by side never share one, stopped and reaped when the object goes.
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -14,10 +15,28 @@
 
 namespace rp::testing {
 
+// Mesa's software driver, which draws under Xvfb. Tests keep it loaded for the whole process:
+// once the driver is unloaded at exit, what it still held can no longer be told apart from a
+// leak of ours, and the leak checker would report it.
+inline constexpr const char* kSoftwareGlDriver = "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so";
+
+inline void KeepGlDriverLoaded() { dlopen(kSoftwareGlDriver, RTLD_LAZY | RTLD_GLOBAL | RTLD_NODELETE); }
+
+// The same for a program the test starts: the driver is loaded first and never unloaded.
+inline void KeepGlDriverLoadedInChildren() {
+  if (access(kSoftwareGlDriver, R_OK) != 0) return;
+  setenv("LD_PRELOAD", kSoftwareGlDriver, 1);
+  // A preloaded library comes before the sanitizer's runtime; that order is fine here.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  std::string opts = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "verify_asan_link_order=0";
+  setenv("ASAN_OPTIONS", opts.c_str(), 1);
+}
+
 class Xvfb {
  public:
   // Starts the server and sets DISPLAY for this process and the programs it starts.
   Xvfb() {
+    KeepGlDriverLoaded();
     int fds[2];
     if (pipe(fds) != 0) return;
     pid_ = fork();
