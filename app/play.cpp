@@ -1,12 +1,17 @@
 #include "app/play.h"
 
+#include <chrono>
 #include <cstdio>
+#include <iostream>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 #include "engine/core/log.h"
 #include "engine/platform/runtime.h"
 #include "game/core/util.h"
+#include "game/devtools/autoplay.h"
+#include "game/devtools/level_bridge.h"
 #include "game/registration.h"
 
 #if RINGPEG_HAS_DESKTOP
@@ -38,10 +43,42 @@ int RunHeadless(const Options& o) {
     return 1;
   }
   rp::Runtime& rt = *started.value();
-  int frames = o.frames.value_or(300);
-  rt.RunFrames(frames);
-  rp::Log("ran " + std::to_string(frames) + " frames headless");
-  return 0;
+  int status = 0;
+  if (o.autoplay) {
+    status = game::RunAutoplay(rt, o.levels.value_or(1), std::cout);
+  } else {
+    int frames = o.frames.value_or(300);
+    rt.RunFrames(frames);
+    rp::Log("ran " + std::to_string(frames) + " frames headless");
+  }
+  // The ad network's thread stops here, while the log and the scene still exist.
+  game::ResetStaticState();
+  return status;
+}
+
+// Uploads one level's files to the development bridge, stepping frames until both uploads
+// have ended; the wait is bounded by wall time, since frames run as fast as they can here.
+int RunPostLevel(const Options& o) {
+  rp::ComponentRegistry registry;
+  game::RegisterComponents(registry);
+  auto started = rp::Runtime::Start(RuntimeOptionsFrom(o), registry);
+  if (!started.ok()) {
+    rp::LogError(started.error());
+    return 1;
+  }
+  rp::Runtime& rt = *started.value();
+  if (!o.bridgeUrl.empty()) game::LevelBridge::SetEndpoint(o.bridgeUrl);
+  game::LevelBridge::SetDataFolder(rt.dataDir());
+  game::Util::PostLevel(*o.postLevel);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (game::LevelBridge::UploadsRunning() && std::chrono::steady_clock::now() < deadline) {
+    rt.Step();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  bool finished = !game::LevelBridge::UploadsRunning();
+  if (!finished) rp::LogError("level bridge: uploads still running after 30 s; giving up");
+  game::ResetStaticState();
+  return finished ? 0 : 1;
 }
 
 }  // namespace
@@ -50,7 +87,9 @@ int Play(const Options& o) {
   rp::StderrSink stderrSink;
   rp::AttachLogSink(&stderrSink);
   int status;
-  if (o.headless && !o.screenshot.empty()) {
+  if (o.postLevel) {
+    status = RunPostLevel(o);
+  } else if (o.headless && !o.screenshot.empty()) {
     std::fprintf(stderr, "ringpeg: --screenshot draws the scene and needs a display; drop --headless (run it under Xvfb)\n");
     status = 2;
   } else if (o.headless) {
@@ -65,6 +104,8 @@ int Play(const Options& o) {
     status = 1;
 #endif
   }
+  // Also after a failed start: the ad network's thread stops while the log still exists.
+  game::ResetStaticState();
   rp::DetachLogSink(&stderrSink);
   return status;
 }

@@ -21,7 +21,7 @@ struct Board {
     for (int p = 0; p < 14; ++p) {
       glm::vec3 base(static_cast<float>(p % 7) * 1.6f - 4.8f, static_cast<float>(p / 7) * 0.0f, static_cast<float>(p / 7) * 2.0f);
       Node* post = testing::MakePost(scene, base, 2.4f);
-      // The pick box, as the game's posts carry one for taps.
+      // A box on its own layer around each post, for the tap ray to find.
       Node* pick = scene.CreateNode("pick", post);
       pick->SetLayer(10);
       pick->AddComponent<BoxCollider>(glm::vec3(1.2f, 2.6f, 1.2f));

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Runs every benchmark program of the release build and prints its table.
+# Every benchmark program of the release build, then the level reader against the reference
+# deserializer. Run through ./run bench.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-for b in build/release/bench/*_bench; do
-  [ -x "$b" ] || continue
-  printf '\n\033[1m==> %s\033[0m\n' "$(basename "$b")"
-  "$b" --benchmark_min_time=0.2 "$@"
+for program in build/release/bench/*; do
+  [ -f "$program" ] && [ -x "$program" ] || continue
+  printf '\033[1m==> %s\033[0m\n' "$(basename "$program")" >&2
+  "$program"
 done
+printf '\033[1m==> %s\033[0m\n' "level reader against the reference deserializer" >&2
+./scripts/nrbf-vs-mono.sh

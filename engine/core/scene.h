@@ -13,6 +13,8 @@
 // Creating and destroying nodes is safe at any point: a destroyed node leaves its parent and its
 // handles test as gone at once, and its memory lives until the end of the frame, so code further
 // up the stack that still holds a raw pointer does not crash.
+#include <cassert>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -79,7 +81,12 @@ class Scene {
   template <class T>
   T& Service() {
     if (T* s = FindService<T>()) return *s;
-    return ProvideService<T>(std::make_shared<T>(*this));
+    if constexpr (std::is_constructible_v<T, Scene&>) {
+      return ProvideService<T>(std::make_shared<T>(*this));
+    } else {
+      assert(false && "this service is provided by the platform (rp::Runtime): ProvideService it before use");
+      std::abort();
+    }
   }
   template <class T>
   T& ProvideService(std::shared_ptr<T> service) {

@@ -47,6 +47,7 @@ struct BodyRec {
   std::vector<ColliderRec*> children;  // compound child i is children[i]
   bool inWorld = false;
   bool rebuild = true;
+  int stillSyncs = 0;  // syncs in a row in which code left a kinematic body where it was
   glm::vec3 pos{0};
   glm::quat rot{1, 0, 0, 0};
 };
@@ -56,6 +57,7 @@ struct BodyRec {
 namespace rp {
 
 struct PhysicsWorld::Impl {
+  uint32_t queryOnlyLayers = 0;
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
@@ -83,11 +85,14 @@ struct PhysicsWorld::Impl {
   void RemoveBody(physics_detail::BodyRec* rec);
   void ApplyDef(physics_detail::BodyRec* rec);
   void MarkDirty(physics_detail::ColliderRec* rec);
+  // Wakes the dynamic bodies near an object in the world, before it moves, changes or leaves:
+  // Bullet leaves sleepers be when what they rest on goes away.
+  void WakeAround(btCollisionObject* obj);
 
   // Full: every collider and body is checked against its node. Otherwise only what a query can
   // notice cheaply: changed colliders, those that were left out, and static poses.
   void Sync(bool full);
-  void UpdateCollider(physics_detail::ColliderRec* rec, bool& staticMoved);
+  void UpdateCollider(physics_detail::ColliderRec* rec);
   void UpdateBody(physics_detail::BodyRec* rec);
   void RebuildCompound(physics_detail::BodyRec* rec);
   void PushBodyPose(physics_detail::BodyRec* rec, bool teleport);

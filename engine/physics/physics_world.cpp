@@ -123,6 +123,23 @@ BodyRec* PhysicsWorld::Impl::FindOwner(Node* node, const BodyRec* except) const 
   return nullptr;
 }
 
+void PhysicsWorld::Impl::WakeAround(btCollisionObject* obj) {
+  btBroadphaseProxy* proxy = obj->getBroadphaseHandle();
+  if (!proxy) return;
+  struct Waker final : btBroadphaseAabbCallback {
+    btCollisionObject* self = nullptr;
+    bool process(const btBroadphaseProxy* p) override {
+      auto* o = static_cast<btCollisionObject*>(p->m_clientObject);
+      if (o != self && o->getInternalType() == btCollisionObject::CO_RIGID_BODY && !o->isStaticOrKinematicObject())
+        o->activate(true);
+      return true;
+    }
+  } waker;
+  waker.self = obj;
+  btVector3 pad(0.05f, 0.05f, 0.05f);
+  broadphase.aabbTest(proxy->m_aabbMin - pad, proxy->m_aabbMax + pad, waker);
+}
+
 void PhysicsWorld::Impl::MarkDirty(ColliderRec* rec) {
   rec->shapeDirty = true;
   if (std::find(dirty.begin(), dirty.end(), rec) == dirty.end()) dirty.push_back(rec);
@@ -147,7 +164,10 @@ void PhysicsWorld::Impl::AddCollider(Collider* c) {
 }
 
 void PhysicsWorld::Impl::RemoveCollider(ColliderRec* rec) {
-  if (rec->object && rec->inSim) world.removeCollisionObject(rec->object.get());
+  if (rec->object && rec->inSim) {
+    WakeAround(rec->object.get());
+    world.removeCollisionObject(rec->object.get());
+  }
   if (BodyRec* o = rec->owner) {
     EraseValue(o->colliders, rec);
     if (rec->inSim) {
@@ -189,6 +209,7 @@ void PhysicsWorld::Impl::AddBody(RigidBody* b) {
       cr->owner->rebuild = true;
       dirtyBodies.push_back(cr->owner);
     } else if (cr->object && cr->inSim) {
+      WakeAround(cr->object.get());
       world.removeCollisionObject(cr->object.get());
     }
     cr->object.reset();
@@ -203,7 +224,10 @@ void PhysicsWorld::Impl::AddBody(RigidBody* b) {
 }
 
 void PhysicsWorld::Impl::RemoveBody(BodyRec* rec) {
-  if (rec->inWorld) world.removeRigidBody(rec->rb.get());
+  if (rec->inWorld) {
+    WakeAround(rec->rb.get());
+    world.removeRigidBody(rec->rb.get());
+  }
   rec->inWorld = false;
   // Its colliders go to the next body up, or become static.
   for (ColliderRec* cr : rec->colliders) {
@@ -252,6 +276,7 @@ void PhysicsWorld::Impl::ApplyDef(BodyRec* rec) {
   if (!d.useGravity) bflags |= BT_DISABLE_WORLD_GRAVITY;
   rb->setFlags(bflags);
   rb->setGravity(d.useGravity ? world.getGravity() : btVector3(0, 0, 0));
+  rec->stillSyncs = 0;
   if (d.isKinematic) {
     rb->forceActivationState(DISABLE_DEACTIVATION);
   } else {
@@ -279,6 +304,8 @@ void PhysicsWorld::Impl::PushBodyPose(BodyRec* rec, bool teleport) {
   rec->rot = n->rotation();
   btTransform t(Bt(rec->rot), Bt(rec->pos));
   btRigidBody* rb = rec->rb.get();
+  // Sleepers it leaves behind get no contact that would wake them.
+  if (rec->inWorld) WakeAround(rb);
   rb->setWorldTransform(t);
   if (teleport) rb->setInterpolationWorldTransform(t);
   if (rec->inWorld) {
@@ -291,6 +318,8 @@ void PhysicsWorld::Impl::RebuildCompound(BodyRec* rec) {
   rec->rebuild = false;
   btRigidBody* rb = rec->rb.get();
   bool wasInWorld = rec->inWorld;
+  // Whatever rested on the old shape must notice that it changed.
+  if (wasInWorld) WakeAround(rb);
   if (wasInWorld) world.removeRigidBody(rb);
   Node* bn = rec->body->node();
   glm::vec3 bp = bn->position();
@@ -320,7 +349,7 @@ void PhysicsWorld::Impl::RebuildCompound(BodyRec* rec) {
   }
 }
 
-void PhysicsWorld::Impl::UpdateCollider(ColliderRec* rec, bool& staticMoved) {
+void PhysicsWorld::Impl::UpdateCollider(ColliderRec* rec) {
   Collider* c = rec->collider;
   Node* n = c->node();
   bool want = Live(c);
@@ -341,7 +370,10 @@ void PhysicsWorld::Impl::UpdateCollider(ColliderRec* rec, bool& staticMoved) {
     return;
   }
   if (!live) {
-    if (rec->inSim) world.removeCollisionObject(rec->object.get());
+    if (rec->inSim) {
+      WakeAround(rec->object.get());
+      world.removeCollisionObject(rec->object.get());
+    }
     rec->inSim = false;
     outColliders.push_back(rec);
     return;
@@ -349,7 +381,10 @@ void PhysicsWorld::Impl::UpdateCollider(ColliderRec* rec, bool& staticMoved) {
   glm::vec3 pos = n->position();
   glm::quat rot = n->rotation();
   if (rebuilt || !rec->inSim) {
-    if (rec->inSim) world.removeCollisionObject(rec->object.get());
+    if (rec->inSim) {
+      WakeAround(rec->object.get());
+      world.removeCollisionObject(rec->object.get());
+    }
     if (!rec->object) {
       rec->object = std::make_unique<btCollisionObject>();
       rec->object->setUserPointer(rec);
@@ -364,16 +399,19 @@ void PhysicsWorld::Impl::UpdateCollider(ColliderRec* rec, bool& staticMoved) {
     rec->pos = pos;
     rec->rot = rot;
     rec->object->setWorldTransform(btTransform(Bt(rot), Bt(pos + rot * rec->offset)));
-    world.addCollisionObject(rec->object.get(), btBroadphaseProxy::StaticFilter,
-                             btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+    // Ray casts filter by their own callback, so an object that pairs with nothing is still seen by them.
+    bool queryOnly = (queryOnlyLayers >> n->layer()) & 1u;
+    world.addCollisionObject(rec->object.get(), queryOnly ? 0 : btBroadphaseProxy::StaticFilter,
+                             queryOnly ? 0 : btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
     rec->inSim = true;
-    staticMoved = true;
+    WakeAround(rec->object.get());
   } else if (pos != rec->pos || rot != rec->rot) {
     rec->pos = pos;
     rec->rot = rot;
+    WakeAround(rec->object.get());
     rec->object->setWorldTransform(btTransform(Bt(rot), Bt(pos + rot * rec->offset)));
     world.updateSingleAabb(rec->object.get());
-    staticMoved = true;
+    WakeAround(rec->object.get());
   }
 }
 
@@ -382,7 +420,10 @@ void PhysicsWorld::Impl::UpdateBody(BodyRec* rec) {
   bool active = !b->destroyed() && b->node()->activeInHierarchy();
   if (rec->rebuild) RebuildCompound(rec);
   if (!active) {
-    if (rec->inWorld) world.removeRigidBody(rec->rb.get());
+    if (rec->inWorld) {
+      WakeAround(rec->rb.get());
+      world.removeRigidBody(rec->rb.get());
+    }
     rec->inWorld = false;
     outBodies.push_back(rec);
     return;
@@ -396,15 +437,25 @@ void PhysicsWorld::Impl::UpdateBody(BodyRec* rec) {
   }
   glm::vec3 pos = n->position();
   glm::quat rot = n->rotation();
-  if (pos != rec->pos || rot != rec->rot) PushBodyPose(rec, !b->isKinematic());
+  bool moved = pos != rec->pos || rot != rec->rot;
+  if (moved) PushBodyPose(rec, !b->isKinematic());
+  if (!b->isKinematic()) return;
+  btRigidBody* rb = rec->rb.get();
+  // A kinematic body kept awake would keep everything touching it awake too; let it sleep
+  // once code has left it alone for a whole frame, and wake it when code moves it.
+  if (moved) {
+    rec->stillSyncs = 0;
+    if (rb->getActivationState() != DISABLE_DEACTIVATION) rb->forceActivationState(DISABLE_DEACTIVATION);
+  } else if (++rec->stillSyncs == 2) {
+    rb->forceActivationState(ISLAND_SLEEPING);
+  }
 }
 
 void PhysicsWorld::Impl::Sync(bool full) {
-  bool staticMoved = false;
   std::vector<ColliderRec*> work;
   if (full) {
     outColliders.clear();
-    for (auto& c : colliders) UpdateCollider(c.get(), staticMoved);
+    for (auto& c : colliders) UpdateCollider(c.get());
     dirty.clear();
   } else {
     work.swap(dirty);
@@ -413,7 +464,7 @@ void PhysicsWorld::Impl::Sync(bool full) {
     if (!work.empty()) {
       auto out = std::move(outColliders);
       outColliders.clear();
-      for (ColliderRec* r : work) UpdateCollider(r, staticMoved);
+      for (ColliderRec* r : work) UpdateCollider(r);
       for (ColliderRec* r : out)
         if (!r->inSim && std::find(work.begin(), work.end(), r) == work.end()) outColliders.push_back(r);
     }
@@ -429,7 +480,7 @@ void PhysicsWorld::Impl::Sync(bool full) {
         Node* n = r->collider->node();
         glm::vec3 pos = n->position();
         glm::quat rot = n->rotation();
-        if (pos != r->pos || rot != r->rot || n->lossyScale() != r->builtScale) UpdateCollider(r, staticMoved);
+        if (pos != r->pos || rot != r->rot || n->lossyScale() != r->builtScale) UpdateCollider(r);
       }
   }
   if (full) {
@@ -448,9 +499,6 @@ void PhysicsWorld::Impl::Sync(bool full) {
       for (BodyRec* b : bw) UpdateBody(b);
     }
   }
-  if (staticMoved)
-    for (auto& b : bodies)
-      if (b->inWorld && !b->rb->isKinematicObject()) b->rb->activate(true);
   retiredShapes.clear();
   retiredMeshes.clear();
 }
@@ -469,6 +517,9 @@ void PhysicsWorld::Impl::WriteBack() {
 }
 
 // ---- the world ----
+
+void PhysicsWorld::SetQueryOnlyLayers(uint32_t layerMask) { impl_->queryOnlyLayers = layerMask; }
+uint32_t PhysicsWorld::queryOnlyLayers() const { return impl_->queryOnlyLayers; }
 
 PhysicsWorld::PhysicsWorld(Scene& scene) : scene_(scene), simTime_(scene.time().time), impl_(std::make_unique<Impl>()) {
   impl_->world.setGravity(Bt(gravity_));

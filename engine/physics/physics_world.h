@@ -52,6 +52,11 @@ class PhysicsWorld {
   // Most fixed steps one frame may run; time beyond them is dropped, so a long stall does not
   // make the next frames spend all their time catching up.
   int maxStepsPerFrame = 16;
+  // Layers whose static colliders answer ray casts only and take no part in collisions (pick
+  // and drop zones, say). Set it before the first frame; it applies when a collider enters the
+  // simulation.
+  void SetQueryOnlyLayers(uint32_t layerMask);
+  uint32_t queryOnlyLayers() const;
 
   // The nearest hit within maxDistance on the layers of the mask.
   std::optional<RaycastHit> Raycast(const RayQuery& query);

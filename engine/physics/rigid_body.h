@@ -2,7 +2,8 @@
 // A simulated body on a node. Dynamic bodies are moved by the simulation, which writes their pose
 // to the node after each frame's steps; a node moved by code is carried into the simulation at the
 // next step (velocity kept). Kinematic bodies follow their node and push dynamic ones.
-// Locks are per world axis.
+// Locks are per world axis. The centre of mass is the node's origin, wherever the colliders are.
+// A body at rest falls asleep after a while; moving it or what it rests on wakes it.
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 

@@ -11,12 +11,13 @@ namespace rp {
 MeshRenderer::MeshRenderer(const MeshRenderer& other) : ComponentT<MeshRenderer>(other), sharedMaterials(other.sharedMaterials) {}
 
 std::shared_ptr<Material> MeshRenderer::Instance(size_t i) {
-  if (instances_.size() < sharedMaterials.size()) instances_.resize(sharedMaterials.size());
   auto& slot = sharedMaterials[i];
-  if (slot && slot == instances_[i].lock()) return slot;
+  // A copy this renderer made stays its own wherever it is put in the list.
+  if (slot && std::any_of(instances_.begin(), instances_.end(), [&](const auto& w) { return w.lock() == slot; })) return slot;
   slot = slot ? std::make_shared<Material>(*slot) : std::make_shared<Material>();
   if (!slot->name.empty() && slot->name.find(" (Instance)") == std::string::npos) slot->name += " (Instance)";
-  instances_[i] = slot;
+  instances_.erase(std::remove_if(instances_.begin(), instances_.end(), [](const auto& w) { return w.expired(); }), instances_.end());
+  instances_.push_back(slot);
   return slot;
 }
 
@@ -32,7 +33,6 @@ const std::vector<std::shared_ptr<Material>>& MeshRenderer::materials() {
 
 void MeshRenderer::SetMaterials(std::vector<std::shared_ptr<Material>> list) {
   sharedMaterials = std::move(list);
-  instances_.clear();
 }
 
 Bounds MeshRenderer::bounds() const {

@@ -58,8 +58,10 @@ void Scheduler::Run() {
       continue;
     }
     auto first = tasks_.begin();
-    if (first->first.first > SdkClock::now()) {
-      wake_.wait_until(lock, first->first.first);
+    // A copy: the wait reads the time again after waking, when Cancel or Stop may have freed the entry.
+    SdkClock::time_point due = first->first.first;
+    if (due > SdkClock::now()) {
+      wake_.wait_until(lock, due);
       continue;
     }
     auto task = std::move(first->second);

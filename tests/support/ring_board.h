@@ -1,5 +1,5 @@
 #pragma once
-// A small physics board for tests and benchmarks: hoop-like rings built of boxes, tall convex
+// A small physics board for tests and benchmarks: rings built of boxes, tall convex
 // posts, a floor. Rings have a hole wider than the post's half-diagonal and are locked to
 // vertical motion without rotation, the set-up known to stack well.
 #include <cmath>
@@ -11,7 +11,7 @@
 
 namespace rp::testing {
 
-struct RingSpec {
+struct RingShape {
   float radius = 0.55f;     // to the middle of the wall
   float thickness = 0.2f;   // radial
   float height = 0.3f;
@@ -27,16 +27,16 @@ inline RigidBodyDef RingBodyDef() {
 }
 
 // A ring whose body sits on the root node and whose boxes sit on child nodes turned around y.
-inline Node* MakeRing(Scene& scene, glm::vec3 position, const RingSpec& spec = {}, int layer = 0) {
+inline Node* MakeRing(Scene& scene, glm::vec3 position, const RingShape& shape = {}, int layer = 0) {
   Node* ring = scene.CreateNode("ring");
   ring->SetLocalPosition(position);
   ring->SetLayer(layer);
-  float arc = 2 * 3.14159265f * spec.radius / static_cast<float>(spec.segments);
-  for (int i = 0; i < spec.segments; ++i) {
+  float arc = 2 * 3.14159265f * shape.radius / static_cast<float>(shape.segments);
+  for (int i = 0; i < shape.segments; ++i) {
     Node* seg = scene.CreateNode("seg", ring);
     seg->SetLayer(layer);
-    seg->SetLocalEulerAngles({0, 360.0f * static_cast<float>(i) / static_cast<float>(spec.segments), 0});
-    seg->AddComponent<BoxCollider>(glm::vec3(spec.thickness, spec.height, arc * 1.05f), glm::vec3(spec.radius, 0, 0));
+    seg->SetLocalEulerAngles({0, 360.0f * static_cast<float>(i) / static_cast<float>(shape.segments), 0});
+    seg->AddComponent<BoxCollider>(glm::vec3(shape.thickness, shape.height, arc * 1.05f), glm::vec3(shape.radius, 0, 0));
   }
   ring->AddComponent<RigidBody>(RingBodyDef());
   return ring;

@@ -55,21 +55,21 @@ TEST_F(RayBoard, ClosestHitReportsNodePointNormalAndDistance) {
 }
 
 TEST_F(RayBoard, LayerMasksChooseWhatIsHit) {
-  AddBox("pick", 3, 10);
-  AddBox("platform", 6, 11);
-  AddBox("box2", 9, 12);
-  AddBox("default", 12, 0);
+  AddBox("first", 3, 10);
+  AddBox("second", 6, 11);
+  AddBox("third", 9, 12);
+  AddBox("fourth", 12, 0);
   struct Case {
     uint32_t mask;
     std::set<std::string> all;
     const char* closest;
   };
   const Case cases[] = {
-      {1u << 10, {"pick"}, "pick"},
-      {1u << 11, {"platform"}, "platform"},
-      {1u << 12, {"box2"}, "box2"},
-      {(1u << 11) | (1u << 12), {"platform", "box2"}, "platform"},
-      {kAllLayers, {"pick", "platform", "box2", "default"}, "pick"},
+      {1u << 10, {"first"}, "first"},
+      {1u << 11, {"second"}, "second"},
+      {1u << 12, {"third"}, "third"},
+      {(1u << 11) | (1u << 12), {"second", "third"}, "second"},
+      {kAllLayers, {"first", "second", "third", "fourth"}, "first"},
       {1u << 5, {}, nullptr},
   };
   for (const Case& c : cases) {
@@ -83,7 +83,7 @@ TEST_F(RayBoard, LayerMasksChooseWhatIsHit) {
       EXPECT_FALSE(hit);
     }
   }
-  EXPECT_EQ(NamesHit(kAllLayers, 7), (std::set<std::string>{"pick", "platform"})) << "limited by distance";
+  EXPECT_EQ(NamesHit(kAllLayers, 7), (std::set<std::string>{"first", "second"})) << "limited by distance";
 }
 
 TEST_F(RayBoard, DisabledCollidersAndInactiveNodesAreNotHitAndComeBackAtOnce) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "engine/core/log.h"
@@ -26,7 +27,7 @@ TEST(RigidBodyStacking, ARingDroppedOverAPostSlidesDownAndRestsOnTheFloor) {
   Scene s;
   MakeFloor(s);
   MakePost(s, {2, 0, 1});
-  // Dropped from high up the post, slightly off its axis, as a hoop arrives from a flight.
+  // Dropped from high up the post, slightly off its axis, as a ring arrives after being carried over it.
   Node* ring = MakeRing(s, {2.004f, 5.5f, 1});
   RunFor(s, 2.5f, 1.0f / 60);
   glm::vec3 p = ring->position();
@@ -119,6 +120,9 @@ TEST(RigidBodySync, SettingsTable) {
   const Case cases[] = {
       {"free", [](RigidBody&) {}, {0.5f, 1.0f - 0.5f * 9.81f * 0.25f, 0}},
       {"no gravity", [](RigidBody& b) { b.SetUseGravity(false); }, {0.5f, 1.0f, 0}},
+      {"world gravity upwards",
+       [](RigidBody& b) { b.scene().Service<PhysicsWorld>().SetGravity({0, 9.81f, 0}); },
+       {0.5f, 1.0f + 0.5f * 9.81f * 0.25f, 0}},
       {"x locked", [](RigidBody& b) { b.SetFreezePosition(true, false, false); }, {0, 1.0f - 0.5f * 9.81f * 0.25f, 0}},
       {"y locked", [](RigidBody& b) { b.SetFreezePosition(false, true, false); }, {0.5f, 0, 0}},
   };
@@ -152,7 +156,7 @@ TEST(RigidBodySync, FixedStepsCatchUpWithGameTime) {
   EXPECT_NEAR(w.simulatedTime(), s.time().time, 1e-6);
 }
 
-// The lift and drop of one hoop: kinematic with its colliders off while code flies it, then
+// The lift and drop of one ring: kinematic with its colliders off while code flies it, then
 // handed back to the simulation, which drops it onto the stack.
 TEST(RigidBodyKinematic, ALiftedRingIsOutOfTheWayAndFallsBackWhenReleased) {
   Scene s;
@@ -220,6 +224,36 @@ TEST(RigidBodySync, BadSceneValuesAreLoggedAndReplaced) {
   RunFor(s, 0.02f);
   EXPECT_TRUE(log.Contains("CapsuleCollider on \"b\": direction 7 is not 0, 1 or 2; using 1 (y)"));
   EXPECT_EQ(cap->attachedRigidbody(), rb);
+}
+
+TEST(RigidBodySync, SleepersFallWhenWhatHoldsThemGoes) {
+  struct Case {
+    const char* name;
+    void (*remove)(Node* support);
+  };
+  const Case cases[] = {
+      {"collider disabled", [](Node* n) { n->GetComponent<Collider>()->SetEnabled(false); }},
+      {"node deactivated", [](Node* n) { n->SetActive(false); }},
+      {"node destroyed", [](Node* n) { n->scene().Destroy(n); }},
+      {"moved away", [](Node* n) { n->SetPosition({20, 0, 0}); }},
+  };
+  for (bool dynamicSupport : {false, true})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (dynamicSupport ? ", kinematic support" : ", static support"));
+      Scene s;
+      Node* support = s.CreateNode("support");
+      support->AddComponent<BoxCollider>(glm::vec3(4, 1, 4));
+      if (dynamicSupport) support->AddComponent<RigidBody>()->SetKinematic(true);
+      Node* box = s.CreateNode("box");
+      box->SetLocalPosition({0, 1, 0});
+      box->AddComponent<BoxCollider>(glm::vec3(1));
+      auto* rb = box->AddComponent<RigidBody>();
+      RunFor(s, 3.0f);
+      ASSERT_TRUE(rb->IsSleeping()) << "settled and asleep before its support goes";
+      c.remove(support);
+      RunFor(s, 0.5f);
+      EXPECT_LT(box->position().y, 0.5f);
+    }
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ class JsonFields final : public FieldVisitor {
 
 TEST(MeshRenderer, SceneFileFieldsBuildMeshesAndMaterials) {
   Scene s;
-  Node* n = s.CreateNode("hoop");
+  Node* n = s.CreateNode("ring");
   auto* f = n->AddComponent<MeshFilter>();
   auto* r = n->AddComponent<MeshRenderer>();
   JsonFields mesh(nlohmann::json::parse(R"({"mesh": {"primitive": "torus", "radius": 0.5, "tube": 0.2}})"));

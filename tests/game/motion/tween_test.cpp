@@ -96,11 +96,13 @@ TEST_F(TweenTest, TheEasedFractionIsClampedSoNoCurveOvershootsOrGoesBack) {
 
 TEST_F(TweenTest, ADestroyedNodeIsNoLongerWrittenAndDoneStillRuns) {
   NE::To(node, {5, 0, 0}, 0.5f, -1, Motion::LINEAR, Pre(), Done());
+  // Taken while the node lives: its memory is freed at the end of the frame it died in.
+  rp::Handle<rp::Node> gone(node);
   scene.Destroy(node);
   for (int i = 0; i < 10; ++i) Frame();
   EXPECT_EQ(done, 1);
   // A tween of a node already gone starts nothing and runs neither callback.
-  NE::To(rp::Handle<rp::Node>(node), {1, 1, 1}, 0.1f, -1, Motion::LINEAR, Pre(), Done());
+  NE::To(gone, {1, 1, 1}, 0.1f, -1, Motion::LINEAR, Pre(), Done());
   EXPECT_EQ(pre, 1);
   EXPECT_EQ(done, 1);
 }

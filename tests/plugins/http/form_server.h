@@ -18,6 +18,11 @@ class FormServer {
   };
 
   FormServer() {
+    // One worker: the library is not built for the thread sanitizer, which takes its workers'
+    // shared buffers for races when uploads arrive side by side.
+    server_.new_task_queue = [] { return new httplib::ThreadPool(1); };
+    // One request per connection, so no client's idle connection holds that worker.
+    server_.set_keep_alive_max_count(1);
     server_.Post("/level", [this](const httplib::Request& req, httplib::Response& res) {
       Upload upload{req.headers, {}};
       for (const auto& [name, part] : req.files) upload.parts.push_back(part);

@@ -1,0 +1,99 @@
+// Reader speed on the committed pack and on one very large board.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "formats/nrbf/level.h"
+#include "formats/nrbf/reader.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path SourceDir() {
+  const char* dir = std::getenv("RINGPEG_SOURCE_DIR");
+  return dir ? fs::path(dir) : fs::current_path();
+}
+
+std::vector<std::vector<uint8_t>> Pack() {
+  std::vector<std::vector<uint8_t>> files;
+  for (int n = 1;; ++n) {
+    std::ifstream in(SourceDir() / "assets" / "levels" / ("data" + std::to_string(n) + ".bytes"), std::ios::binary);
+    if (!in) break;
+    files.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return files;
+}
+
+void ReadPack(benchmark::State& state) {
+  auto files = Pack();
+  if (files.empty()) {
+    state.SkipWithError("no pack under assets/levels: run from the repository root or set RINGPEG_SOURCE_DIR");
+    return;
+  }
+  size_t bytes = 0;
+  for (const auto& f : files) bytes += f.size();
+  for (auto _ : state)
+    for (const auto& f : files) {
+      auto level = rp::nrbf::ReadLevel(f);
+      if (!level.Ok()) state.SkipWithError(level.Message().c_str());
+      benchmark::DoNotOptimize(level);
+    }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+  state.counters["files"] = double(files.size());
+  state.counters["per_file"] = benchmark::Counter(double(files.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(ReadPack);
+
+std::vector<uint8_t> Board400() {
+  rp::nrbf::Level level;
+  for (int i = 0; i < 400; ++i) {
+    level.vialContents.push_back({-1, i % 12, (i * 7) % 12, (i * 5) % 12});
+    level.vialPositions.push_back({float(i % 20) * 1.65f, float(i / 20) * 2.2f});
+  }
+  return rp::nrbf::WriteLevel(level);
+}
+
+void Read400Posts(benchmark::State& state) {
+  auto bytes = Board400();
+  for (auto _ : state) {
+    auto level = rp::nrbf::ReadLevel(bytes);
+    if (!level.Ok()) state.SkipWithError(level.Message().c_str());
+    benchmark::DoNotOptimize(level);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+}
+BENCHMARK(Read400Posts);
+
+void WritePack(benchmark::State& state) {
+  std::vector<rp::nrbf::Level> levels;
+  for (const auto& f : Pack()) levels.push_back(rp::nrbf::ReadLevel(f).Value());
+  for (auto _ : state)
+    for (const auto& level : levels) benchmark::DoNotOptimize(rp::nrbf::WriteLevel(level));
+  state.counters["per_file"] = benchmark::Counter(double(levels.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(WritePack);
+
+}  // namespace
+
+namespace {
+
+// The graph alone, without the mapping onto a level: shows where the time of ReadPack goes.
+void ReadPackGraphOnly(benchmark::State& state) {
+  auto files = Pack();
+  rp::nrbf::Graph graph;
+  rp::nrbf::ReadBuffers buffers;
+  std::string error;
+  for (auto _ : state)
+    for (const auto& f : files) {
+      if (!rp::nrbf::ReadGraphInto(f, {}, graph, buffers, error)) state.SkipWithError(error.c_str());
+      benchmark::DoNotOptimize(graph);
+    }
+  state.counters["per_file"] = benchmark::Counter(double(files.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(ReadPackGraphOnly);
+
+}  // namespace

@@ -1,0 +1,23 @@
+// libFuzzer entry: any bytes must give a level or an error value, never a crash or a leak.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "formats/nrbf/level.h"
+#include "formats/nrbf/reader.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::span<const uint8_t> bytes(data, size);
+  auto graph = rp::nrbf::ReadGraph(bytes);
+  // Fresh buffers per input, so the fuzzer can check every input for leaks.
+  rp::nrbf::LevelBuffers buffers;
+  auto level = rp::nrbf::ReadLevel(bytes, buffers);
+  if (level.Ok()) {
+    // What reads as a level must write and read back as the same level.
+    auto again = rp::nrbf::ReadLevel(rp::nrbf::WriteLevel(level.Value()));
+    if (!again.Ok() || !(again.Value() == level.Value())) std::abort();
+  } else if (level.Message().empty()) {
+    std::abort();
+  }
+  return 0;
+}

@@ -1,0 +1,134 @@
+#pragma once
+// Game: the one central component, on the node "Game". Its operations belong to several parts of
+// the game and are defined in the file of the part that owns them:
+//   core/level_catalogue.cpp   OnBegin, GetData, ToVector2, ToV2, ToNextLevel
+//   core/level_setup.cpp       StartLevel
+//   core/move_controller.cpp   OnFrame, the flights, Move
+//   core/completion.cpp        End, Confetti
+//   progress/gem_rewards.cpp   RewardGemsForLevel, RewardGems, Reward
+//   progress/store.cpp         ShowStore, HideStore, UpdateUnlocks, UpdateUnlockButtons, unlocks
+//   ui/registry.cpp            EstablishUI, page, text, image, button, UpdateGems
+//   ui/dispatch.cpp            OnButton, Wait
+//   feedback/game_haptics.cpp  HapticLight, HapticMed
+#include <deque>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+#include "engine/render/camera.h"
+#include "game/core/hoop.h"
+#include "game/core/level_data.h"
+#include "game/core/post.h"
+
+namespace rp {
+class Image;
+class Text;
+class RichText;
+class Button;
+}  // namespace rp
+
+namespace game {
+
+class Game : public rp::ComponentT<Game> {
+ public:
+  static constexpr const char* kTypeName = "Game";
+
+  // UI registry, built by EstablishUI.
+  std::map<std::string, std::vector<rp::Handle<rp::Image>>> images;
+  // One colour per BallColor value 0..11; shared with Hoop, which colours the board with it.
+  std::vector<rp::Color> hoopColorValues;
+  std::vector<std::string> hoopTextureValues;
+  rp::Handle<rp::Node> bgwood, newbg;
+  std::vector<std::string> tubeMats, altTubeMats;
+  int levelCount = 0;
+  bool createdShopItems = false;
+  rp::Color lightBlueColor{0.56f, 0.71f, 1, 1}, blueColor{0.12f, 0.39f, 0.84f, 1}, grayColor{0.5f, 0.5f, 0.5f, 1},
+      lightGrayColor{0.84f, 0.86f, 0.88f, 1};
+  rp::Color brown{0.55f, 0.35f, 0.2f, 1};
+  rp::Color buttonColor{1, 1, 1, 1};
+  rp::Color disabledColor{0.5f, 0.5f, 0.5f, 1};
+  std::map<std::string, rp::Handle<rp::Node>> pages;
+  std::map<std::string, std::vector<rp::Handle<rp::Text>>> texts;
+  std::map<std::string, std::vector<rp::Handle<rp::RichText>>> proTexts;
+  std::map<std::string, std::vector<rp::Handle<rp::Button>>> buttons;
+  rp::Handle<rp::Node> platform;
+  rp::Handle<rp::Node> ghost;
+  rp::Handle<rp::Camera> camera;
+  // Move state, reset by StartLevel.
+  PostRef activePost;
+  PostRef receivingPost;
+  std::deque<HoopRef> activeHoops;
+  bool interactable = true;
+  bool completed = false;
+  bool ghostFading = false;
+
+  void Reflect(rp::FieldVisitor& v) override;
+
+  // Start-up and the level catalogue.
+  void OnBegin() override;
+  std::optional<Data> GetData(int levelNum);
+  static std::vector<glm::vec2> ToVector2(const std::vector<std::shared_ptr<V2>>& vs);
+  static glm::vec2 ToVector2(const V2& v);
+  static std::vector<std::shared_ptr<V2>> ToV2(const std::vector<glm::vec2>& vectors);
+  static std::shared_ptr<V2> ToV2(glm::vec2 vector);
+  void ToNextLevel();
+
+  // Level setup.
+  void StartLevel();
+
+  // Move controller.
+  void OnFrame() override;
+  void OutOfPost(const PostRef& post, const HoopRef& hoop);
+  void ToPostShort(const PostRef& post, const HoopRef& hoop);
+  void ToPost(const PostRef& post, const HoopRef& hoop);
+  rp::Task Move(PostRef post, HoopRef hoop);
+
+  // Completion.
+  rp::Task End();
+  rp::Task Confetti();
+
+  // Gem rewards.
+  void RewardGemsForLevel();
+  void RewardGems(int amt);
+
+  // Skin store.
+  void ShowStore();
+  void HideStore();
+  void UpdateUnlocks();
+  void UpdateUnlockButtons();
+  bool IsUnlocked(int index);
+  void SetUnlocked(int index);
+  void UnlockRandom();
+  void SelectSkin(int index, rp::Node* cell);
+  rp::Task Unlock(std::vector<int> lockedIndices);
+
+  // UI registry.
+  void EstablishUI();
+  rp::Node* page(const std::string& name);
+  void text(const std::string& name, bool active);
+  void text(const std::string& name, const std::string& value);
+  std::vector<rp::Node*> image(const std::string& name);
+  void button(const std::string& name, bool active);
+  std::vector<rp::Node*> button(const std::string& name);
+  void UpdateGems();
+
+  // Button dispatch.
+  void OnButton(rp::Node* go);
+  rp::Task Wait();
+
+  // Haptics.
+  void HapticLight();
+  static void HapticMed();
+
+ private:
+  bool ReadLevel(int levelNum, Data& out);
+  Data FallbackLevel() const;
+  rp::Task RewardLevel(rp::Handle<rp::Node> gemobject, rp::Handle<rp::Node> canvas, std::vector<glm::vec3> startPositions,
+                       std::vector<rp::Handle<rp::Node>> hoopNodes, glm::vec3 endPos);
+  rp::Task RewardVideo(rp::Handle<rp::Node> gemobject, rp::Handle<rp::Node> canvas, glm::vec3 startPos, int amt, glm::vec3 endPos);
+};
+
+}  // namespace game

@@ -1,0 +1,110 @@
+#include <cstdio>
+
+#include "engine/core/log.h"
+#include "engine/core/scene.h"
+#include "game/core/game.h"
+#include "game/core/util.h"
+#include "game/motion/node_extension.h"
+
+namespace game {
+
+namespace NE = NodeExtension;
+
+namespace {
+std::string FormatPosition(glm::vec2 p) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "(%.1f, %.1f)", p.x, p.y);
+  return buf;
+}
+}  // namespace
+
+void Game::StartLevel() {
+  Post::Reset();
+  Hoop::Reset();
+
+  activePost = nullptr;
+  receivingPost = nullptr;
+  activeHoops = {};
+  ghostFading = false;
+  interactable = true;
+  completed = false;
+
+  rp::Node* confettis = scene().Find("confettis");
+  for (int i = 0; i < 3; ++i) NE::Off(NE::Child(confettis, "c" + std::to_string(i)));
+
+  int n = Util::GInt("level", 1);
+  NE::On(page("game"));
+  NE::Off(page("ending"));
+  text("level#", true);
+
+  auto fingers = image("tutfinger");
+  if (n == 1) {
+    text("tuttext", true);
+    if (!fingers.empty()) NE::On(fingers.front());
+  } else {
+    text("tuttext", false);
+    if (!fingers.empty()) NE::Off(fingers.front());
+  }
+  UpdateGems();
+
+  std::optional<Data> record = GetData(n);
+  if (!record) {
+    // Keep the game going: another level of the pack, or a built-in one if none can be read.
+    for (int tries = 0; tries < levelCount && !record; ++tries) {
+      int other = levelCount > 1 ? scene().random().Range(1, levelCount) : 1;
+      Data d;
+      if (ReadLevel(other, d)) {
+        rp::LogWarning("level " + std::to_string(n) + " could not be loaded; playing level " + std::to_string(other) + " instead");
+        record = std::move(d);
+      }
+    }
+    if (!record) {
+      rp::LogError("no level of the pack could be loaded; playing the built-in level");
+      record = FallbackLevel();
+    }
+  }
+  std::vector<glm::vec2> positions = ToVector2(record->vialPositions);
+  if (positions.size() != record->vialContents.size()) {
+    rp::LogWarning("level " + std::to_string(n) + " has " + std::to_string(record->vialContents.size()) + " vials and " +
+                   std::to_string(positions.size()) + " positions; building the posts that have both");
+    size_t common = std::min(positions.size(), record->vialContents.size());
+    positions.resize(common);
+    record->vialContents.resize(common);
+  }
+
+  rp::Log("data vialcontests: " + std::to_string(record->vialContents.size()));
+  for (const auto& vial : record->vialContents) {
+    rp::Log("vial");
+    for (BallColor c : vial) rp::Log(BallColorName(c));
+  }
+  for (glm::vec2 p : positions) rp::Log("vp: " + FormatPosition(p));
+
+  rp::Node* cameraNode = scene().Find("Main Camera");
+  camera = cameraNode ? cameraNode->GetComponent<rp::Camera>() : nullptr;
+  platform = scene().Find("platform");
+
+  int skin = Util::GInt("paperIndex", 0);
+  if (skin < 0 || skin >= 9) {
+    rp::LogWarning("stored skin " + std::to_string(skin) + " does not exist; using skin 0");
+    skin = 0;
+  }
+  std::vector<std::vector<HoopRef>> vials;
+  for (const auto& vial : record->vialContents) {
+    std::vector<HoopRef> list;
+    for (BallColor c : vial) {
+      if (c == BallColor::Null) continue;
+      if (static_cast<int>(c) < 0 || static_cast<int>(c) > 11) {
+        rp::LogWarning("level " + std::to_string(n) + " holds an unknown colour " + std::to_string(static_cast<int>(c)) + "; skipped");
+        continue;
+      }
+      list.push_back(Hoop::Create(c, skin));
+    }
+    vials.push_back(std::move(list));
+  }
+  for (size_t i = 0; i < positions.size(); ++i)
+    Post::Create(positions[i], vials[i], static_cast<int>(record->vialContents[i].size()));
+
+  text("level#", "level " + std::to_string(n));
+}
+
+}  // namespace game

@@ -1,0 +1,178 @@
+#include "game/devtools/autoplay.h"
+
+#include <ostream>
+
+#include "engine/core/log.h"
+#include "engine/platform/runtime.h"
+#include "game/core/game.h"
+#include "game/core/util.h"
+#include "game/motion/node_extension.h"
+#include "tools/levelkit/solver.h"
+
+namespace game {
+
+namespace {
+char Letter(BallColor c) {
+  int v = static_cast<int>(c);
+  return v >= 0 && v < 12 ? "ROYBCDGPMULK"[v] : '?';
+}
+
+class ErrorCounter final : public rp::LogSink {
+ public:
+  int errors = 0;
+  void Write(rp::LogLevel level, std::string_view) override { errors += level == rp::LogLevel::Error ? 1 : 0; }
+};
+}  // namespace
+
+BoardDriver::BoardDriver(rp::Runtime& rt) : rt_(rt) {}
+
+Game& BoardDriver::game() const { return *rt_.scene().Find("Game")->GetComponent<Game>(); }
+
+glm::vec2 BoardDriver::ScreenOf(glm::vec3 world) const {
+  rp::Camera* cam = game().camera.get();
+  glm::vec3 s = cam->WorldToScreenPoint(world);
+  return {s.x, s.y};
+}
+
+void BoardDriver::TapScreen(glm::vec2 screen) {
+  rt_.input().Press(0, screen);
+  rt_.Step();
+  rt_.input().Release(0);
+  rt_.Step();
+}
+
+void BoardDriver::Press(glm::vec3 world) {
+  rt_.input().Press(0, ScreenOf(world));
+  rt_.Step();
+}
+
+void BoardDriver::DragTo(glm::vec3 world) {
+  rt_.input().MoveTo(0, ScreenOf(world));
+  rt_.Step();
+}
+
+void BoardDriver::Release() {
+  rt_.input().Release(0);
+  rt_.Step();
+}
+
+glm::vec3 BoardDriver::PostTapPoint(int post) const {
+  rp::Node* go = Post::pool.at(static_cast<size_t>(post))->go.get();
+  return go->position() + NodeExtension::Bounds(go).center;
+}
+
+bool BoardDriver::PressButton(const std::string& name) {
+  auto nodes = game().button(name);
+  if (nodes.empty() || !nodes.front()->activeInHierarchy()) return false;
+  // The canvas places itself in the frame loop; one frame makes sure its layout is current.
+  rt_.Step();
+  TapScreen(ScreenOf(nodes.front()->position()));
+  return true;
+}
+
+bool BoardDriver::WaitSettled(int maxFrames) {
+  std::vector<glm::vec3> last;
+  int still = 0;
+  for (int f = 0; f < maxFrames; ++f) {
+    rt_.Step();
+    Game& g = game();
+    bool busy = !g.activeHoops.empty();
+    std::vector<glm::vec3> now;
+    for (const auto& h : Hoop::pool) {
+      busy |= h->transfering || h->rising;
+      now.push_back(h->go ? h->go->position() : glm::vec3(0));
+    }
+    float moved = 0;
+    if (now.size() == last.size())
+      for (size_t i = 0; i < now.size(); ++i) moved = std::max(moved, glm::distance(now[i], last[i]));
+    else
+      moved = 1;
+    last = std::move(now);
+    still = !busy && moved < 1e-4f ? still + 1 : 0;
+    if (still >= 5) return true;
+  }
+  return false;
+}
+
+bool BoardDriver::PlayMove(int from, int to) {
+  size_t before = Post::pool.at(static_cast<size_t>(to))->hoops.size();
+  TapPost(from);
+  if (game().activeHoops.empty()) return false;
+  for (int i = 0; i < 8; ++i) rt_.Step();  // the lift takes 0.1 s
+  TapPost(to);
+  if (!WaitSettled()) return false;
+  return Post::pool.at(static_cast<size_t>(to))->hoops.size() == before + 1;
+}
+
+std::string BoardDriver::BoardLine() const {
+  std::string line;
+  for (size_t i = 0; i < Post::pool.size(); ++i) {
+    const auto& p = Post::pool[i];
+    if (i) line += " | ";
+    for (int s = 0; s < p->capacity; ++s) {
+      if (s) line += ' ';
+      line += s < static_cast<int>(p->hoops.size()) ? Letter(p->hoops[s]->color) : '.';
+    }
+  }
+  return line;
+}
+
+int RunAutoplay(rp::Runtime& rt, int levels, std::ostream& out) {
+  ErrorCounter errors;
+  rp::AttachLogSink(&errors);
+  BoardDriver driver(rt);
+  int status = 0;
+  rt.RunFrames(2);
+  for (int played = 0; played < levels; ++played) {
+    int level = Util::GInt("level", 1);
+    if (!driver.WaitSettled()) {
+      out << "level " << level << ": the board did not settle\n";
+      status = 1;
+      break;
+    }
+    out << "level " << level << ": " << driver.BoardLine() << "\n";
+    rp::levelkit::Board board;
+    for (const auto& p : Post::pool) {
+      board.capacity.push_back(p->capacity);
+      std::vector<int8_t> colors;
+      for (const auto& h : p->hoops) colors.push_back(static_cast<int8_t>(h->color));
+      board.posts.push_back(std::move(colors));
+    }
+    auto outcome = rp::levelkit::SolveBoard(board, {2'000'000, 1.0});
+    if (outcome.status == rp::levelkit::SolveOutcome::Status::OverBudget) outcome = rp::levelkit::SolveBoard(board, {2'000'000, 4.0});
+    if (outcome.status != rp::levelkit::SolveOutcome::Status::Solved) {
+      out << "level " << level << ": no solution found\n";
+      status = 1;
+      break;
+    }
+    int moves = 0;
+    for (const auto& m : outcome.moves) {
+      if (!driver.PlayMove(m.from, m.to)) {
+        out << "level " << level << ": move " << m.from << " -> " << m.to << " did not land\n";
+        status = 1;
+        break;
+      }
+      ++moves;
+    }
+    if (status) break;
+    // The ending page's button appears once the last gem lands.
+    bool shown = rt.RunUntil([&] {
+      auto next = driver.game().button("nextlevel");
+      return !next.empty() && next.front()->activeInHierarchy();
+    }, 60 * 30);
+    if (!shown || !driver.PressButton("nextlevel")) {
+      out << "level " << level << ": the level did not end\n";
+      status = 1;
+      break;
+    }
+    out << "level " << level << ": solved in " << moves << " moves, gems " << Util::GInt("gemcount", 0) << "\n";
+  }
+  rp::DetachLogSink(&errors);
+  if (errors.errors > 0) {
+    out << errors.errors << " error line(s) in the log\n";
+    status = 1;
+  }
+  return status;
+}
+
+}  // namespace game

@@ -1,0 +1,207 @@
+#include "engine/core/log.h"
+#include "engine/core/scene.h"
+#include "engine/physics/rigid_body.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/ui/image.h"
+#include "game/ads/ads_manager.h"
+#include "game/components/animated.h"
+#include "game/core/game.h"
+#include "game/core/util.h"
+#include "game/geometry/rounded_cube.h"
+#include "game/motion/node_extension.h"
+
+namespace game {
+
+namespace NE = NodeExtension;
+
+namespace {
+constexpr int kPrice = 300;
+// The colour each skin's store model is shown in, by skin index.
+constexpr BallColor kStoreColors[9] = {BallColor::DarkGreen, BallColor::Yellow,     BallColor::Pink,
+                                       BallColor::LightGrey, BallColor::Cornflower, BallColor::Magenta,
+                                       BallColor::Orange,    BallColor::DarkGreen,  BallColor::Yellow};
+
+void Tint(rp::Node* n, rp::Color c) {
+  if (!n) return;
+  if (auto* img = n->GetComponent<rp::Image>()) img->color = c;
+}
+
+void SetActiveIf(rp::Node* n, bool on) {
+  if (n) n->SetActive(on);
+}
+
+void SetSpin(rp::Node* item, bool on) {
+  if (!item) return;
+  if (auto* r = item->GetComponent<Rotato>()) r->on = on;
+}
+
+// A pulse of a store model: up to 1.3 times its scale and back.
+void PulseItem(rp::Node* item) {
+  if (!item) return;
+  rp::Handle<rp::Node> h = item;
+  glm::vec3 s = item->localScale();
+  NE::ToScale(h, s * 1.3f, 0.2f, Motion::ACCELERATE, {}, [h, s] {
+    if (h) NE::ToScale(h, s, 0.2f, Motion::DECELERATE);
+  });
+}
+
+void SetBoard(bool on) {
+  for (const auto& p : Post::pool)
+    if (p->go) p->go->SetActive(on);
+  for (const auto& h : Hoop::pool)
+    if (h->go) h->go->SetActive(on);
+}
+}  // namespace
+
+bool Game::IsUnlocked(int index) {
+  if (index == 0) return Util::GBool("unlock0", true);
+  return Util::GBool("unlock" + std::to_string(index), false);
+}
+
+void Game::SetUnlocked(int index) { Util::Bool("unlock" + std::to_string(index), true); }
+
+void Game::ShowStore() {
+  NE::On(page("store"));
+  NE::Off(page("game"));
+  SetBoard(false);
+}
+
+void Game::HideStore() {
+  rp::Log("hide store");
+  NE::Off(page("store"));
+  NE::On(page("game"));
+  SetBoard(true);
+}
+
+void Game::UpdateUnlocks() {
+  if (!createdShopItems) {
+    for (rp::Node* grid : image("grid")) {
+      auto cells = NE::Children(grid);
+      for (size_t k = 0; k < cells.size(); ++k) {
+        const char* templateName = k < 9 ? Hoop::kTemplateNames[k] : "hoop";
+        BallColor color = k < 9 ? kStoreColors[k] : BallColor::Orange;
+        rp::Node* source = scene().Find(templateName);
+        if (!source) {
+          rp::LogError(std::string("store model template missing: ") + templateName);
+          continue;
+        }
+        rp::Node* item = scene().Clone(source);
+        item->SetName("item");
+        if (auto* cube = item->GetComponent<RoundedCube>()) cube->Generate(-1, true);
+        if (auto* body = item->GetComponent<rp::RigidBody>()) body->SetKinematic(true);
+        NE::Parent(item, cells[k]);
+        item->SetLocalPosition({0, 0, -30});
+        item->SetLocalScale(item->localScale() * 0.8f);
+        rp::Color c = hoopColorValues.at(static_cast<size_t>(color));
+        for (rp::MeshRenderer* r : item->GetComponentsInChildren<rp::MeshRenderer>(false)) {
+          if (r->node()->name() == "no") continue;
+          auto m = r->material();
+          m->color = c;
+          r->SetMaterials({m, m, m});
+        }
+      }
+    }
+    createdShopItems = true;
+  }
+
+  int p = Util::GInt("paperIndex", 0);
+  for (rp::Node* grid : image("grid")) {
+    auto cells = NE::Children(grid);
+    for (size_t k = 0; k < cells.size(); ++k) {
+      rp::Node* c = cells[k];
+      rp::Node* outline = NE::Child(c, "outline");
+      rp::Node* item = NE::Child(c, "item");
+      if (static_cast<int>(k) == p) {
+        Tint(outline, brown);
+        SetActiveIf(outline, true);
+        if (auto* picture = c->GetComponent<rp::Image>())
+          for (rp::Node* header : image("headerpaper"))
+            if (auto* h = header->GetComponent<rp::Image>()) h->sprite = picture->sprite;
+        SetSpin(item, true);
+      } else {
+        SetActiveIf(outline, false);
+        SetSpin(item, false);
+      }
+      bool owned = IsUnlocked(static_cast<int>(k));
+      SetActiveIf(NE::Child(c, "lock"), !owned);
+      SetActiveIf(item, owned);
+    }
+  }
+}
+
+void Game::UpdateUnlockButtons() {
+  bool anyLocked = false;
+  for (int i = 1; i <= 8; ++i) anyLocked |= !IsUnlocked(i);
+  bool affordable = anyLocked && Util::GInt("gemcount", 0) >= kPrice;
+  for (rp::Node* b : button("unlock random")) {
+    if (auto* pulsar = b->GetComponent<Pulsar>()) pulsar->speed = affordable ? 0.5f : 0.0f;
+    Tint(b, affordable ? buttonColor : disabledColor);
+  }
+  bool ready = AdsManager::IsRewardedReady();
+  for (rp::Node* b : button("watch video")) {
+    if (auto* pulsar = b->GetComponent<Pulsar>()) pulsar->speed = ready && !affordable ? 0.5f : 0.0f;
+    Tint(b, ready ? buttonColor : disabledColor);
+  }
+}
+
+void Game::UnlockRandom() {
+  std::vector<int> lockedIndices;
+  for (int i = 1; i <= 8; ++i)
+    if (!IsUnlocked(i)) lockedIndices.push_back(i);
+  if (lockedIndices.empty() || Util::GInt("gemcount", 0) < kPrice) return;
+  Util::Int("gemcount", Util::GInt("gemcount", 0) - kPrice);
+  UpdateGems();
+  UpdateUnlockButtons();
+  StartTask(Unlock(std::move(lockedIndices)));
+}
+
+rp::Task Game::Unlock(std::vector<int> lockedIndices) {
+  for (rp::Node* d : image("darkpanel")) NE::On(d);
+  int count = static_cast<int>(lockedIndices.size());
+  int index = scene().random().Range(0, count);
+  const int hopCount = 20;
+  for (int i = 0; i < hopCount; ++i) {
+    index += 1;
+    if (index >= count) index = 0;
+    int s = lockedIndices[index];
+    for (rp::Node* grid : image("grid")) {
+      auto cells = NE::Children(grid);
+      for (size_t k = 0; k < cells.size(); ++k) {
+        rp::Node* outline = NE::Child(cells[k], "outline");
+        if (static_cast<int>(k) == s) {
+          SetActiveIf(outline, true);
+          Tint(outline, brown);
+        } else {
+          SetActiveIf(outline, false);
+        }
+      }
+    }
+    HapticLight();
+    float t = 0.2f + (0.8f - 0.2f) * (static_cast<float>(i) / static_cast<float>(hopCount));
+    co_await rp::WaitSeconds(Tools::Juice(t, Motion::CUBE));
+  }
+  for (rp::Node* d : image("darkpanel")) NE::Off(d);
+  int s = lockedIndices[index];
+  SetUnlocked(s);
+  Util::Int("paperIndex", s);
+  UpdateUnlocks();
+  UpdateUnlockButtons();
+  for (rp::Node* grid : image("grid")) {
+    auto cells = NE::Children(grid);
+    if (static_cast<size_t>(s) < cells.size()) PulseItem(NE::Child(cells[s], "item"));
+  }
+}
+
+void Game::SelectSkin(int index, rp::Node* cell) {
+  int prev = Util::GInt("paperIndex", 0);
+  PulseItem(NE::Child(cell, "item"));
+  if (!IsUnlocked(index)) return;
+  Util::Int("paperIndex", index);
+  UpdateUnlocks();
+  if (index == prev) {
+    HideStore();
+    StartLevel();
+  }
+}
+
+}  // namespace game

@@ -1,0 +1,103 @@
+#include <charconv>
+
+#include "engine/core/log.h"
+#include "engine/core/scene.h"
+#include "game/ads/ads_manager.h"
+#include "game/core/game.h"
+#include "game/motion/node_extension.h"
+
+namespace game {
+
+namespace NE = NodeExtension;
+
+namespace {
+void SetBoard(bool on) {
+  for (const auto& p : Post::pool)
+    if (p->go) p->go->SetActive(on);
+  for (const auto& h : Hoop::pool)
+    if (h->go) h->go->SetActive(on);
+}
+
+// The skin number of "paperunlock(3)": after the last "(" and before the first ")" that follows.
+std::optional<int> CellIndex(const std::string& name) {
+  size_t open = name.rfind('(');
+  std::string piece = open == std::string::npos ? name : name.substr(open + 1);
+  piece = piece.substr(0, piece.find(')'));
+  int value = 0;
+  auto [end, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), value);
+  if (ec != std::errc() || end != piece.data() + piece.size() || piece.empty()) return std::nullopt;
+  return value;
+}
+}  // namespace
+
+void Game::OnButton(rp::Node* go) {
+  const std::string name = go->name();
+  rp::Log(name);
+  bool isCell = name.size() >= 11 && name.compare(0, 11, "paperunlock") == 0;
+  if (!isCell) {
+    glm::vec3 small = go->localScale();
+    rp::Handle<rp::Node> node = go;
+    NE::ToScale(node, small * 1.1f, 0.1f, Motion::ACCELERATE, {}, [node, small] {
+      if (node) NE::ToScale(node, small, 0.1f, Motion::DECELERATE);
+    });
+  }
+  rp::Handle<Game> self = this;
+  if (name == "reset") {
+    StartTask(Wait());
+  } else if (name == "burger") {
+    NE::On(page("settings"));
+    NE::Off(page("game"));
+    SetBoard(false);
+  } else if (name == "skip") {
+    AdsManager::Rewarded([self] {
+      rp::Log("finished ad => to next level.");
+      if (self) self->ToNextLevel();
+    });
+  } else if (name == "x" || name == "resume") {
+    NE::Off(page("settings"));
+    NE::On(page("game"));
+    SetBoard(true);
+  } else if (name == "nextlevel") {
+    AdsManager::Interstitial({});
+    ToNextLevel();
+  } else if (name == "tutorial") {
+    NE::Off(page("tutorial"));
+  } else if (name == "store") {
+    ShowStore();
+    UpdateGems();
+    UpdateUnlockButtons();
+    UpdateUnlocks();
+  } else if (name == "home") {
+    HideStore();
+    StartLevel();
+  } else if (name == "watch video") {
+    AdsManager::Rewarded([self] {
+      if (self) self->RewardGems(50);
+    });
+  } else if (name == "unlock random") {
+    UnlockRandom();
+  } else if (isCell) {
+    if (auto index = CellIndex(name))
+      SelectSkin(*index, go);
+    else
+      rp::LogWarning("store cell without a readable skin number: " + name);
+  }
+}
+
+rp::Task Game::Wait() {
+  for (;;) {
+    // Hoops flying to a post stand in its projected list until they land, so both lists count.
+    bool transfering = false;
+    for (const auto& p : Post::pool) {
+      for (const auto& h : p->hoops) transfering |= h->transfering;
+      for (const auto& h : p->projectedHoops) transfering |= h->transfering;
+    }
+    co_await rp::NextFrame();
+    if (!transfering) {
+      StartLevel();
+      co_return;
+    }
+  }
+}
+
+}  // namespace game

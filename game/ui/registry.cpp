@@ -1,0 +1,132 @@
+#include <cassert>
+
+#include "engine/core/log.h"
+#include "engine/core/scene.h"
+#include "engine/ui/button.h"
+#include "engine/ui/image.h"
+#include "engine/ui/text.h"
+#include "game/core/game.h"
+#include "game/core/util.h"
+
+namespace game {
+
+namespace {
+std::vector<std::string> Split(const std::string& s, char sep) {
+  std::vector<std::string> out(1);
+  for (char c : s) {
+    if (c == sep)
+      out.emplace_back();
+    else
+      out.back() += c;
+  }
+  return out;
+}
+
+// "_gemcount_top" registers under "gemcount"; a name that does not begin with "_" is not registered.
+bool UnderscoreKey(const std::string& name, std::string& key) {
+  auto pieces = Split(name, '_');
+  if (pieces.size() < 2 || !pieces[0].empty()) return false;
+  key = pieces[1];
+  return true;
+}
+}  // namespace
+
+void Game::EstablishUI() {
+  rp::Log("establish ui");
+  rp::Node* canvas = scene().Find("Canvas");
+  assert(canvas && "the scene needs an active node named \"Canvas\" holding the UI");
+
+  buttons.clear();
+  rp::Handle<Game> self = this;
+  for (rp::Button* b : canvas->GetComponentsInChildren<rp::Button>(true)) {
+    rp::Handle<rp::Node> node = b->node();
+    b->onClick.AddListener([self, node](rp::Node*) {
+      if (self && node) self->OnButton(node.get());
+    });
+    buttons[b->node()->name()].push_back(b);
+  }
+
+  images.clear();
+  auto allImages = canvas->GetComponentsInChildren<rp::Image>(true);
+  for (rp::Image* img : allImages) {
+    std::string key;
+    if (UnderscoreKey(img->node()->name(), key)) images[key].push_back(img);
+  }
+
+  pages.clear();
+  for (rp::Image* img : allImages) {
+    auto pieces = Split(img->node()->name(), ' ');
+    if (pieces.size() < 2 || pieces.back() != "page") continue;
+    std::string key;
+    for (size_t i = 0; i + 1 < pieces.size(); ++i) {
+      rp::Log(pieces[i]);
+      key += pieces[i];
+    }
+    if (pages.count(key)) {
+      rp::LogError("two pages under \"" + key + "\": keeping " + pages[key]->Path() + ", ignoring " + img->node()->Path());
+      continue;
+    }
+    pages[key] = img->node();
+  }
+
+  proTexts.clear();
+  for (rp::RichText* t : canvas->GetComponentsInChildren<rp::RichText>(true)) {
+    rp::Log("got text: " + t->node()->name());
+    std::string key;
+    if (UnderscoreKey(t->node()->name(), key)) proTexts[key].push_back(t);
+  }
+
+  texts.clear();
+  for (rp::Text* t : canvas->GetComponentsInChildren<rp::Text>(true)) {
+    std::string key;
+    if (UnderscoreKey(t->node()->name(), key)) texts[key].push_back(t);
+  }
+}
+
+rp::Node* Game::page(const std::string& name) {
+  auto it = pages.find(name);
+  assert(it != pages.end() && it->second && "the scene has no page of that name: add a node \"<name> page\" with an Image to the Canvas");
+  return it->second.get();
+}
+
+void Game::text(const std::string& name, bool active) {
+  if (auto it = texts.find(name); it != texts.end())
+    for (auto& t : it->second)
+      if (t) t->node()->SetActive(active);
+  if (auto it = proTexts.find(name); it != proTexts.end())
+    for (auto& t : it->second)
+      if (t) t->node()->SetActive(active);
+}
+
+void Game::text(const std::string& name, const std::string& value) {
+  if (auto it = texts.find(name); it != texts.end())
+    for (auto& t : it->second)
+      if (t) t->text = value;
+  if (auto it = proTexts.find(name); it != proTexts.end())
+    for (auto& t : it->second)
+      if (t) t->text = value;
+}
+
+std::vector<rp::Node*> Game::image(const std::string& name) {
+  std::vector<rp::Node*> out;
+  if (auto it = images.find(name); it != images.end())
+    for (auto& i : it->second)
+      if (i) out.push_back(i->node());
+  return out;
+}
+
+void Game::button(const std::string& name, bool active) {
+  for (rp::Node* n : button(name)) n->SetActive(active);
+}
+
+std::vector<rp::Node*> Game::button(const std::string& name) {
+  std::vector<rp::Node*> out;
+  if (auto it = buttons.find(name); it != buttons.end())
+    for (auto& b : it->second)
+      if (b) out.push_back(b->node());
+  return out;
+}
+
+void Game::UpdateGems() { text("gemcount", std::to_string(Util::GInt("gemcount", 0))); }
+
+}  // namespace game

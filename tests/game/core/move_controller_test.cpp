@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include "engine/physics/collider.h"
+#include "engine/physics/rigid_body.h"
+#include "game/components/animated.h"
+#include "game/motion/node_extension.h"
+#include "tests/support/game_harness.h"
+
+namespace game {
+namespace {
+
+namespace NE = NodeExtension;
+using testing::GameHarness;
+using testing::HarnessOptions;
+
+// Four posts of capacity 4: A full (blue on top), B full, C empty, D with three hoops.
+rp::nrbf::Level Board(int) {
+  rp::nrbf::Level l;
+  l.vialContents = {{3, 0, 3, 0}, {0, 3, 0, 3}, {-1, -1, -1, -1}, {-1, 0, 0, 0}};
+  l.vialPositions = {{-2.475f, 0}, {-0.825f, 0}, {0.825f, 0}, {2.475f, 0}};
+  return l;
+}
+enum { A, B, C, D };
+
+class MoveTest : public ::testing::Test {
+ protected:
+  rp::testing::TempDir assets;
+  std::unique_ptr<GameHarness> h;
+  void SetUp() override {
+    testing::WriteLevelPack(assets.Path(), 2, Board);
+    HarnessOptions o;
+    o.assetsDir = assets.Path();
+    o.level = 2;  // no tutorial
+    h.reset();  // one game at a time: a harness's teardown resets the game's static state
+    h = std::make_unique<GameHarness>(o);
+    ASSERT_TRUE(h->ok());
+    ASSERT_TRUE(h->driver().WaitSettled());
+  }
+  BoardDriver& d() { return h->driver(); }
+  Game& g() { return h->game(); }
+  PostRef P(int i) { return Post::pool.at(static_cast<size_t>(i)); }
+  size_t Resting(int i) { return P(i)->hoops.size(); }
+  void Lift(int i) {
+    d().TapPost(i);
+    h->Frames(8);
+  }
+  // The world point of a post's base, where a finger on the board plane over the post would be.
+  glm::vec3 Over(int i) { return d().PostTapPoint(i); }
+};
+
+TEST_F(MoveTest, ATapLiftsTheTopHoopTowardsTheCameraAndSpinsIt) {
+  HoopRef top = P(A)->hoops.back();
+  glm::vec3 before = top->go->position();
+  Lift(A);
+  EXPECT_EQ(g().activePost, P(A));
+  ASSERT_EQ(g().activeHoops.size(), 1u);
+  EXPECT_EQ(g().activeHoops.front(), top);
+  EXPECT_EQ(Resting(A), 3u);
+  EXPECT_NEAR(glm::distance(top->go->position(), before + glm::vec3(0, 0, -1.5f)), 0, 1e-4);
+  EXPECT_NEAR(glm::distance(top->startingPostPosition, before), 0, 1e-3);
+  EXPECT_TRUE(top->go->GetComponent<rp::RigidBody>()->isKinematic());
+  EXPECT_TRUE(top->go->GetComponent<Rotato>()->on);
+  for (auto* c : top->go->GetComponentsInChildren<rp::Collider>()) EXPECT_FALSE(c->enabled());
+  EXPECT_EQ(top->go->parent(), nullptr);
+}
+
+TEST_F(MoveTest, TheLegalMoveTable) {
+  struct Case {
+    const char* what;
+    int target;      // post tapped after lifting from A, or -1 for a tap on nothing
+    int landsOn;     // post the hoop ends on, or -1 when it stays lifted
+  };
+  for (const Case& c : {Case{"same post", A, A}, Case{"post with room", C, C}, Case{"full post", B, A},
+                        Case{"other colour on top, with room", D, D}, Case{"nothing", -1, -1}}) {
+    SetUp();
+    HoopRef top = P(A)->hoops.back();
+    Lift(A);
+    if (c.target >= 0)
+      d().TapPost(c.target);
+    else
+      d().TapWorld({0, 5.5f, 0});
+    ASSERT_TRUE(c.landsOn < 0 || d().WaitSettled()) << c.what;
+    if (c.landsOn < 0) {
+      h->Frames(30);
+      EXPECT_EQ(g().activeHoops.size(), 1u) << c.what;
+      EXPECT_EQ(g().activePost, P(A)) << c.what;
+      continue;
+    }
+    EXPECT_EQ(P(c.landsOn)->hoops.back(), top) << c.what;
+    EXPECT_TRUE(P(c.landsOn)->projectedHoops.empty()) << c.what;
+    EXPECT_FALSE(top->transfering) << c.what;
+    EXPECT_EQ(g().receivingPost, nullptr) << c.what;
+    EXPECT_EQ(g().activePost, nullptr) << c.what;
+    EXPECT_NEAR(top->go->position().x, P(c.landsOn)->go->position().x, 0.05f) << c.what;
+    EXPECT_FALSE(top->go->GetComponent<rp::RigidBody>()->isKinematic()) << c.what;
+  }
+}
+
+TEST_F(MoveTest, NoLiftFromAPostWithAHoopFlyingToIt) {
+  Lift(A);
+  d().TapPost(C);  // 0.3 s flight to C begins
+  ASSERT_EQ(P(C)->projectedHoops.size(), 1u);
+  d().TapPost(C);
+  EXPECT_TRUE(g().activeHoops.empty());
+  EXPECT_EQ(g().activePost, nullptr);
+  ASSERT_TRUE(d().WaitSettled());
+  EXPECT_EQ(Resting(C), 1u);
+}
+
+TEST_F(MoveTest, APostWithOneFreePlaceAndAHoopFlyingToItCountsAsFull) {
+  Lift(B);
+  d().TapPost(D);  // D: three resting, one on its way
+  ASSERT_TRUE(P(D)->Full());
+  h->Frames(2);
+  // Lift from A while that flight runs and tap D: the hoop goes back to A.
+  HoopRef top = P(A)->hoops.back();
+  d().TapPost(A);
+  h->Frames(8);
+  d().TapPost(D);
+  ASSERT_TRUE(d().WaitSettled());
+  EXPECT_EQ(P(A)->hoops.back(), top);
+  EXPECT_EQ(Resting(D), 4u);
+}
+
+TEST_F(MoveTest, OnlyTheFirstFingerCounts) {
+  // The first finger lands on empty board, the second on post A: nothing is lifted.
+  h->rt().input().Press(0, d().ScreenOf({0, 5.5f, 0}));
+  h->rt().input().Press(1, d().ScreenOf(d().PostTapPoint(A)));
+  h->Frames(2);
+  EXPECT_TRUE(g().activeHoops.empty());
+}
+
+// A drag is a press on a post that lifts its hoop, then moves without lifting the finger.
+TEST_F(MoveTest, DraggingAndReleasingOverAPostDropsThere) {
+  HoopRef top = P(A)->hoops.back();
+  d().Press(Over(A));
+  h->Frames(8);
+  for (float t = 0.1f; t <= 1.0f; t += 0.1f) d().DragTo(glm::mix(Over(A), Over(C), t));
+  h->Frames(20);  // the hoop closes half the gap each frame
+  EXPECT_TRUE(top->hasMoved);
+  // It follows the finger with the offset it had when the drag began, so it trails a little.
+  EXPECT_GT(top->go->position().x, P(B)->go->position().x);
+  d().Release();
+  ASSERT_TRUE(d().WaitSettled());
+  EXPECT_EQ(P(C)->hoops.back(), top);
+}
+
+TEST_F(MoveTest, ReleasingOverAFullPostOrNothingSendsTheHoopHome) {
+  for (glm::vec3 where : {glm::vec3(0), glm::vec3(0, 5.5f, 0)}) {
+    SetUp();
+    if (where == glm::vec3(0)) where = Over(B);
+    HoopRef top = P(A)->hoops.back();
+    d().Press(Over(A));
+    h->Frames(8);
+    for (float t = 0.1f; t <= 1.0f; t += 0.1f) d().DragTo(glm::mix(Over(A), where, t));
+    h->Frames(20);
+    d().Release();
+    ASSERT_TRUE(d().WaitSettled());
+    EXPECT_EQ(P(A)->hoops.back(), top);
+    EXPECT_EQ(Resting(A), 4u);
+  }
+}
+
+TEST_F(MoveTest, AShortDragLeavesTheHoopLiftedAndKeepsItsStartPoint) {
+  HoopRef top = P(A)->hoops.back();
+  glm::vec3 start = Over(A);
+  d().Press(start);
+  h->Frames(8);
+  d().DragTo(start + glm::vec3(0.2f, 0, 0));
+  d().Release();
+  h->Frames(10);
+  EXPECT_FALSE(top->hasMoved);
+  EXPECT_EQ(g().activeHoops.size(), 1u);
+  glm::vec3 recorded = top->startingPointPosition;
+  EXPECT_NE(recorded, glm::vec3(0));
+  // The next drag of the same lift measures from that recorded point (on the board's backing
+  // plane). It starts beside the post, since a press on a post would drop the hoop there.
+  d().Press(start + glm::vec3(0.34f, 0, 0));
+  d().DragTo(start + glm::vec3(0.35f, 0, 0));
+  ASSERT_EQ(g().activeHoops.size(), 1u);  // the press missed the post, so the hoop is still up
+  EXPECT_EQ(top->startingPointPosition, recorded);
+  EXPECT_FALSE(top->hasMoved);  // under 0.4 from the recorded start on the backing plane
+  d().DragTo(start + glm::vec3(0.6f, 0, 0));
+  EXPECT_TRUE(top->hasMoved);
+}
+
+TEST_F(MoveTest, WithTheSettingsPageOpenTouchesAreIgnored) {
+  ASSERT_TRUE(d().PressButton("burger"));
+  h->Frames(2);
+  Lift(A);
+  EXPECT_TRUE(g().activeHoops.empty());
+}
+
+rp::nrbf::Level NoPosts(int) { return {}; }
+
+TEST(MoveControllerEdges, ALevelWithoutPostsIsSolvedInTheFirstFrame) {
+  rp::testing::TempDir assets;
+  testing::WriteLevelPack(assets.Path(), 2, NoPosts);
+  HarnessOptions o;
+  o.assetsDir = assets.Path();
+  o.level = 1;
+  GameHarness h(o);
+  ASSERT_TRUE(h.ok());
+  EXPECT_TRUE(h.game().completed);
+  EXPECT_FALSE(h.game().interactable);
+}
+
+}  // namespace
+}  // namespace game

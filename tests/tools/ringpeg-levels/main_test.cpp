@@ -1,0 +1,129 @@
+// The level tool as a user runs it: its output and exit status.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <sstream>
+
+#include "formats/nrbf/level.h"
+#include "tests/support/fixtures.h"
+#include "tools/levelkit/board.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Ran {
+  int status = -1;
+  std::string out;
+};
+
+Ran Tool(const std::string& args) {
+  Ran r;
+  FILE* pipe = popen((std::string(RINGPEG_LEVELS_EXE) + " " + args + " 2>&1").c_str(), "r");
+  if (!pipe) return r;
+  char buffer[4096];
+  size_t n = 0;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) r.out.append(buffer, n);
+  int status = pclose(pipe);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+void Write(const fs::path& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+class LevelTool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("ringpeg-levels-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path dir_;
+};
+
+TEST_F(LevelTool, UsageErrorsExitWithTwo) {
+  for (const char* args : {"", "frobnicate x", "solve", "dump a b", "generate", "generate --count many out", "generate --seed"})
+    EXPECT_EQ(Tool(args).status, 2) << args;
+}
+
+TEST_F(LevelTool, DumpPrintsTheFixturesAsTheirJson) {
+  for (const char* name : {"three-vials", "mixed-capacities"}) {
+    auto dir = rp::testing::NrbfFixtureDir();
+    Ran r = Tool("dump " + (dir / (std::string(name) + ".bin")).string());
+    std::ifstream json(dir / (std::string(name) + ".json"));
+    std::string expected((std::istreambuf_iterator<char>(json)), std::istreambuf_iterator<char>());
+    while (!expected.empty() && expected.back() == '\n') expected.pop_back();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, expected + "\n");
+  }
+  Write(dir_ / "broken.bytes", {0, 1, 0});
+  Ran broken = Tool("dump " + (dir_ / "broken.bytes").string());
+  EXPECT_EQ(broken.status, 1);
+  EXPECT_EQ(broken.out, "truncated stream: root id at offset 1 needs 4 bytes, 2 left\n");
+}
+
+TEST_F(LevelTool, SolvePrintsAShortestSolutionThatWorks) {
+  auto file = rp::testing::NrbfFixtureDir() / "three-vials.bin";
+  Ran r = Tool("solve " + file.string());
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::istringstream lines(r.out);
+  int count = 0;
+  std::string word;
+  lines >> count >> word;
+  EXPECT_EQ(count, 10);
+  EXPECT_EQ(word, "moves");
+  auto level = rp::nrbf::ReadLevel(rp::testing::ReadBytes(file));
+  rp::levelkit::Board board;
+  std::string why;
+  ASSERT_TRUE(rp::levelkit::BoardFromLevel(level.Value(), board, why));
+  int from = 0, to = 0, played = 0;
+  std::string arrow;
+  while (lines >> from >> arrow >> to) {
+    ASSERT_TRUE(board.CanMove({from, to})) << from << " -> " << to;
+    board.Apply({from, to});
+    ++played;
+  }
+  EXPECT_EQ(played, 10);
+  EXPECT_TRUE(board.IsSolved());
+}
+
+TEST_F(LevelTool, TheCommittedPackValidates) {
+  Ran r = Tool("validate " + (rp::testing::SourceDir() / "assets" / "levels").string());
+  EXPECT_EQ(r.status, 0) << r.out;
+  int count = 0;
+  std::istringstream(r.out) >> count;
+  EXPECT_GE(count, 100) << r.out;
+}
+
+TEST_F(LevelTool, ValidateNamesEveryFault) {
+  Write(dir_ / "data1.bytes", rp::nrbf::WriteLevel({{{1, 1}, {-1, -1}}, {{-1.f, 0.f}, {1.f, 0.f}}}));
+  Write(dir_ / "data3.bytes", {0, 1, 0});
+  Ran r = Tool("validate " + dir_.string());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            "data1.bytes: already solved\n"
+            "data2.bytes: missing, levels must be numbered from 1 without gaps\n"
+            "data3.bytes: truncated stream: root id at offset 1 needs 4 bytes, 2 left\n"
+            "3 of 3 levels fail\n");
+}
+
+TEST_F(LevelTool, GenerateIsRepeatableAndValid) {
+  ASSERT_EQ(Tool("generate --seed 9 --count 4 " + (dir_ / "a").string()).status, 0);
+  ASSERT_EQ(Tool("generate --count 4 --seed 9 " + (dir_ / "b").string()).status, 0);
+  for (int n = 1; n <= 4; ++n) {
+    std::string name = "data" + std::to_string(n) + ".bytes";
+    auto a = rp::testing::ReadBytes(dir_ / "a" / name);
+    EXPECT_FALSE(a.empty());
+    EXPECT_EQ(a, rp::testing::ReadBytes(dir_ / "b" / name)) << name;
+  }
+  Ran r = Tool("validate " + (dir_ / "a").string());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "4 levels valid\n");
+}
+
+}  // namespace

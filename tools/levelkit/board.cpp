@@ -1,0 +1,82 @@
+#include "tools/levelkit/board.h"
+
+#include <cassert>
+
+namespace rp::levelkit {
+
+bool Board::CanMove(Move m) const {
+  if (m.from < 0 || m.to < 0 || m.from >= PostCount() || m.to >= PostCount() || m.from == m.to) return false;
+  return !posts[size_t(m.from)].empty() && int(posts[size_t(m.to)].size()) < capacity[size_t(m.to)];
+}
+
+void Board::Apply(Move m) {
+  assert(CanMove(m) && "apply only moves that CanMove allows");
+  auto& from = posts[size_t(m.from)];
+  posts[size_t(m.to)].push_back(from.back());
+  from.pop_back();
+}
+
+bool Board::IsComplete(int post) const {
+  const auto& p = posts[size_t(post)];
+  if (p.empty()) return true;
+  if (int(p.size()) != capacity[size_t(post)]) return false;
+  for (int8_t c : p)
+    if (c != p[0]) return false;
+  return true;
+}
+
+bool Board::IsSolved() const {
+  for (int i = 0; i < PostCount(); ++i)
+    if (!IsComplete(i)) return false;
+  return true;
+}
+
+bool BoardFromLevel(const nrbf::Level& level, Board& board, std::string& reason) {
+  board = {};
+  if (level.vialContents.size() != level.vialPositions.size()) {
+    reason = "vialContents and vialPositions differ in length";
+    return false;
+  }
+  if (level.vialContents.size() > 64) {
+    reason = "more than 64 posts";
+    return false;
+  }
+  for (size_t i = 0; i < level.vialContents.size(); ++i) {
+    const auto& vial = level.vialContents[i];
+    if (vial.empty() || vial.size() > 16) {
+      reason = "post " + std::to_string(i) + " has capacity " + std::to_string(vial.size()) + " (1 to 16 allowed)";
+      return false;
+    }
+    std::vector<int8_t> hoops;
+    // The record lists the top first; a hoop above an empty slot would float.
+    for (size_t j = vial.size(); j-- > 0;) {
+      int32_t c = vial[j];
+      if (c == nrbf::kNullColor) continue;
+      if (c < 0 || c >= nrbf::kColorCount) {
+        reason = "post " + std::to_string(i) + " has unknown colour " + std::to_string(c);
+        return false;
+      }
+      if (hoops.size() != vial.size() - 1 - j) {
+        reason = "post " + std::to_string(i) + " has a hoop above an empty slot";
+        return false;
+      }
+      hoops.push_back(int8_t(c));
+    }
+    board.capacity.push_back(int(vial.size()));
+    board.posts.push_back(std::move(hoops));
+  }
+  return true;
+}
+
+std::vector<std::vector<int32_t>> ContentsOf(const Board& board) {
+  std::vector<std::vector<int32_t>> out;
+  for (int i = 0; i < board.PostCount(); ++i) {
+    const auto& p = board.posts[size_t(i)];
+    std::vector<int32_t> vial(size_t(board.capacity[size_t(i)]), nrbf::kNullColor);
+    for (size_t k = 0; k < p.size(); ++k) vial[vial.size() - 1 - k] = p[k];
+    out.push_back(std::move(vial));
+  }
+  return out;
+}
+
+}  // namespace rp::levelkit

@@ -1,0 +1,318 @@
+#!/usr/bin/env python3
+"""Writes assets/scene.json, the game's authored scene: the board's camera and backing plane, the
+post template, the nine hoop skins, the confetti, the gem template and the whole canvas.
+
+The scene is data; this script only saves repeating the nine skins and the nine store cells by
+hand. Run it after changing it and commit both: python3 tools/scene/build_scene.py
+"""
+import json
+import math
+import os
+
+HOOP_COLOURS = ["#E53935", "#FB8C00", "#FDD835", "#1E63D6", "#8FB4FF", "#1B7A3A",
+                "#8BD346", "#FF9CC8", "#D0198C", "#7E3FC4", "#D5DBE0", "#4A5560"]
+
+
+def rgba(hex_colour, alpha=1.0):
+    h = hex_colour.lstrip("#")
+    return [round(int(h[i:i + 2], 16) / 255.0, 4) for i in (0, 2, 4)] + [alpha]
+
+
+def node(name, *, pos=None, rot=None, scale=None, layer=None, active=None, components=None, children=None):
+    n = {"name": name}
+    if pos is not None: n["position"] = pos
+    if rot is not None: n["rotation"] = rot
+    if scale is not None: n["scale"] = scale
+    if layer is not None: n["layer"] = layer
+    if active is not None: n["active"] = active
+    if components: n["components"] = components
+    if children: n["children"] = children
+    return n
+
+
+def mesh(primitive, **params):
+    return {"type": "MeshFilter", "mesh": dict(primitive=primitive, **params)}
+
+
+def renderer(colour, glossiness=0.5, texture=None):
+    m = {"color": colour, "glossiness": glossiness}
+    if texture: m["texture"] = texture
+    return {"type": "MeshRenderer", "materials": [m]}
+
+
+def shape(name, primitive, colour, pos, rot=None, scale=None, glossiness=0.5, **params):
+    return node(name, pos=pos, rot=rot, scale=scale, components=[mesh(primitive, **params), renderer(colour, glossiness)])
+
+
+# ---------------------------------------------------------------- board
+
+# The camera looks along +z, a little down onto the board, from far enough that a board of five
+# posts per row fits a 9:21 portrait screen.
+CAMERA = node("Main Camera", pos=[0, 4.6, -16.2], rot=[15, 0, 0], components=[
+    {"type": "Camera", "fieldOfView": 60, "nearClip": 0.3, "farClip": 100, "backgroundColor": rgba("#2B3A67")}])
+
+PLATFORM = node("platform", pos=[0, 0.5, 1.2], layer=11, components=[
+    mesh("quad", size=[40, 30]), renderer(rgba("#3D5290"), 0.1, texture="background"),
+    {"type": "BoxCollider", "size": [40, 30, 0.2]}])
+
+# ---------------------------------------------------------------- post template
+
+POST_TONE = rgba("#E9DCC9")
+BASE_TONE = rgba("#8C7A66")
+# World units per rounded-cube grid cell. A long flight ends 0.7 below a post's top and the hoop
+# drops from there, so that point must lie above a stack one short of full (capacities 3 to 5),
+# while a capacity-5 post must still fit between rows 2.2 apart.
+GRID = 0.055
+
+
+def rounded_body(name, with_renderer):
+    comps = [{"type": "MeshFilter"}]
+    if with_renderer:
+        comps.append(renderer(POST_TONE, 0.35))
+    comps.append({"type": "RoundedCube", "xSize": 10, "ySize": 20, "zSize": 10, "roundness": 3})
+    return node(name, scale=[GRID, GRID, GRID], components=comps)
+
+
+def rod(n):
+    # Small marks on the front of the post, one fewer than its capacity; they stay on the post for
+    # capacities 3 to 5.
+    return shape("rod%d" % n, "sphere", rgba("#C9B79F"), [0, -0.6 + 0.33 * n, -0.28], radius=0.035, segments=10, rings=6)
+
+
+POST = node("post", pos=[-1000, 0, 0], children=[
+    node("obj", children=[rounded_body("vis", True), rounded_body("phys", False)] + [rod(n) for n in range(1, 5)]),
+    # Holds the bottom hoop: its top is put level with the post's bottom when the post is built.
+    node("floor", components=[mesh("cylinder", radius=0.7, height=0.12, segments=32), renderer(BASE_TONE, 0.2),
+                              {"type": "BoxCollider", "size": [1.4, 0.12, 1.4]}]),
+    node("box", layer=10),
+    node("box2", layer=12),
+])
+
+# ---------------------------------------------------------------- hoop skins
+
+RING_RADIUS = 0.5  # centre of the tube
+TUBE = 0.095  # every skin stays within the tube's height, so boxes and colliders agree
+WHITE = [1, 1, 1, 1]
+DARK = rgba("#26323C")
+
+
+def ring_colliders():
+    # Sixteen cubes on the hoop's own node around a hole wider than the post's half-diagonal, so
+    # the ring slides down the post; the move controller switches them with the node.
+    side = 0.15
+    cubes = []
+    for i in range(16):
+        a = 2 * math.pi * i / 16
+        cubes.append({"type": "BoxCollider", "center": [round(RING_RADIUS * math.sin(a), 4), 0, round(RING_RADIUS * math.cos(a), 4)],
+                      "size": [side, 2 * TUBE, side]})
+    return cubes
+
+
+def around(count, radius, y=0.0, phase=0.0):
+    for i in range(count):
+        a = 2 * math.pi * i / count + phase
+        yield i, [round(radius * math.sin(a), 4), y, round(radius * math.cos(a), 4)], math.degrees(a)
+
+
+def skin_parts(skin):
+    torus = lambda name="ring", tube=TUBE, y=0.0: shape(name, "torus", WHITE, [0, y, 0], radius=RING_RADIUS, tube=tube, segments=40, sides=14)
+    if skin == "hoop_sphere":
+        return [shape("bead%d" % i, "sphere", WHITE, p, radius=TUBE, segments=16, rings=10) for i, p, _ in around(14, RING_RADIUS)]
+    if skin == "hoop_pop":
+        parts = [torus()]
+        # Bubbles of three sizes on the ring's outer and inner sides.
+        for i, p, _ in around(14, 1.0):
+            r = RING_RADIUS + (0.07 if i % 2 else -0.06)
+            parts.append(shape("pop%d" % i, "sphere", WHITE, [round(p[0] * r, 4), 0.02 if i % 2 else -0.02, round(p[2] * r, 4)],
+                               radius=0.055 + 0.012 * (i % 3), segments=12, rings=8))
+        return parts
+    if skin == "hoop_hoop":
+        return [torus("upper", 0.045, 0.05), torus("lower", 0.045, -0.05)]
+    if skin == "hoop_skull":
+        parts = [torus()]
+        for i, p, a in around(6, RING_RADIUS, 0.02):
+            parts.append(node("skull%d" % i, pos=[p[0], 0, p[2]], rot=[0, a, 0], children=[
+                shape("head", "sphere", WHITE, [0, 0, 0], radius=TUBE, segments=14, rings=10),
+                shape("no", "sphere", DARK, [-0.035, 0.02, 0.075], radius=0.024, segments=8, rings=6),
+                node("eye", pos=[0.035, 0.02, 0.075], children=[shape("no", "sphere", DARK, [0, 0, 0], radius=0.024, segments=8, rings=6)])]))
+        return parts
+    if skin == "hoop_spike":
+        parts = [torus()]
+        for i, p, a in around(10, RING_RADIUS + 0.14):
+            parts.append(shape("spike%d" % i, "cone", WHITE, p, rot=[90, a, 0], radius=0.07, height=0.18, segments=10))
+        return parts
+    if skin == "hoop_boxes":
+        return [shape("box%d" % i, "box", WHITE, p, rot=[0, a, 0], size=[0.19, 0.19, 0.19]) for i, p, a in around(12, RING_RADIUS)]
+    if skin == "hoop_tack":
+        # Tacks stuck into the ring's outside, pointing outwards.
+        parts = [torus(tube=0.07)]
+        for i, p, a in around(10, RING_RADIUS + 0.1):
+            parts.append(shape("pin%d" % i, "cylinder", WHITE, p, rot=[90, a, 0], radius=0.018, height=0.12, segments=8))
+        for i, p, a in around(10, RING_RADIUS + 0.17):
+            parts.append(shape("head%d" % i, "sphere", WHITE, p, radius=0.05, segments=10, rings=6))
+        return parts
+    if skin == "hoop_smile":
+        parts = [torus()]
+        for i, p, a in around(6, RING_RADIUS, 0.03):
+            parts.append(node("face%d" % i, pos=[p[0], 0, p[2]], rot=[0, a, 0], children=[
+                shape("head", "sphere", WHITE, [0, 0, 0], radius=TUBE, segments=14, rings=10),
+                node("eyes", children=[shape("no", "sphere", DARK, [-0.03, 0.025, 0.082], radius=0.016, segments=8, rings=6),
+                                       node("right", children=[shape("no", "sphere", DARK, [0.03, 0.025, 0.082], radius=0.016, segments=8, rings=6)])]),
+                node("mouth", children=[shape("no", "torus", DARK, [0, -0.02, 0.085], rot=[90, 0, 0], radius=0.035, tube=0.009, segments=12, sides=6)])]))
+        return parts
+    raise ValueError(skin)
+
+
+SKINS = ["hoop", "hoop_sphere", "hoop_pop", "hoop_hoop", "hoop_skull", "hoop_spike", "hoop_boxes", "hoop_tack", "hoop_smile"]
+
+
+def hoop_template(i, name):
+    comps = [{"type": "RigidBody", "mass": 1, "freezePositionX": True, "freezePositionZ": True,
+              "freezeRotationX": True, "freezeRotationY": True, "freezeRotationZ": True, "restitution": 0, "friction": 0.1},
+             {"type": "Rotato", "speed": 90, "on": False}]
+    comps = comps + ring_colliders()
+    children = []
+    if name == "hoop":
+        comps = [mesh("torus", radius=RING_RADIUS, tube=TUBE, segments=40, sides=14), renderer(WHITE, 0.7)] + comps
+    else:
+        children = [node("obj", children=skin_parts(name))] + children
+    # Far from the board, each template rests on a shelf of its own, out of sight and out of play.
+    x = 1000 + 10 * i
+    return [node(name, pos=[x, 0, 0], components=comps, children=children),
+            node(name + " shelf", pos=[x, -0.3, 0], components=[{"type": "BoxCollider", "size": [3, 0.2, 3]}])]
+
+
+# ---------------------------------------------------------------- confetti and gem
+
+CONFETTI = node("confettis", pos=[0, 4.5, -3], children=[
+    node("c%d" % i, pos=[(i - 1) * 2.2, 0, 0], active=False, components=[
+        {"type": "ParticleBurst", "count": 70, "speed": 4.5, "spread": 70, "lifetime": 1.6, "size": 0.14, "gravity": 6,
+         "colors": [rgba(c) for c in ("#E53935", "#FDD835", "#1E63D6", "#8BD346", "#FF9CC8", "#FB8C00")]}])
+    for i in range(3)])
+
+# ---------------------------------------------------------------- canvas
+
+
+def rect(anchor=(0.5, 0.5), pos=(0, 0), size=(100, 100), pivot=None, stretch=False):
+    r = {"type": "UIRect"}
+    if stretch:
+        r.update({"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0], "anchoredPosition": [0, 0]})
+    else:
+        r.update({"anchorMin": list(anchor), "anchorMax": list(anchor), "anchoredPosition": list(pos), "sizeDelta": list(size)})
+    if pivot: r["pivot"] = list(pivot)
+    return r
+
+
+def image(sprite, colour=WHITE, raycast=True):
+    return {"type": "Image", "sprite": sprite, "color": colour, "raycastTarget": raycast}
+
+
+def label(name, text, size, anchor=(0.5, 0.5), pos=(0, 0), box=(600, 120), colour=WHITE, align="middleCenter", rich=False):
+    return node(name, components=[rect(anchor, pos, box),
+                                  {"type": "RichText" if rich else "Text", "text": text, "fontSize": size, "color": colour,
+                                   "alignment": align, "bold": True, "outline": True}])
+
+
+def button(name, sprite, anchor, pos, size, text=None, text_size=60, extra=None, colour=WHITE, children=None):
+    comps = [rect(anchor, pos, size), image(sprite, colour), {"type": "Button"}] + (extra or [])
+    kids = list(children or [])
+    if text:
+        kids.append(node("label", components=[rect(stretch=True), {"type": "Text", "text": text, "fontSize": text_size,
+                                                                     "color": WHITE, "bold": True, "outline": True}]))
+    return node(name, components=comps, children=kids)
+
+
+def page(name, children, active, colour=(0, 0, 0, 0), sprite="", raycast=False):
+    return node(name, active=active, components=[rect(stretch=True), image(sprite, list(colour), raycast)], children=children)
+
+
+TOP, BOTTOM = (0.5, 1), (0.5, 0)
+TOP_LEFT, TOP_RIGHT, BOTTOM_LEFT, BOTTOM_RIGHT = (0, 1), (1, 1), (0, 0), (1, 0)
+
+cells = []
+for k in range(9):
+    col, row = k % 3, k // 3
+    cells.append(node("paperunlock(%d)" % k, components=[
+        rect((0.5, 0.5), ((col - 1) * 300, (1 - row) * 300), (270, 270)), image("cell_%d" % k), {"type": "Button"}],
+        children=[
+            node("outline", active=False, components=[rect(stretch=True), image("outline", rgba("#8C5A33"), False)]),
+            node("lock", components=[rect((0.5, 0.5), (80, -80), (90, 90)), image("lock", WHITE, False)]),
+        ]))
+
+STORE = page("store page", active=False, colour=rgba("#22305A"), sprite="panel", raycast=True, children=[
+    button("home", "home", TOP_LEFT, (110, -110), (150, 150)),
+    node("_gem icon_store", components=[rect(TOP_RIGHT, (-90, -110), (100, 100)), image("gem", WHITE, False)]),
+    label("_gemcount_store", "0", 72, TOP_RIGHT, (-290, -110), (260, 110), align="middleRight"),
+    node("_headerpaper", components=[rect(TOP, (0, -360), (380, 380)), image("cell_0", WHITE, False)]),
+    node("_grid", components=[rect((0.5, 0.5), (0, -120), (900, 900)), image("", [0, 0, 0, 0], False)], children=cells),
+    button("unlock random", "button_green", BOTTOM, (-235, 230), (420, 170), "300", 64, [{"type": "Pulsar", "speed": 0, "max": 0.1, "min": 1}],
+           children=[node("gem", components=[rect((0, 0.5), (60, 0), (70, 70)), image("gem", WHITE, False)])]),
+    button("watch video", "button_blue", BOTTOM, (235, 230), (420, 170), "+50", 64, [{"type": "Pulsar", "speed": 0, "max": 0.1, "min": 1}],
+           children=[node("play", components=[rect((0, 0.5), (60, 0), (70, 70)), image("video", WHITE, False)])]),
+    # Shown during the reveal; it takes the presses, so no second purchase can start meanwhile.
+    node("_darkpanel", active=False, components=[rect(stretch=True), image("", [0, 0, 0, 0.35], True)]),
+])
+
+GAME_PAGE = page("game page", active=True, children=[
+    button("burger", "burger", TOP_LEFT, (110, -110), (150, 150)),
+    label("_level#", "level 1", 96, TOP, (0, -115), (640, 150)),
+    node("_gem icon", components=[rect(TOP_RIGHT, (-90, -110), (100, 100)), image("gem", WHITE, False)]),
+    label("_gemcount", "0", 72, TOP_RIGHT, (-290, -110), (260, 110), align="middleRight"),
+    button("reset", "reset", BOTTOM_LEFT, (120, 150), (170, 170)),
+    button("store", "store", BOTTOM, (0, 150), (230, 170)),
+    button("skip", "skip", BOTTOM_RIGHT, (-120, 150), (170, 170)),
+    label("_tuttext", "Tap a post to lift its top hoop,\nthen tap another post to drop it", 54, BOTTOM, (0, 420), (980, 200)),
+    node("_tutfinger", components=[rect((0.5, 0.5), (-160, -260), (150, 150)), image("finger", WHITE, False),
+                                   {"type": "Slider", "speed": 0.6, "max": 0.3, "min": 0}]),
+])
+
+ENDING = page("ending page", active=False, colour=[0.05, 0.08, 0.2, 0.35], children=[
+    label("_headline", "Level complete!", 120, (0.5, 0.5), (0, 420), (1000, 200)),
+    node("_gem icon alt", components=[rect((0.5, 0.5), (0, 120), (200, 200)), image("gem", WHITE, False)]),
+    label("_gemcount_ending", "0", 84, (0.5, 0.5), (0, -40), (400, 120)),
+    button("nextlevel", "button_green", (0.5, 0.5), (0, -520), (560, 200), "next level", 72),
+])
+
+SETTINGS = page("settings page", active=False, colour=[0, 0, 0, 0.6], raycast=True, children=[
+    node("card", components=[rect((0.5, 0.5), (0, 0), (820, 900)), image("card", WHITE, False)], children=[
+        label("title", "Paused", 100, TOP, (0, -140), (700, 160), colour=rgba("#2B3A67")),
+        button("x", "close", TOP_RIGHT, (-70, -70), (130, 130)),
+        button("resume", "button_green", BOTTOM, (0, 190), (520, 180), "resume", 72),
+    ]),
+])
+
+TUTORIAL = page("tutorial page", active=False, colour=[0, 0, 0, 0.6], raycast=True, children=[
+    label("how", "Move the top hoop of a post onto any post with room.\nFill every post with one colour.", 56, (0.5, 0.5), (0, 200), (980, 400)),
+    button("tutorial", "button_green", (0.5, 0.5), (0, -300), (520, 180), "got it", 72),
+])
+
+GEM = node("gemobject", components=[rect((0.5, 0.5), (6000, 6000), (90, 90)), image("gem", WHITE, False)])
+
+CANVAS = node("Canvas", components=[{"type": "Canvas", "camera": "/Main Camera", "planeDistance": 12}], children=[
+    STORE, GAME_PAGE, ENDING, SETTINGS, TUTORIAL, GEM])
+
+# ---------------------------------------------------------------- the game
+
+GAME = node("Game", components=[{"type": "Game",
+                                 "hoopColorValues": [rgba(c) for c in HOOP_COLOURS],
+                                 "brown": rgba("#8C5A33"), "buttonColor": WHITE, "disabledColor": [0.55, 0.55, 0.6, 1]}])
+
+ADS = node("Ads", components=[{"type": "Ads",
+                               "bannerUnitId": "ringpeg-banner-bottom",
+                               "interstitialUnitId": "ringpeg-interstitial-next-level",
+                               "rewardedUnitId": "ringpeg-rewarded-video",
+                               "rewardedAdId": "rewardedVideo"}])
+
+# Pick and drop zones answer the move controller's rays only; hoops pass through them.
+PHYSICS = node("Physics", components=[{"type": "PhysicsSettings", "queryOnlyLayers": [10, 12]}])
+
+nodes = [node("Utility", components=[{"type": "Utility"}]), PHYSICS, ADS, CAMERA, PLATFORM, POST]
+for i, s in enumerate(SKINS):
+    nodes += hoop_template(i, s)
+nodes += [CONFETTI, CANVAS, GAME]
+
+out = os.path.join(os.path.dirname(__file__), "..", "..", "assets", "scene.json")
+with open(out, "w") as f:
+    json.dump({"nodes": nodes}, f, indent=1)
+    f.write("\n")
+print("wrote", os.path.normpath(out))
