@@ -10,10 +10,8 @@
 #include "engine/render/gl/renderer.h"
 #include "game/registration.h"
 #include "plugins/ads/ad_sdk.h"
-#if __has_include("game/ads/ad_broker.h")
 #include "game/ads/ad_broker.h"
-#define RINGPEG_HAS_AD_BROKER 1
-#endif
+#include "game/registration.h"
 
 namespace app {
 namespace {
@@ -56,12 +54,10 @@ int RunWindow(const Options& o, rp::RuntimeOptions ropts) {
     logFile = std::make_unique<rp::FileLogSink>(rt.dataDir() / "ringpeg.log");
     if (logFile->ok()) rp::AttachLogSink(logFile.get());
     if (beforeLoad) beforeLoad(rt);
-#if RINGPEG_HAS_AD_BROKER
     // The game's ad network shows its full-screen ads through the window's overlay.
     network = std::make_shared<rp::ads::AdSdk>(game::AdBroker::networkConfig);
     network->SetPresenter(&ads);
     game::AdBroker::UseNetwork(network);
-#endif
   };
   int status = 0;
   {
@@ -97,9 +93,11 @@ int RunWindow(const Options& o, rp::RuntimeOptions ropts) {
         }
       }
     }
+    // The overlay goes with this window; the ad thread stops while the scene and log still exist.
+    if (network) network->SetPresenter(nullptr);
+    network.reset();
+    game::ResetStaticState();
   }
-  // The network may outlive this window (the broker holds it); it must not keep the overlay.
-  if (network) network->SetPresenter(nullptr);
   if (logFile) rp::DetachLogSink(logFile.get());
   return status;
 }

@@ -34,20 +34,17 @@ const char* kMeshVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
-layout(location = 3) in vec4 aColor;
 uniform mat4 uModel;
 uniform mat4 uViewProj;
 uniform mat3 uNormalMatrix;
 out vec3 vNormal;
 out vec3 vWorld;
 out vec2 vUv;
-out vec4 vColor;
 void main() {
   vec4 world = uModel * vec4(aPos, 1.0);
   vWorld = world.xyz;
   vNormal = uNormalMatrix * aNormal;
   vUv = aUv;
-  vColor = aColor;
   gl_Position = uViewProj * world;
 }
 )";
@@ -57,7 +54,6 @@ precision mediump float;
 in vec3 vNormal;
 in vec3 vWorld;
 in vec2 vUv;
-in vec4 vColor;
 uniform vec4 uColor;
 uniform float uGloss;
 uniform vec3 uToLight;
@@ -68,7 +64,9 @@ out vec4 fragColor;
 void main() {
   vec3 n = normalize(vNormal);
   if (!gl_FrontFacing) n = -n;
-  vec4 base = uColor * vColor;
+  // Like the usual lit material, vertex colours are left out: meshes keep data there (the
+  // rounded cube stores its grid coordinates) that is no colour.
+  vec4 base = uColor;
   if (uUseTexture > 0.5) base *= texture(uTexture, vec2(vUv.x, 1.0 - vUv.y));
   float diffuse = max(dot(n, uToLight), 0.0);
   vec3 v = normalize(uEye - vWorld);
@@ -139,7 +137,6 @@ struct MeshVertex {
   glm::vec3 pos;
   glm::vec3 normal;
   glm::vec2 uv;
-  glm::u8vec4 color;
 };
 
 struct GpuMesh {
@@ -419,7 +416,6 @@ struct Renderer::Impl {
       v[i].pos = m.vertices()[i];
       v[i].normal = i < m.normals().size() ? m.normals()[i] : glm::vec3(0, 0, -1);
       v[i].uv = i < m.uv().size() ? m.uv()[i] : glm::vec2(0);
-      v[i].color = i < m.colors().size() ? m.colors()[i] : glm::u8vec4(255);
     }
     std::vector<uint32_t> indices;
     g.ranges.clear();
@@ -440,8 +436,6 @@ struct Renderer::Impl {
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), (void*)offsetof(MeshVertex, normal));
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), (void*)offsetof(MeshVertex, uv));
-    glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(MeshVertex), (void*)offsetof(MeshVertex, color));
     return &g;
   }
 
