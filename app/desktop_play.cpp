@@ -3,7 +3,10 @@
 #include <cstdio>
 #include <memory>
 
+#include <iostream>
+
 #include "app/ad_overlay.h"
+#include "app/board_dump.h"
 #include "engine/core/log.h"
 #include "engine/platform/desktop.h"
 #include "engine/platform/log_file.h"
@@ -77,12 +80,18 @@ int RunWindow(const Options& o, rp::RuntimeOptions ropts) {
       } else {
         rp::DesktopRunDef def;
         bool screenshot = !o.screenshot.empty();
-        def.frames = o.frames.value_or(screenshot ? 60 : -1);
+        def.frames = o.frames.value_or(-1);
         // A screenshot shows the same frame as a headless run of the same seed and level.
         def.fixedStep = screenshot;
         def.overlay = [&]() -> const rp::gl::ScreenOverlay* { return &ads.Build(glm::vec2(window.drawableSize())); };
         def.overlayPress = [&](glm::vec2 p) { ads.Press(p); };
+        std::unique_ptr<BoardDump> dump;
+        if (o.dumpBoard) {
+          dump = std::make_unique<BoardDump>(rt, std::cout);
+          def.afterFrame = [&](int) { dump->Frame(); };
+        }
         int ran = rp::RunDesktop(rt, window, *renderer.value(), def);
+        if (dump) dump->Final();
         if (screenshot) {
           glm::ivec2 size;
           auto pixels = renderer.value()->ReadPixels(size);
