@@ -11,8 +11,6 @@
 #include <cstdlib>
 #include <string>
 
-#include <gtest/gtest.h>
-
 namespace rp::testing {
 
 // Mesa's software driver, which draws under Xvfb. Tests keep it loaded for the whole process:

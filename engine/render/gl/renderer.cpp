@@ -1,6 +1,7 @@
 #include "engine/render/gl/renderer.h"
 
 #include <algorithm>
+#include <array>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -483,11 +484,30 @@ struct Renderer::Impl {
     return false;
   }
 
+  // The six planes of the camera's view, inward facing, from the view-projection matrix.
+  std::array<glm::vec4, 6> frustum;
+  void SetFrustum() {
+    glm::mat4 t = glm::transpose(viewProj);
+    frustum = {t[3] + t[0], t[3] - t[0], t[3] + t[1], t[3] - t[1], t[3] + t[2], t[3] - t[2]};
+  }
+  bool InView(const Bounds& b) const {
+    for (const glm::vec4& p : frustum) {
+      glm::vec3 n(p);
+      if (glm::dot(n, b.center) + p.w + glm::dot(glm::abs(n), b.extents) < 0) return false;
+    }
+    return true;
+  }
+
   void CollectMesh(Node* n, const glm::mat4& m) {
     auto* r = n->GetComponent<MeshRenderer>();
     if (!r || !r->enabled()) return;
     auto* f = n->GetComponent<MeshFilter>();
     if (!f || !f->mesh || f->mesh->vertexCount() == 0) return;
+    // Out of sight costs nothing: the skin templates wait far off the board.
+    if (!InView(f->mesh->bounds().Transformed(m))) {
+      stats->culled++;
+      return;
+    }
     glm::vec4 view = viewProj * m[3];
     draws.push_back({m, r, &f->mesh, view.w, IsTransparent(r)});
   }
@@ -732,6 +752,7 @@ void Renderer::Draw(const Scene& scene, glm::ivec2 pixels, const ScreenOverlay* 
   if (camera) {
     r.viewProj = camera->projectionMatrix() * camera->viewMatrix();
     r.eye = camera->node()->position();
+    r.SetFrustum();
     for (Node* root : scene.roots()) r.WalkBoard(root, glm::mat4(1));
     r.DrawBoard();
     r.DrawCanvases();

@@ -26,6 +26,7 @@ struct RendererDef {
 struct RenderStats {
   int drawCalls = 0;
   int meshes = 0;
+  int culled = 0;  // meshes left out for lying outside the view
   int quads = 0;
   int meshUploads = 0;  // this frame
 };
