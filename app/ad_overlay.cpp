@@ -60,7 +60,7 @@ const rp::gl::ScreenOverlay& AdOverlay::Build(glm::vec2 px) {
     count = (rewarded ? "Reward in " : "") + std::to_string(int(std::ceil(left)));
   else
     count = rewarded ? "Reward earned!" : "Thanks for watching";
-  text({c.x - half.x, c.y - 150 * unit}, {c.x + half.x, c.y + 150 * unit}, count, left > 0 ? 130 : 80, {1, 0.87f, 0.3f, 1});
+  text({c.x - half.x, c.y - 150 * unit}, {c.x + half.x, c.y + 150 * unit}, count, left > 0 ? 100 : 80, {1, 0.87f, 0.3f, 1});
   text({c.x - half.x, c.y - 460 * unit}, {c.x + half.x, c.y - 200 * unit},
        rewarded && left > 0 ? "Closing now gives no reward" : "Close to go on", 48, {0.85f, 0.9f, 1, 1});
   float s = 150 * unit, m = 40 * unit;
