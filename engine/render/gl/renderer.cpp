@@ -266,12 +266,34 @@ struct Renderer::Impl {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    if (mipmaps) {
-      glGenerateMipmap(GL_TEXTURE_2D);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    } else {
+    if (!mipmaps) {
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+      return id;
     }
+    // The smaller levels are averaged here rather than by glGenerateMipmap, which costs the
+    // software driver far more (it was most of the start-up there); the sprites are premultiplied,
+    // so a plain average of the four texels is right.
+    std::vector<uint8_t> level(rgba, rgba + size_t(size.x) * size.y * 4), next;
+    glm::ivec2 s = size;
+    int n = 0;
+    while (s.x > 1 || s.y > 1) {
+      glm::ivec2 h = glm::max(s / 2, glm::ivec2(1));
+      next.assign(size_t(h.x) * h.y * 4, 0);
+      for (int y = 0; y < h.y; ++y)
+        for (int x = 0; x < h.x; ++x)
+          for (int c = 0; c < 4; ++c) {
+            int x0 = std::min(2 * x, s.x - 1), x1 = std::min(2 * x + 1, s.x - 1);
+            int y0 = std::min(2 * y, s.y - 1), y1 = std::min(2 * y + 1, s.y - 1);
+            unsigned sum = level[(size_t(y0) * s.x + x0) * 4 + c] + level[(size_t(y0) * s.x + x1) * 4 + c] +
+                           level[(size_t(y1) * s.x + x0) * 4 + c] + level[(size_t(y1) * s.x + x1) * 4 + c];
+            next[(size_t(y) * h.x + x) * 4 + c] = static_cast<uint8_t>((sum + 2) / 4);
+          }
+      level.swap(next);
+      s = h;
+      glTexImage2D(GL_TEXTURE_2D, ++n, GL_RGBA8, s.x, s.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
+    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, n);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     return id;
   }
 
