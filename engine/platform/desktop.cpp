@@ -43,6 +43,12 @@ Result<std::unique_ptr<DesktopWindow>> DesktopWindow::Open(const WindowDef& def)
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // Only a real window system counts: SDL would otherwise fall back to drivers that draw
+  // nowhere, and the player would run on with no window.
+  if (!std::getenv("SDL_VIDEODRIVER")) {
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland && *wayland ? "wayland,x11" : "x11");
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Error{std::string("no display: ") + SDL_GetError()};
   std::unique_ptr<DesktopWindow> w(new DesktopWindow());
   w->impl_ = std::make_unique<Impl>();

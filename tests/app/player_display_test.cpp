@@ -238,6 +238,21 @@ class PlayerDisplayTest : public ::testing::Test {
   rp::testing::TempDir data_;
 };
 
+TEST(PlayerWithoutDisplay, SaysSoNamesTheHeadlessCommandAndFails) {
+  rp::testing::TempDir dir;
+  // No window system named, and one named that is not there.
+  for (std::string env : {"env -u DISPLAY -u WAYLAND_DISPLAY", "env -u WAYLAND_DISPLAY DISPLAY=:0.99"}) {
+    std::string out = (dir / "out.txt").string();
+    int status = std::system((env + " " + RINGPEG_PLAYER + " --data-dir " + (dir / "data").string() + " > " + out + " 2>&1").c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << env;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << env;
+    std::stringstream text;
+    text << std::ifstream(out).rdbuf();
+    EXPECT_NE(text.str().find("no display"), std::string::npos) << env << ": " << text.str();
+    EXPECT_NE(text.str().find("ringpeg --headless --frames 600"), std::string::npos) << env << ": " << text.str();
+  }
+}
+
 TEST_F(PlayerDisplayTest, LevelOneShowsPostsHoopsInTheirColoursTheLabelAndTheTutorial) {
   auto shot = data_ / "level1.png";
   Player p(Args({"--frames", "90", "--screenshot", shot.string()}));
