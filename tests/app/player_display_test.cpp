@@ -21,6 +21,7 @@
 #include <glm/glm.hpp>
 #include <stb_image.h>
 
+#include "engine/prefs/settings_store.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/xvfb.h"
 
@@ -409,6 +410,10 @@ TEST_F(PlayerDisplayTest, MouseClicksSolveLevelOneAndTheEndingPageShows) {
   auto headline = FindText(end, "Level complete");
   ASSERT_TRUE(headline);
   EXPECT_GT(WhiteShare(im, *headline), 0.04f) << "the ending's heading is not drawn";
+
+  // Quitting with Escape kept what the level earned: a gem for each of its eight hoops.
+  auto store = rp::SettingsStore::Open(data_ / "data");
+  EXPECT_EQ(store.GetInt("gemcount", 0), 8);
 }
 
 }  // namespace
