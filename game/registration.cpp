@@ -16,6 +16,7 @@
 #include "engine/ui/text.h"
 #include "game/components/animated.h"
 #include "game/components/mask_follow.h"
+#include "game/components/tutorial_finger.h"
 #include "game/core/game.h"
 #include "game/core/util.h"
 #include "game/core/utility.h"
@@ -63,6 +64,7 @@ void RegisterComponents(rp::ComponentRegistry& registry) {
   registry.Register<HideIfAndroid>();
   registry.Register<Animato>();
   registry.Register<MaskFollow>();
+  registry.Register<TutorialFinger>();
   registry.Register<Ads>();
 }
 

@@ -12,5 +12,6 @@ run_suite() {
   ctest --test-dir "build/$preset" --output-on-failure -j "$j" "$@"
 }
 run_suite debug
-run_suite asan
+# The slow tests replay what the fast ones cover piece by piece; the debug run has them.
+run_suite asan -LE slow
 run_suite tsan -L threads

@@ -25,6 +25,10 @@ class Collider : public Component {
   // A copy starts unregistered; its OnCreate adds it to the world.
   Collider(const Collider& other) : Component(other) {}
 
+  enum class Shape { Box, Capsule, Mesh };
+  // Which of the three it is: the world asks this for every collider it syncs, cheaper than a cast.
+  virtual Shape shape() const = 0;
+
   // The body this collider belongs to, or nullptr for a static collider.
   RigidBody* attachedRigidbody() const;
 
@@ -43,6 +47,7 @@ class Collider : public Component {
 class BoxCollider : public ComponentT<BoxCollider, Collider> {
  public:
   static constexpr const char* kTypeName = "BoxCollider";
+  Shape shape() const override { return Shape::Box; }
   BoxCollider() = default;
   explicit BoxCollider(glm::vec3 size, glm::vec3 center = glm::vec3(0)) : center_(center), size_(size) {}
 
@@ -63,6 +68,7 @@ class BoxCollider : public ComponentT<BoxCollider, Collider> {
 class CapsuleCollider : public ComponentT<CapsuleCollider, Collider> {
  public:
   static constexpr const char* kTypeName = "CapsuleCollider";
+  Shape shape() const override { return Shape::Capsule; }
   CapsuleCollider() = default;
   CapsuleCollider(float radius, float height, int direction = 1, glm::vec3 center = glm::vec3(0))
       : center_(center), radius_(radius), height_(height), direction_(direction) {}
@@ -92,6 +98,7 @@ class CapsuleCollider : public ComponentT<CapsuleCollider, Collider> {
 class MeshCollider : public ComponentT<MeshCollider, Collider> {
  public:
   static constexpr const char* kTypeName = "MeshCollider";
+  Shape shape() const override { return Shape::Mesh; }
   MeshCollider() = default;
   explicit MeshCollider(std::shared_ptr<Mesh> mesh, bool convex = false) : mesh_(std::move(mesh)), convex_(convex) {}
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <unordered_map>
 // Internal to engine/physics: the Bullet objects behind each collider and body.
 #include <memory>
 #include <vector>
@@ -37,6 +38,7 @@ struct ColliderRec {
   glm::vec3 pos{0};
   glm::quat rot{1, 0, 0, 0};
   bool warned = false;
+  size_t slot = 0;  // place in Impl::colliders
 };
 
 struct BodyRec {
@@ -58,6 +60,8 @@ namespace rp {
 
 struct PhysicsWorld::Impl {
   uint32_t queryOnlyLayers = 0;
+  // Optimised hull points by mesh content and scale.
+  std::unordered_map<uint64_t, std::vector<btVector3>> hullCache;
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;

@@ -39,14 +39,16 @@ void BuildShape(PhysicsWorld::Impl& impl, ColliderRec& rec, glm::vec3 scale) {
   rec.builtScale = scale;
   rec.shapeDirty = false;
   Collider* c = rec.collider;
-  if (auto* box = dynamic_cast<BoxCollider*>(c)) {
+  if (c->shape() == Collider::Shape::Box) {
+    auto* box = static_cast<BoxCollider*>(c);
     glm::vec3 half = glm::max(glm::abs(box->size()) * s * 0.5f, glm::vec3(1e-4f));
     auto shape = std::make_unique<btBoxShape>(Bt(half));
     // Bullet keeps the margin inside a box; thin boxes need a thinner one.
     shape->setMargin(std::min(0.04f, std::min(half.x, std::min(half.y, half.z)) * 0.5f));
     rec.shape = std::move(shape);
     rec.offset = box->center() * scale;
-  } else if (auto* cap = dynamic_cast<CapsuleCollider*>(c)) {
+  } else if (c->shape() == Collider::Shape::Capsule) {
+    auto* cap = static_cast<CapsuleCollider*>(c);
     int d = cap->direction();
     if (d < 0 || d > 2) {
       if (!rec.warned)
@@ -66,7 +68,8 @@ void BuildShape(PhysicsWorld::Impl& impl, ColliderRec& rec, glm::vec3 scale) {
     else
       rec.shape = std::make_unique<btCapsuleShape>(radius, cylinder);
     rec.offset = cap->center() * scale;
-  } else if (auto* mc = dynamic_cast<MeshCollider*>(c)) {
+  } else {
+    auto* mc = static_cast<MeshCollider*>(c);
     rec.offset = glm::vec3(0);
     const Mesh* mesh = mc->sharedMesh().get();
     rec.builtMesh = mesh;
@@ -74,9 +77,25 @@ void BuildShape(PhysicsWorld::Impl& impl, ColliderRec& rec, glm::vec3 scale) {
     if (!mesh || mesh->vertices().empty()) return;
     if (mc->convex()) {
       auto hull = std::make_unique<btConvexHullShape>();
-      for (glm::vec3 v : mesh->vertices()) hull->addPoint(Bt(v * scale), false);
-      hull->recalcLocalAabb();
-      hull->optimizeConvexHull();
+      // Posts of one capacity generate equal meshes: their hull is computed once, by content.
+      uint64_t key = 1469598103934665603ull;
+      auto mix = [&key](const void* data, size_t n) {
+        const auto* b = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < n; ++i) key = (key ^ b[i]) * 1099511628211ull;
+      };
+      mix(mesh->vertices().data(), mesh->vertices().size() * sizeof(glm::vec3));
+      mix(&scale, sizeof scale);
+      auto cached = impl.hullCache.find(key);
+      if (cached != impl.hullCache.end()) {
+        for (const btVector3& p : cached->second) hull->addPoint(p, false);
+        hull->recalcLocalAabb();
+      } else {
+        for (glm::vec3 v : mesh->vertices()) hull->addPoint(Bt(v * scale), false);
+        hull->recalcLocalAabb();
+        hull->optimizeConvexHull();
+        if (impl.hullCache.size() >= 64) impl.hullCache.clear();
+        impl.hullCache.emplace(key, std::vector<btVector3>(hull->getUnscaledPoints(), hull->getUnscaledPoints() + hull->getNumPoints()));
+      }
       // A hull's margin lies outside its points; keep it small so things rest where they look.
       hull->setMargin(0.01f);
       rec.shape = std::move(hull);
@@ -100,7 +119,8 @@ void BuildShape(PhysicsWorld::Impl& impl, ColliderRec& rec, glm::vec3 scale) {
 
 bool NeedsRebuild(const ColliderRec& rec, glm::vec3 scale) {
   if (rec.shapeDirty || scale != rec.builtScale) return true;
-  if (auto* mc = dynamic_cast<const MeshCollider*>(rec.collider)) {
+  if (rec.collider->shape() == Collider::Shape::Mesh) {
+    auto* mc = static_cast<const MeshCollider*>(rec.collider);
     const Mesh* m = mc->sharedMesh().get();
     return m != rec.builtMesh || (m && m->version() != rec.builtMeshVersion);
   }
@@ -117,25 +137,45 @@ void EraseValue(std::vector<T>& v, const T& x) {
 // ---- registration ----
 
 BodyRec* PhysicsWorld::Impl::FindOwner(Node* node, const BodyRec* except) const {
+  // RigidBody has no subclasses, so an exact type test finds it; a node of a ring holds a score
+  // of colliders, and casting each of them would dominate building a board.
   for (Node* n = node; n; n = n->parent())
-    for (RigidBody* b : n->GetComponents<RigidBody>())
-      if (b->rec_ && b->rec_ != except) return b->rec_;
+    for (auto& c : n->components())
+      if (&typeid(*c) == &typeid(RigidBody) && !c->destroyed())
+        if (auto* b = static_cast<RigidBody*>(c.get()); b->rec_ && b->rec_ != except) return b->rec_;
   return nullptr;
 }
 
 void PhysicsWorld::Impl::WakeAround(btCollisionObject* obj) {
   btBroadphaseProxy* proxy = obj->getBroadphaseHandle();
   if (!proxy) return;
+  // Only what may rest on the object can lose its support: bodies whose bottom is not below the
+  // object's bottom, along gravity. A hoop lifted off a stack leaves the hoops under it asleep.
   struct Waker final : btBroadphaseAabbCallback {
     btCollisionObject* self = nullptr;
+    btVector3 up{0, 0, 0};
+    btScalar floor = 0;
     bool process(const btBroadphaseProxy* p) override {
       auto* o = static_cast<btCollisionObject*>(p->m_clientObject);
-      if (o != self && o->getInternalType() == btCollisionObject::CO_RIGID_BODY && !o->isStaticOrKinematicObject())
-        o->activate(true);
+      if (o == self || o->getInternalType() != btCollisionObject::CO_RIGID_BODY || o->isStaticOrKinematicObject()) return true;
+      if (!up.isZero()) {
+        btVector3 lo = p->m_aabbMin, hi = p->m_aabbMax;
+        // The body's lowest point along up: the AABB corner that up points away from.
+        btVector3 bottom(up.x() >= 0 ? lo.x() : hi.x(), up.y() >= 0 ? lo.y() : hi.y(), up.z() >= 0 ? lo.z() : hi.z());
+        if (bottom.dot(up) < floor - btScalar(0.01)) return true;
+      }
+      o->activate(true);
       return true;
     }
   } waker;
   waker.self = obj;
+  btVector3 g = world.getGravity();
+  if (!g.fuzzyZero()) {
+    waker.up = -g.normalized();
+    btVector3 lo = proxy->m_aabbMin, hi = proxy->m_aabbMax;
+    btVector3 bottom(waker.up.x() >= 0 ? lo.x() : hi.x(), waker.up.y() >= 0 ? lo.y() : hi.y(), waker.up.z() >= 0 ? lo.z() : hi.z());
+    waker.floor = bottom.dot(waker.up);
+  }
   btVector3 pad(0.05f, 0.05f, 0.05f);
   broadphase.aabbTest(proxy->m_aabbMin - pad, proxy->m_aabbMax + pad, waker);
 }
@@ -150,11 +190,13 @@ void PhysicsWorld::Impl::AddCollider(Collider* c) {
   ColliderRec* rec = owned.get();
   rec->collider = c;
   c->rec_ = rec;
+  rec->slot = colliders.size();
   colliders.push_back(std::move(owned));
   rec->owner = FindOwner(c->node(), nullptr);
   if (rec->owner) {
     rec->owner->colliders.push_back(rec);
-    if (auto* mc = dynamic_cast<MeshCollider*>(c); mc && !mc->convex() && !rec->owner->body->isKinematic())
+    if (auto* mc = c->shape() == Collider::Shape::Mesh ? static_cast<MeshCollider*>(c) : nullptr;
+        mc && !mc->convex() && !rec->owner->body->isKinematic())
       LogWarning("MeshCollider on \"" + c->node()->name() +
                  "\": a non-convex mesh does not collide on a dynamic body; make it convex or the body kinematic");
   } else {
@@ -172,15 +214,30 @@ void PhysicsWorld::Impl::RemoveCollider(ColliderRec* rec) {
     EraseValue(o->colliders, rec);
     if (rec->inSim) {
       o->rebuild = true;
-      // The compound still points at this shape: rebuild it before the shape goes.
-      RebuildCompound(o);
+      // The compound still points at this shape: take it out of the world before the shape
+      // goes; rebuild it only for a body that lives on.
+      if (o->body->destroyed()) {
+        if (o->inWorld) world.removeRigidBody(o->rb.get());
+        o->inWorld = false;
+        if (o->compound) o->compound.reset(new btCompoundShape(true, 0));
+        o->rb->setCollisionShape(o->compound.get());
+        o->children.clear();
+      } else {
+        RebuildCompound(o);
+      }
     }
   }
   EraseValue(dirty, rec);
   EraseValue(outColliders, rec);
   EraseValue(statics, rec);
   rec->collider->rec_ = nullptr;
-  colliders.erase(std::find_if(colliders.begin(), colliders.end(), [rec](auto& p) { return p.get() == rec; }));
+  // Swap with the last record, so a level's hundreds of colliders go in linear time.
+  size_t slot = rec->slot;
+  if (slot + 1 != colliders.size()) {
+    std::swap(colliders[slot], colliders.back());
+    colliders[slot]->slot = slot;
+  }
+  colliders.pop_back();
 }
 
 void PhysicsWorld::Impl::AddBody(RigidBody* b) {

@@ -27,7 +27,7 @@ struct RigidBodyDef {
 
 inline RigidBodyDef DefaultRigidBodyDef() { return {}; }
 
-class RigidBody : public ComponentT<RigidBody> {
+class RigidBody final : public ComponentT<RigidBody> {
  public:
   static constexpr const char* kTypeName = "RigidBody";
 

@@ -18,7 +18,7 @@ void Canvas::Reflect(FieldVisitor& v) {
 
 void Canvas::OnCreate() {
   if (!node()->GetComponent<UIRect>()) node()->AddComponent<UIRect>();
-  scene().Service<UIEvents>();
+  scene().Service<UIEvents>().Register(this);
 }
 
 Camera* Canvas::worldCamera() const {

@@ -17,11 +17,13 @@ UIEvents::UIEvents(Scene& scene) : scene_(scene) {
 
 UIEvents::~UIEvents() { scene_.RemoveFrameHook(hook_); }
 
+void UIEvents::Register(Canvas* canvas) { canvases_.emplace_back(canvas); }
+
 std::vector<Canvas*> UIEvents::Canvases() const {
   std::vector<Canvas*> out;
-  for (Node* root : scene_.roots())
-    for (Canvas* c : root->GetComponentsInChildren<Canvas>())
-      if (c->enabled()) out.push_back(c);
+  // In creation order, which for a loaded scene is scene order.
+  for (const auto& h : canvases_)
+    if (Canvas* c = h.get(); c && c->enabled() && c->node()->activeInHierarchy()) out.push_back(c);
   std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
   return out;
 }

@@ -45,6 +45,8 @@ class UIEvents {
   Hit Raycast(glm::vec2 screen) const;
   // Active, enabled canvases from bottom to top.
   std::vector<Canvas*> Canvases() const;
+  // Canvases sign up when they are created, so a frame need not search the scene for them.
+  void Register(Canvas* canvas);
 
   // The node holding the current press and the one being dragged (nullptr when none).
   Node* pressed() const { return press_.get(); }
@@ -54,6 +56,7 @@ class UIEvents {
   void Update();
 
  private:
+  std::vector<Handle<Canvas>> canvases_;
   Scene& scene_;
   int hook_ = 0;
   Handle<Node> press_;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "formats/nrbf/level.h"
+#include "formats/nrbf/level_fast.h"
 #include "formats/nrbf/reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -11,11 +12,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto graph = rp::nrbf::ReadGraph(bytes);
   // Fresh buffers per input, so the fuzzer can check every input for leaks.
   rp::nrbf::LevelBuffers buffers;
-  auto level = rp::nrbf::ReadLevel(bytes, buffers);
+  auto level = rp::nrbf::ReadLevelThroughGraph(bytes, buffers);
+  // The direct path may only ever agree with the general one.
+  rp::nrbf::Level direct;
+  if (rp::nrbf::ReadLevelFast(bytes, direct) && (!level.Ok() || !(level.Value() == direct))) std::abort();
   if (level.Ok()) {
     // What reads as a level must write and read back as the same level.
     auto again = rp::nrbf::ReadLevel(rp::nrbf::WriteLevel(level.Value()));
     if (!again.Ok() || !(again.Value() == level.Value())) std::abort();
+    // Our own writer's files take the direct path.
+    rp::nrbf::Level written;
+    if (!rp::nrbf::ReadLevelFast(rp::nrbf::WriteLevel(level.Value()), written) || !(written == level.Value())) std::abort();
   } else if (level.Message().empty()) {
     std::abort();
   }

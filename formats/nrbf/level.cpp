@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "formats/nrbf/level_fast.h"
 #include "formats/nrbf/reader.h"
 #include "formats/nrbf/writer.h"
 
@@ -304,7 +305,7 @@ void ArrayHeader(ByteWriter& w, int32_t id, bool jagged, size_t length, std::str
 
 }  // namespace
 
-Result<Level> ReadLevel(std::span<const uint8_t> bytes, LevelBuffers& buffers) {
+Result<Level> ReadLevelThroughGraph(std::span<const uint8_t> bytes, LevelBuffers& buffers) {
   try {
     static constexpr KnownMember kKnown[] = {
         {"V2", "x", PrimitiveType::Single}, {"V2", "y", PrimitiveType::Single},
@@ -317,10 +318,17 @@ Result<Level> ReadLevel(std::span<const uint8_t> bytes, LevelBuffers& buffers) {
   }
 }
 
+Result<Level> ReadLevel(std::span<const uint8_t> bytes, LevelBuffers& buffers) {
+  if (Level level; ReadLevelFast(bytes, level)) return level;
+  return ReadLevelThroughGraph(bytes, buffers);
+}
+
 Result<Level> ReadLevel(std::span<const uint8_t> bytes) {
+  // Files as the serializer writes them need no graph, and no buffers.
+  if (Level level; ReadLevelFast(bytes, level)) return level;
   // Level files are read one after another; their graphs reuse one thread's memory.
   thread_local LevelBuffers buffers;
-  Result<Level> level = ReadLevel(bytes, buffers);
+  Result<Level> level = ReadLevelThroughGraph(bytes, buffers);
   // A huge stream should not pin its memory for the rest of the run.
   if (bytes.size() > (size_t(1) << 20)) buffers = LevelBuffers{};
   return level;

@@ -44,6 +44,10 @@ struct LevelBuffers {
 // The same read in memory the caller owns.
 Result<Level> ReadLevel(std::span<const uint8_t> bytes, LevelBuffers& buffers);
 
+// The general read, through the object graph, of any stream shape; ReadLevel gives the same
+// answer and takes a direct path for the files the reference serializer writes.
+Result<Level> ReadLevelThroughGraph(std::span<const uint8_t> bytes, LevelBuffers& buffers);
+
 // Writes the stream the reference serializer writes for the same level (library "LevelData").
 // vialContents and vialPositions must have the same length.
 std::vector<uint8_t> WriteLevel(const Level& level);

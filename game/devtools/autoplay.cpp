@@ -1,5 +1,8 @@
 #include "game/devtools/autoplay.h"
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <ostream>
 
 #include "engine/core/log.h"
@@ -17,6 +20,16 @@ char Letter(BallColor c) {
   return v >= 0 && v < 12 ? "ROYBCDGPMULK"[v] : '?';
 }
 
+// Resident memory of this process in megabytes, from /proc; 0 where there is none.
+double ResidentMegabytes() {
+  std::FILE* f = std::fopen("/proc/self/statm", "r");
+  if (!f) return 0;
+  long pages = 0, resident = 0;
+  int read = std::fscanf(f, "%ld %ld", &pages, &resident);
+  std::fclose(f);
+  return read == 2 ? static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
+}
+
 class ErrorCounter final : public rp::LogSink {
  public:
   int errors = 0;
@@ -24,7 +37,22 @@ class ErrorCounter final : public rp::LogSink {
 };
 }  // namespace
 
+size_t CountSubtree(const rp::Node* n) {
+  size_t count = 1;
+  for (const rp::Node* c : n->children()) count += CountSubtree(c);
+  return count;
+}
+
 BoardDriver::BoardDriver(rp::Runtime& rt) : rt_(rt) {}
+
+size_t BoardNodes() {
+  size_t n = 0;
+  for (const auto& p : Post::pool)
+    if (p->go) n += CountSubtree(p->go.get());
+  for (const auto& h : Hoop::pool)
+    if (h->go) n += CountSubtree(h->go.get());
+  return n;
+}
 
 Game& BoardDriver::game() const { return *rt_.scene().Find("Game")->GetComponent<Game>(); }
 
@@ -94,13 +122,23 @@ bool BoardDriver::WaitSettled(int maxFrames) {
   return false;
 }
 
-bool BoardDriver::PlayMove(int from, int to) {
+bool BoardDriver::WaitLanded(int maxFrames) {
+  for (int f = 0; f < maxFrames; ++f) {
+    bool busy = !game().activeHoops.empty();
+    for (const auto& h : Hoop::pool) busy |= h->transfering || h->rising;
+    if (!busy) return true;
+    rt_.Step();
+  }
+  return false;
+}
+
+bool BoardDriver::PlayMove(int from, int to, bool settle) {
   size_t before = Post::pool.at(static_cast<size_t>(to))->hoops.size();
   TapPost(from);
   if (game().activeHoops.empty()) return false;
   for (int i = 0; i < 8; ++i) rt_.Step();  // the lift takes 0.1 s
   TapPost(to);
-  if (!WaitSettled()) return false;
+  if (!(settle ? WaitSettled() : WaitLanded())) return false;
   return Post::pool.at(static_cast<size_t>(to))->hoops.size() == before + 1;
 }
 
@@ -147,7 +185,7 @@ int RunAutoplay(rp::Runtime& rt, int levels, std::ostream& out) {
     }
     int moves = 0;
     for (const auto& m : outcome.moves) {
-      if (!driver.PlayMove(m.from, m.to)) {
+      if (!driver.PlayMove(m.from, m.to, false)) {
         out << "level " << level << ": move " << m.from << " -> " << m.to << " did not land\n";
         status = 1;
         break;
@@ -165,7 +203,12 @@ int RunAutoplay(rp::Runtime& rt, int levels, std::ostream& out) {
       status = 1;
       break;
     }
-    out << "level " << level << ": solved in " << moves << " moves, gems " << Util::GInt("gemcount", 0) << "\n";
+    // Counted once the next board is built and the old one released.
+    rt.Step();
+    char memory[32];
+    std::snprintf(memory, sizeof memory, "%.1f", ResidentMegabytes());
+    out << "level " << level << ": solved in " << moves << " moves, gems " << Util::GInt("gemcount", 0) << ", nodes "
+        << rt.scene().nodeCount() - BoardNodes() << " besides the board, memory " << memory << " MB\n";
   }
   rp::DetachLogSink(&errors);
   if (errors.errors > 0) {

@@ -33,14 +33,20 @@ class BoardDriver {
   bool PressButton(const std::string& name);
   // Steps until no hoop is lifted or flying and every hoop has stopped moving.
   bool WaitSettled(int maxFrames = 600);
-  // One move, from the top of post `from` to post `to`; false if the board did not follow.
-  bool PlayMove(int from, int to);
+  // Steps until no hoop is lifted or flying; hoops may still be falling into place.
+  bool WaitLanded(int maxFrames = 600);
+  // One move, from the top of post `from` to post `to`; false if the board did not follow. With
+  // `settle`, waits for physics to come to rest, as the tests do; a player need not.
+  bool PlayMove(int from, int to, bool settle = true);
   // "R R B . | B B R . | . . . ." : every post bottom first, '.' for room.
   std::string BoardLine() const;
 
  private:
   rp::Runtime& rt_;
 };
+
+// Nodes in the current board's posts and hoops.
+size_t BoardNodes();
 
 // Plays `levels` levels from the stored one, printing each board and result; returns the exit
 // status (0 when every level was solved with no error line).

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "tests/support/temp_dir.h"
 
 namespace app {
 namespace {
@@ -37,6 +41,39 @@ TEST(Player, ExitStatusOfBadFlagsAndHelp) {
   std::string exe = std::string(std::getenv("RINGPEG_BINARY_DIR")) + "/app/ringpeg";
   EXPECT_EQ(WEXITSTATUS(std::system((exe + " --frames x >/dev/null 2>&1").c_str())), 2);
   EXPECT_EQ(WEXITSTATUS(std::system((exe + " --help >/dev/null 2>&1").c_str())), 0);
+}
+
+}  // namespace
+}  // namespace app
+
+namespace app {
+namespace {
+
+// A damaged settings file: the game starts from defaults, says so, and keeps the old file aside.
+TEST(Player, StartsFromDefaultsBesideADamagedSettingsFile) {
+  rp::testing::TempDir data;
+  {
+    std::ofstream f(data.Path() / "settings.db", std::ios::binary);
+    f << "this is not a database, but a player's progress might be in here";
+  }
+  std::string exe = std::string(std::getenv("RINGPEG_BINARY_DIR")) + "/app/ringpeg";
+  std::string log = (data.Path() / "stderr.txt").string();
+  int status = std::system((exe + " --headless --frames 5 --data-dir " + data.Path().string() + " 2>" + log).c_str());
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  std::ifstream in(log);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("settings.db.damaged-"), std::string::npos) << text;
+  // Level 1, the three-post tutorial, is what a fresh start builds.
+  EXPECT_NE(text.find("data vialcontests: 3"), std::string::npos) << "the game did not start from level 1:\n" << text;
+  int kept = 0;
+  for (auto& e : std::filesystem::directory_iterator(data.Path()))
+    if (e.path().filename().string().rfind("settings.db.damaged-", 0) == 0) {
+      std::ifstream old(e.path(), std::ios::binary);
+      std::string bytes((std::istreambuf_iterator<char>(old)), std::istreambuf_iterator<char>());
+      EXPECT_EQ(bytes.rfind("this is not a database", 0), 0u);
+      ++kept;
+    }
+  EXPECT_EQ(kept, 1);
 }
 
 }  // namespace

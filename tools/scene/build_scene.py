@@ -97,12 +97,13 @@ DARK = rgba("#26323C")
 
 
 def ring_colliders():
-    # Sixteen cubes on the hoop's own node around a hole wider than the post's half-diagonal, so
-    # the ring slides down the post; the move controller switches them with the node.
-    side = 0.15
+    # Twelve cubes on the hoop's own node around a hole wider than the post's half-diagonal (their
+    # inner corners stay 0.36 from the axis, the post's corners 0.32), so the ring slides down the
+    # post; the move controller switches them with the node. Fewer cubes make resting stacks cheaper.
+    side = 0.19
     cubes = []
-    for i in range(16):
-        a = 2 * math.pi * i / 16
+    for i in range(12):
+        a = 2 * math.pi * i / 12
         cubes.append({"type": "BoxCollider", "center": [round(RING_RADIUS * math.sin(a), 4), 0, round(RING_RADIUS * math.cos(a), 4)],
                       "size": [side, 2 * TUBE, side]})
     return cubes
@@ -262,8 +263,10 @@ GAME_PAGE = page("game page", active=True, children=[
     button("store", "store", BOTTOM, (0, 150), (230, 170)),
     button("skip", "skip", BOTTOM_RIGHT, (-120, 150), (170, 170)),
     label("_tuttext", "Tap a post to lift its top hoop,\nthen tap another post to drop it", 54, BOTTOM, (0, 420), (980, 200)),
-    node("_tutfinger", components=[rect((0.5, 0.5), (-160, -260), (150, 150)), image("finger", WHITE, False),
-                                   {"type": "Slider", "speed": 0.6, "max": 0.3, "min": 0}]),
+    # Level 1's first move lifts from post 0; the finger's tip (the top of its picture) points at it.
+    node("_tutfinger", components=[rect((0.5, 0.5), (0, 0), (150, 150)), image("finger", WHITE, False),
+                                   {"type": "TutorialFinger", "post": 0, "offset": [20, -95]},
+                                   {"type": "Pulsar", "speed": 0.5, "max": 0.25, "min": 1}]),
 ])
 
 ENDING = page("ending page", active=False, colour=[0.05, 0.08, 0.2, 0.35], children=[

@@ -6,6 +6,7 @@
 #include "formats/nrbf/level.h"
 #include "formats/nrbf/reader.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/level_compare.h"
 
 namespace rp::nrbf {
 namespace {
@@ -29,11 +30,16 @@ std::vector<uint8_t> Mutate(std::vector<uint8_t> b, std::mt19937& rng) {
   return b;
 }
 
-TEST(Mutation, DamagedLevelFilesGiveALevelOrAnError) {
+std::vector<std::vector<uint8_t>> Seeds() {
   std::vector<std::vector<uint8_t>> seeds;
   for (const char* name : {"three-vials.bin", "mixed-capacities.bin"})
     seeds.push_back(testing::ReadBytes(testing::NrbfFixtureDir() / name));
   for (int n : {1, 50, 120}) seeds.push_back(testing::ReadBytes(testing::SourceDir() / "assets" / "levels" / ("data" + std::to_string(n) + ".bytes")));
+  return seeds;
+}
+
+TEST(Mutation, DamagedLevelFilesGiveALevelOrAnError) {
+  auto seeds = Seeds();
   std::mt19937 rng(2024);
   int read = 0, refused = 0;
   for (const auto& seed : seeds) {
@@ -57,6 +63,25 @@ TEST(Mutation, DamagedLevelFilesGiveALevelOrAnError) {
   // Both paths must really be exercised by the mutations.
   EXPECT_GT(read, 100);
   EXPECT_GT(refused, 1000);
+}
+
+// The same damaged files: the direct path must agree with the general reader on every one.
+TEST(Mutation, DamagedLevelFilesGetTheGeneralReadersAnswer) {
+  auto seeds = Seeds();
+  std::mt19937 rng(2024);
+  int direct = 0, general = 0;
+  for (const auto& seed : seeds) {
+    ASSERT_FALSE(seed.empty());
+    for (int i = 0; i < 1500; ++i) {
+      auto bytes = Mutate(seed, rng);
+      bool took = false;
+      ASSERT_TRUE(testing::SameAsGeneralReader(bytes, &took)) << "seed of " << seed.size() << " bytes, mutation " << i;
+      ++(took ? direct : general);
+    }
+  }
+  // Harmless edits (a coordinate, a colour) stay on the direct path; the rest leave it.
+  EXPECT_GT(direct, 100);
+  EXPECT_GT(general, 1000);
 }
 
 }  // namespace

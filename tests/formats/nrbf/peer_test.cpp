@@ -9,6 +9,7 @@
 #include "formats/nrbf/level.h"
 #include "formats/nrbf/reader.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/level_compare.h"
 
 namespace rp::nrbf {
 namespace {
@@ -112,6 +113,23 @@ TEST_F(PeerTest, WeReadWhatTheReferenceWrites) {
       if (style.empty()) {
         EXPECT_EQ(WriteLevel(level.Value()), bytes) << "level " << i;
       }
+    }
+  }
+}
+
+TEST_F(PeerTest, ReferenceFilesGetTheGeneralReadersAnswer) {
+  auto levels = SampleLevels();
+  {
+    std::ofstream(dir_ / "levels.txt") << Describe(levels);
+  }
+  for (std::string style : {"", " untyped"}) {
+    SCOPED_TRACE("style:" + style);
+    Peer("write " + (dir_ / "levels.txt").string() + " " + dir_.string() + style);
+    for (size_t i = 0; i < levels.size(); ++i) {
+      bool direct = false;
+      EXPECT_TRUE(testing::SameAsGeneralReader(testing::ReadBytes(dir_ / (std::to_string(i) + ".bin")), &direct)) << "level " << i;
+      // The default style is the direct path's shape; the compact one goes through the graph.
+      EXPECT_EQ(direct, style.empty()) << "level " << i;
     }
   }
 }
