@@ -10,6 +10,7 @@ struct Options {
   bool headless = false;
   bool autoplay = false;
   bool help = false;
+  bool dumpBoard = false;
   std::optional<int> frames;
   std::optional<int> level;
   std::optional<int> levels;

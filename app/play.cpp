@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <iostream>
 #include <cstdlib>
+#include <memory>
 #include <thread>
 
 #include "engine/core/log.h"
@@ -12,6 +13,10 @@
 #include "game/devtools/autoplay.h"
 #include "game/devtools/level_bridge.h"
 #include "game/registration.h"
+
+#if RINGPEG_HAS_DESKTOP
+#include "app/desktop_play.h"
+#endif
 
 namespace app {
 namespace {
@@ -84,13 +89,20 @@ int Play(const Options& o) {
   int status;
   if (o.postLevel) {
     status = RunPostLevel(o);
+  } else if (o.headless && !o.screenshot.empty()) {
+    std::fprintf(stderr, "ringpeg: --screenshot draws the scene and needs a display; drop --headless (run it under Xvfb)\n");
+    status = 2;
   } else if (o.headless) {
     status = RunHeadless(o);
   } else {
+#if RINGPEG_HAS_DESKTOP
+    status = RunWindow(o, RuntimeOptionsFrom(o));
+#else
     std::fprintf(stderr,
-                 "ringpeg: this build has no window yet; run it without one:\n"
+                 "ringpeg: this build has no window; run it without one:\n"
                  "  ringpeg --headless --frames 600\n");
     status = 1;
+#endif
   }
   // Also after a failed start: the ad network's thread stops while the log still exists.
   game::ResetStaticState();

@@ -1,0 +1,143 @@
+#include "app/board_dump.h"
+
+#include <ostream>
+
+#include "engine/platform/runtime.h"
+#include "engine/render/camera.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/ui/button.h"
+#include "engine/ui/image.h"
+#include "engine/ui/rect.h"
+#include "engine/ui/text.h"
+#include "game/core/game.h"
+#include "game/core/util.h"
+#include "game/devtools/autoplay.h"
+
+namespace app {
+namespace {
+
+game::Game* FindGame(rp::Runtime& rt) {
+  rp::Node* n = rt.scene().Find("Game");
+  return n ? n->GetComponent<game::Game>() : nullptr;
+}
+
+}  // namespace
+
+BoardDump::BoardDump(rp::Runtime& runtime, std::ostream& out) : rt_(runtime), out_(out) {}
+
+void BoardDump::Frame() {
+  game::Game* g = FindGame(rt_);
+  if (!g) return;
+  game::BoardDriver driver(rt_);
+  const void* first = game::Post::pool.empty() ? nullptr : game::Post::pool.front().get();
+  if (first != firstPost_) {
+    firstPost_ = first;
+    out_ << "level " << game::Util::GInt("level", 1) << "\n";
+    for (size_t i = 0; i < game::Post::pool.size(); ++i) {
+      glm::vec2 p = driver.ScreenOf(driver.PostTapPoint(int(i)));
+      // The front of the post's body just below its top, which no resting hoop covers.
+      glm::vec2 top = p;
+      if (rp::Node* n = game::Post::pool[i]->go.get()) {
+        auto renderers = n->GetComponentsInChildren<rp::MeshRenderer>();
+        rp::MeshRenderer* tallest = nullptr;
+        for (auto* r : renderers)
+          if (!tallest || r->bounds().max().y > tallest->bounds().max().y) tallest = r;
+        if (tallest) {
+          rp::Bounds b = tallest->bounds();
+          top = driver.ScreenOf({b.center.x, b.max().y - 0.08f, b.min().z + 0.02f});
+        }
+      }
+      out_ << "post " << i << " " << p.x << " " << p.y << " " << top.x << " " << top.y << "\n";
+    }
+    board_.clear();
+  }
+  std::string line = driver.BoardLine();
+  if (line != board_) {
+    board_ = line;
+    out_ << "board " << line << "\n";
+  }
+  for (auto& [key, node] : g->pages) {
+    rp::Node* n = node.get();
+    bool shown = n && n->activeInHierarchy();
+    auto it = pages_.find(key);
+    if (it == pages_.end() || it->second != shown) {
+      pages_[key] = shown;
+      out_ << "page " << key << (shown ? " shown" : " hidden") << "\n";
+    }
+  }
+  if (rp::Node* canvas = rt_.scene().Find("Canvas")) {
+    std::map<std::string, bool> now;
+    for (auto* b : canvas->GetComponentsInChildren<rp::Button>()) now[b->node()->name()] = true;
+    for (auto& [name, was] : buttons_) {
+      bool shown = now.count(name) > 0;
+      if (shown != was) out_ << "button " << name << (shown ? " shown" : " hidden") << "\n";
+      was = shown;
+    }
+    for (auto& [name, yes] : now)
+      if (buttons_.emplace(name, true).second) out_ << "button " << name << " shown\n";
+  }
+  out_.flush();
+}
+
+void BoardDump::Final() {
+  Frame();
+  game::Game* g = FindGame(rt_);
+  rp::Camera* cam = rp::Camera::Main(rt_.scene());
+  if (!g || !cam) return;
+  auto screen = [&](glm::vec3 w) { return glm::vec2(cam->WorldToScreenPoint(w)); };
+  for (size_t i = 0; i < game::Hoop::pool.size(); ++i) {
+    const game::HoopRef& h = game::Hoop::pool[i];
+    rp::Node* n = h->go.get();
+    if (!n || h->color == game::BallColor::Null) continue;
+    auto renderers = n->GetComponentsInChildren<rp::MeshRenderer>();
+    if (renderers.empty()) continue;
+    rp::Bounds b = renderers.front()->bounds();
+    for (auto* r : renderers) b.Encapsulate(r->bounds());
+    // The middle of the ring's near side, which faces the camera.
+    glm::vec2 p = screen(b.center - glm::vec3(0, 0, b.extents.z * 0.75f));
+    int c = int(h->color);
+    rp::Color col = c >= 0 && c < int(g->hoopColorValues.size()) ? g->hoopColorValues[size_t(c)] : rp::Color(1);
+    out_ << "hoop " << i << " " << p.x << " " << p.y << " " << col.r << " " << col.g << " " << col.b << "\n";
+  }
+  rp::Node* canvas = rt_.scene().Find("Canvas");
+  if (canvas) {
+    auto box = [&](const rp::UIRect* r) {
+      auto c = r->WorldCorners();
+      glm::vec2 lo = screen(c[0]), hi = lo;
+      for (auto& w : c) {
+        lo = glm::min(lo, screen(w));
+        hi = glm::max(hi, screen(w));
+      }
+      return std::pair{lo, hi};
+    };
+    for (auto* b : canvas->GetComponentsInChildren<rp::Button>()) {
+      auto* r = b->node()->GetComponent<rp::UIRect>();
+      if (!r) continue;
+      auto [lo, hi] = box(r);
+      glm::vec2 c = (lo + hi) * 0.5f;
+      out_ << "button " << b->node()->name() << " " << c.x << " " << c.y << "\n";
+    }
+    for (auto* im : canvas->GetComponentsInChildren<rp::Image>()) {
+      auto* r = im->node()->GetComponent<rp::UIRect>();
+      if (!r || im->sprite.empty() || !im->enabled()) continue;
+      auto [lo, hi] = box(r);
+      out_ << "image " << im->sprite << " " << lo.x << " " << lo.y << " " << hi.x << " " << hi.y << "\n";
+    }
+    auto labels = [&](auto list) {
+      for (auto* l : list) {
+        auto* r = l->node()->template GetComponent<rp::UIRect>();
+        if (!r || l->text.empty() || !l->enabled()) continue;
+        auto [lo, hi] = box(r);
+        std::string s = l->text;
+        for (char& ch : s)
+          if (ch == '\n') ch = ' ';
+        out_ << "text " << lo.x << " " << lo.y << " " << hi.x << " " << hi.y << " " << s << "\n";
+      }
+    };
+    labels(canvas->GetComponentsInChildren<rp::Text>());
+    labels(canvas->GetComponentsInChildren<rp::RichText>());
+  }
+  out_.flush();
+}
+
+}  // namespace app

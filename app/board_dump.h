@@ -1,0 +1,41 @@
+#pragma once
+// Lines of text about what the window shows, for tools and tests that drive the player from
+// outside (real mouse clicks, screenshots). Screen points are pixels, origin bottom left.
+//   level N                     a level was set up; its posts follow
+//   post I X Y TX TY            where a tap picks post I, and a point on the front of its top
+//   board LINE                  the posts' hoops, bottom first, each time they change
+//   page KEY shown|hidden       a page came into view or left it
+//   button NAME shown|hidden    the same for buttons
+// and, when asked for the final picture:
+//   hoop I X Y R G B            a point on the front of hoop I and its colour (0..1)
+//   button NAME X Y             the centre of a shown button
+//   image SPRITE X0 Y0 X1 Y1    a shown picture's screen box
+//   text X0 Y0 X1 Y1 STRING     a shown label's screen box and string
+#include <iosfwd>
+#include <map>
+#include <string>
+
+namespace rp {
+class Runtime;
+}
+
+namespace app {
+
+class BoardDump {
+ public:
+  BoardDump(rp::Runtime& runtime, std::ostream& out);
+  // After each frame: reports what changed.
+  void Frame();
+  // The board and the shown UI as they are now.
+  void Final();
+
+ private:
+  rp::Runtime& rt_;
+  std::ostream& out_;
+  const void* firstPost_ = nullptr;
+  std::string board_;
+  std::map<std::string, bool> pages_;
+  std::map<std::string, bool> buttons_;
+};
+
+}  // namespace app

@@ -1,0 +1,114 @@
+#include "app/desktop_play.h"
+
+#include <cstdio>
+#include <memory>
+
+#include <iostream>
+
+#include "app/ad_overlay.h"
+#include "app/board_dump.h"
+#include "engine/core/log.h"
+#include "engine/platform/desktop.h"
+#include "engine/platform/log_file.h"
+#include "engine/render/gl/renderer.h"
+#include "game/registration.h"
+#include "plugins/ads/ad_sdk.h"
+#include "game/ads/ad_broker.h"
+#include "game/registration.h"
+
+namespace app {
+namespace {
+
+int NoDisplay(const std::string& why) {
+  std::fprintf(stderr,
+               "ringpeg: there is no display to open the game window on (%s).\n"
+               "Run the game without a window:\n"
+               "  ringpeg --headless --frames 600\n",
+               why.c_str());
+  return 1;
+}
+
+}  // namespace
+
+std::filesystem::path ArtDir() {
+#ifdef RINGPEG_ART_DIR
+  std::filesystem::path built = RINGPEG_ART_DIR;
+  if (std::filesystem::is_directory(built)) return built;
+#endif
+  std::error_code ec;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::path("art") : self.parent_path() / "art";
+}
+
+int RunWindow(const Options& o, rp::RuntimeOptions ropts) {
+  if (!rp::HasDisplay()) return NoDisplay("neither DISPLAY nor WAYLAND_DISPLAY is set");
+  rp::WindowDef wdef = rp::DefaultWindowDef();
+  auto opened = rp::DesktopWindow::Open(wdef);
+  if (!opened.ok()) return NoDisplay(opened.error());
+  rp::DesktopWindow& window = *opened.value();
+
+  rp::FrameClock clock;
+  AdOverlay ads([&clock] { return clock.Now(); });
+  std::unique_ptr<rp::FileLogSink> logFile;
+  std::shared_ptr<rp::ads::AdSdk> network;
+  ropts.screenSize = glm::vec2(window.drawableSize());
+  auto beforeLoad = ropts.beforeLoad;
+  ropts.beforeLoad = [&](rp::Runtime& rt) {
+    logFile = std::make_unique<rp::FileLogSink>(rt.dataDir() / "ringpeg.log");
+    if (logFile->ok()) rp::AttachLogSink(logFile.get());
+    if (beforeLoad) beforeLoad(rt);
+    // The game's ad network shows its full-screen ads through the window's overlay.
+    network = std::make_shared<rp::ads::AdSdk>(game::AdBroker::networkConfig);
+    network->SetPresenter(&ads);
+    game::AdBroker::UseNetwork(network);
+  };
+  int status = 0;
+  {
+    rp::ComponentRegistry registry;
+    game::RegisterComponents(registry);
+    auto started = rp::Runtime::Start(ropts, registry);
+    if (!started.ok()) {
+      rp::LogError(started.error());
+      status = 1;
+    } else {
+      rp::Runtime& rt = *started.value();
+      std::filesystem::path art = ArtDir();
+      auto renderer = rp::gl::Renderer::Create({art, art / "font.ttf", 4});
+      if (!renderer.ok()) {
+        rp::LogError("cannot draw: " + renderer.error());
+        status = 1;
+      } else {
+        rp::DesktopRunDef def;
+        bool screenshot = !o.screenshot.empty();
+        def.frames = o.frames.value_or(-1);
+        // A screenshot shows the same frame as a headless run of the same seed and level.
+        def.fixedStep = screenshot;
+        def.overlay = [&]() -> const rp::gl::ScreenOverlay* { return &ads.Build(glm::vec2(window.drawableSize())); };
+        def.overlayPress = [&](glm::vec2 p) { ads.Press(p); };
+        std::unique_ptr<BoardDump> dump;
+        if (o.dumpBoard) {
+          dump = std::make_unique<BoardDump>(rt, std::cout);
+          def.afterFrame = [&](int) { dump->Frame(); };
+        }
+        int ran = rp::RunDesktop(rt, window, *renderer.value(), def);
+        if (dump) dump->Final();
+        if (screenshot) {
+          glm::ivec2 size;
+          auto pixels = renderer.value()->ReadPixels(size);
+          if (rp::gl::WritePng(o.screenshot, pixels, size))
+            rp::Log("wrote " + o.screenshot + " after " + std::to_string(ran) + " frames");
+          else
+            status = 1;
+        }
+      }
+    }
+    // The overlay goes with this window; the ad thread stops while the scene and log still exist.
+    if (network) network->SetPresenter(nullptr);
+    network.reset();
+    game::ResetStaticState();
+  }
+  if (logFile) rp::DetachLogSink(logFile.get());
+  return status;
+}
+
+}  // namespace app

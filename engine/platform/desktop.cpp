@@ -1,0 +1,231 @@
+#include "engine/platform/desktop.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#include "engine/core/log.h"
+#include "engine/input/input.h"
+#include "engine/platform/pointer_router.h"
+#include "engine/platform/runtime.h"
+#include "engine/render/gl/renderer.h"
+
+namespace rp {
+
+WindowDef DefaultWindowDef() { return WindowDef{}; }
+
+bool HasDisplay() {
+  const char* x = std::getenv("DISPLAY");
+  const char* w = std::getenv("WAYLAND_DISPLAY");
+  return (x && *x) || (w && *w);
+}
+
+struct DesktopWindow::Impl {
+  SDL_Window* window = nullptr;
+  SDL_GLContext context = nullptr;
+  PointerRouter router;
+  bool overlayHeld = false;
+
+  ~Impl() {
+    if (context) SDL_GL_DeleteContext(context);
+    if (window) SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+};
+
+Result<std::unique_ptr<DesktopWindow>> DesktopWindow::Open(const WindowDef& def) {
+  if (!HasDisplay()) return Error{"no display (neither DISPLAY nor WAYLAND_DISPLAY is set)"};
+  // One press must reach the game once: no mouse events made up from touches and no touches
+  // made up from the mouse (the router drops any that still come).
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // Only a real window system counts: SDL would otherwise fall back to drivers that draw
+  // nowhere, and the player would run on with no window.
+  if (!std::getenv("SDL_VIDEODRIVER")) {
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland && *wayland ? "wayland,x11" : "x11");
+  }
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Error{std::string("no display: ") + SDL_GetError()};
+  std::unique_ptr<DesktopWindow> w(new DesktopWindow());
+  w->impl_ = std::make_unique<Impl>();
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  // The renderer draws into its own multisampled target, so the window needs no depth of its own.
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (def.resizable) flags |= SDL_WINDOW_RESIZABLE;
+  flags |= def.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
+  w->impl_->window = SDL_CreateWindow(def.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, def.size.x,
+                                      def.size.y, flags);
+  if (!w->impl_->window) return Error{std::string("could not open a window: ") + SDL_GetError()};
+  SDL_SetWindowMinimumSize(w->impl_->window, 180, 320);
+  w->impl_->context = SDL_GL_CreateContext(w->impl_->window);
+  if (!w->impl_->context) return Error{std::string("no OpenGL 3.3 core context: ") + SDL_GetError()};
+  SDL_GL_MakeCurrent(w->impl_->window, w->impl_->context);
+  w->vsync_ = def.vsync && SDL_GL_SetSwapInterval(1) == 0;
+  if (!def.vsync) SDL_GL_SetSwapInterval(0);
+  w->impl_->router.SetSizes(w->windowSize(), w->drawableSize());
+  return w;
+}
+
+DesktopWindow::~DesktopWindow() = default;
+
+glm::ivec2 DesktopWindow::drawableSize() const {
+  int x = 0, y = 0;
+  SDL_GL_GetDrawableSize(impl_->window, &x, &y);
+  return {x, y};
+}
+
+glm::ivec2 DesktopWindow::windowSize() const {
+  int x = 0, y = 0;
+  SDL_GetWindowSize(impl_->window, &x, &y);
+  return {x, y};
+}
+
+void DesktopWindow::Swap() { SDL_GL_SwapWindow(impl_->window); }
+
+unsigned long DesktopWindow::nativeId() const {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(impl_->window, &info)) return 0;
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (info.subsystem == SDL_SYSWM_X11) return static_cast<unsigned long>(info.info.x11.window);
+#endif
+  return 0;
+}
+
+bool DesktopWindow::PumpEvents(Input& input, const std::function<bool()>& overlayActive,
+                               const std::function<void(glm::vec2)>& overlayPress) {
+  Impl& d = *impl_;
+  bool keepRunning = true;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    PointerEvent p;
+    bool pointer = true;
+    switch (e.type) {
+      case SDL_QUIT:
+        keepRunning = false;
+        pointer = false;
+        break;
+      case SDL_KEYDOWN:
+        if (e.key.keysym.sym == SDLK_ESCAPE) keepRunning = false;
+        pointer = false;
+        break;
+      case SDL_WINDOWEVENT:
+        pointer = false;
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED)
+          d.router.SetSizes(windowSize(), drawableSize());
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+          p.kind = PointerEvent::Kind::FocusLost;
+          pointer = true;
+        }
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        p.kind = e.type == SDL_MOUSEBUTTONDOWN ? PointerEvent::Kind::MouseDown : PointerEvent::Kind::MouseUp;
+        p.position = {float(e.button.x), float(e.button.y)};
+        p.button = e.button.button;
+        p.synthesized = e.button.which == SDL_TOUCH_MOUSEID;
+        break;
+      case SDL_MOUSEMOTION:
+        p.kind = PointerEvent::Kind::MouseMove;
+        p.position = {float(e.motion.x), float(e.motion.y)};
+        p.synthesized = e.motion.which == SDL_TOUCH_MOUSEID;
+        break;
+      case SDL_FINGERDOWN:
+      case SDL_FINGERUP:
+      case SDL_FINGERMOTION:
+        p.kind = e.type == SDL_FINGERDOWN ? PointerEvent::Kind::FingerDown
+                 : e.type == SDL_FINGERUP ? PointerEvent::Kind::FingerUp
+                                          : PointerEvent::Kind::FingerMove;
+        p.position = {e.tfinger.x, e.tfinger.y};
+        p.finger = e.tfinger.fingerId;
+        p.synthesized = e.tfinger.touchId == SDL_MOUSE_TOUCHID;
+        break;
+      default:
+        pointer = false;
+    }
+    if (!pointer) continue;
+    if (overlayActive && overlayActive()) {
+      // The overlay covers the game: presses are its own, and the game sees none of them.
+      bool down = p.kind == PointerEvent::Kind::MouseDown || p.kind == PointerEvent::Kind::FingerDown;
+      if (down && !p.synthesized && overlayPress) {
+        glm::vec2 at = p.kind == PointerEvent::Kind::MouseDown ? d.router.ToPixels(p.position)
+                                                               : d.router.ToPixels(p.position * glm::vec2(windowSize()));
+        overlayPress(at);
+      }
+      if (!d.overlayHeld) {
+        // Whatever was held when the overlay came up is let go, so no drag survives it.
+        d.router.Route({PointerEvent::Kind::FocusLost}, input);
+        d.overlayHeld = true;
+      }
+      continue;
+    }
+    d.overlayHeld = false;
+    d.router.Route(p, input);
+  }
+  return keepRunning;
+}
+
+FrameClock::FrameClock() : start_(0), last_(0) {
+  start_ = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  last_ = start_;
+}
+
+double FrameClock::Now() const {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count() - start_;
+}
+
+float FrameClock::Tick() {
+  double now = Now() + start_;
+  double dt = now - last_;
+  last_ = now;
+  return static_cast<float>(std::min(dt, double(kMaxFrameTime)));
+}
+
+int RunDesktop(Runtime& runtime, DesktopWindow& window, gl::Renderer& renderer, const DesktopRunDef& def) {
+  FrameClock clock;
+  Scene& scene = runtime.scene();
+  // The game's real-time clock is the steady clock, so pacing that waits on it sees real time.
+  scene.time().realtimeClock = [&clock] { return clock.Now(); };
+  int frames = 0;
+  double nextFrame = clock.Now();
+  for (;;) {
+    if (def.frames >= 0 && frames >= def.frames) break;
+    auto overlayActive = [&] {
+      const gl::ScreenOverlay* o = def.overlay ? def.overlay() : nullptr;
+      return o && o->modal;
+    };
+    if (!window.PumpEvents(runtime.input(), overlayActive, def.overlayPress)) break;
+    glm::ivec2 px = window.drawableSize();
+    runtime.input().SetScreenSize(glm::vec2(px));
+    float dt = clock.Tick();
+    if (def.fixedStep) runtime.Step();
+    else runtime.Step(dt);
+    ++frames;
+    const gl::ScreenOverlay* overlay = def.overlay ? def.overlay() : nullptr;
+    renderer.Draw(scene, px, overlay);
+    if (def.afterFrame) def.afterFrame(frames);
+    window.Swap();
+    if (def.paced) {
+      int fps = scene.time().targetFrameRate > 0 ? scene.time().targetFrameRate : 60;
+      nextFrame += 1.0 / fps;
+      double wait = nextFrame - clock.Now();
+      // A late frame starts the next one at once rather than trying to catch up; with vsync the
+      // swap already waited, and only a clearly early frame (a display faster than the target) sleeps.
+      if (wait > (window.vsync() ? 0.002 : 0.0))
+        std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+      else if (wait < 0)
+        nextFrame = clock.Now();
+    }
+  }
+  return frames;
+}
+
+}  // namespace rp

@@ -1,0 +1,50 @@
+#pragma once
+// Turns the window's pointer events into the Input service's fingers. The left mouse button is
+// finger 0; every real touch gets a small finger id of its own from 1 up. A press reaches Input
+// once: mouse events that the window system made up from a touch, and touch events it made up
+// from the mouse, are dropped, so a tap never lifts and drops a hoop in the same frame.
+// Positions arrive in window points with the origin at the top left (touches as 0..1 fractions
+// of the window) and leave in drawable pixels with the origin at the bottom left.
+#include <cstdint>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+namespace rp {
+
+class Input;
+
+struct PointerEvent {
+  enum class Kind { MouseDown, MouseUp, MouseMove, FingerDown, FingerUp, FingerMove, FocusLost };
+  Kind kind = Kind::MouseMove;
+  // Mouse: window points. Finger: fractions of the window, 0..1.
+  glm::vec2 position{0};
+  int button = 1;  // mouse buttons: 1 is the left one
+  int64_t finger = 0;
+  // The mouse event stands for a touch, or the finger event stands for the mouse.
+  bool synthesized = false;
+};
+
+class PointerRouter {
+ public:
+  // Window size in points and drawable size in pixels; they differ on high-density screens.
+  void SetSizes(glm::vec2 windowPoints, glm::vec2 drawablePixels);
+  void Route(const PointerEvent& e, Input& input);
+
+  // Pixels, origin bottom left, for a point of the window (origin top left).
+  glm::vec2 ToPixels(glm::vec2 windowPoint) const;
+  bool mouseDown() const { return mouseDown_; }
+
+ private:
+  int FingerSlot(int64_t finger, bool create);
+  glm::vec2 windowPoints_{540, 960};
+  glm::vec2 drawablePixels_{540, 960};
+  bool mouseDown_ = false;
+  struct Slot {
+    int64_t finger;
+    int id;
+  };
+  std::vector<Slot> fingers_;
+};
+
+}  // namespace rp

@@ -1,0 +1,80 @@
+#pragma once
+// A TrueType font baked into one single-channel atlas of signed distance fields, so that one
+// small atlas draws crisp text at every size and outlines cost nothing extra. Pure CPU: the
+// renderer uploads `pixels()` once. Layout turns a label's string into glyph quads inside its
+// rect: lines break at "\n" and wrap at spaces to the rect's width, and the block is aligned
+// inside the rect as the label's alignment says.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/core/result.h"
+#include "engine/ui/text.h"
+
+namespace rp::gl {
+
+struct GlyphQuad {
+  glm::vec2 min{0}, max{0};      // rect-local units, y up
+  glm::vec2 uvMin{0}, uvMax{0};  // atlas, y down
+  Color color{1};
+};
+
+struct TextLayoutDef {
+  float fontSize = 48;         // em size in the rect's units
+  glm::vec2 rectMin{0};        // the rect to align in, local units
+  glm::vec2 rectSize{0};
+  TextAlignment alignment = TextAlignment::MiddleCenter;
+  bool rich = false;           // honour <color=#rrggbb>, <b>, <i> and <size> tags (the last three drop out)
+  bool wrap = true;            // break long lines at spaces to fit the rect's width
+  Color color{1};
+};
+
+class FontAtlas {
+ public:
+  // Bakes the glyphs of printable ASCII and Latin-1 at `bakePixels` per em.
+  static Result<FontAtlas> Load(const std::filesystem::path& ttf, float bakePixels = 40);
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  const std::vector<uint8_t>& pixels() const { return pixels_; }
+  // The distance-field value of a glyph's edge, 0..1, and how much the value changes per atlas pixel.
+  float edgeValue() const { return kOnEdge / 255.0f; }
+  float valuePerPixel() const { return kDistScale / 255.0f; }
+  float bakePixels() const { return bakePixels_; }
+
+  // Width of one line in em units times fontSize (no wrapping, no markup).
+  float MeasureLine(std::string_view text, float fontSize) const;
+  std::vector<GlyphQuad> Layout(std::string_view text, const TextLayoutDef& def) const;
+
+ private:
+  static constexpr int kPadding = 6;
+  static constexpr int kOnEdge = 180;
+  static constexpr float kDistScale = 30;  // value steps per pixel of distance
+
+  struct Glyph {
+    glm::vec2 offset{0};  // from the pen on the baseline to the bitmap's top left, bake pixels, y down
+    glm::vec2 size{0};    // bitmap size, bake pixels
+    glm::vec2 uvMin{0}, uvMax{0};
+    float advance = 0;    // bake pixels
+    bool hasBitmap = false;
+  };
+  const Glyph* Find(uint32_t codepoint) const;
+  float Kern(uint32_t a, uint32_t b) const;
+
+  std::vector<uint8_t> fontData_;
+  std::vector<uint8_t> pixels_;
+  int width_ = 0, height_ = 0;
+  float bakePixels_ = 40;
+  float ascent_ = 0, descent_ = 0, lineGap_ = 0;  // bake pixels
+  std::unordered_map<uint32_t, Glyph> glyphs_;
+  std::unordered_map<uint64_t, float> kerning_;  // bake pixels, only pairs that kern
+};
+
+// UTF-8 to code points; invalid bytes become U+FFFD.
+std::u32string DecodeUtf8(std::string_view text);
+
+}  // namespace rp::gl

@@ -1,0 +1,59 @@
+#pragma once
+// Draws a scene with OpenGL: the board (lit meshes, sprites, confetti) through the main camera,
+// then every canvas in depth-first order of its subtree, with 3D models under canvas nodes (the
+// store's cells) drawn in that order over what came before, then a screen overlay. Needs a
+// current GL context from the platform; the header itself is free of GL.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "engine/core/result.h"
+#include "engine/render/gl/screen_overlay.h"
+
+namespace rp {
+class Scene;
+}
+
+namespace rp::gl {
+
+struct RendererDef {
+  std::filesystem::path spriteDir;  // <name>.png per sprite, and slices.txt
+  std::filesystem::path fontFile;
+  int samples = 4;                  // multisampling; 0 or 1 for none
+};
+
+struct RenderStats {
+  int drawCalls = 0;
+  int meshes = 0;
+  int culled = 0;  // meshes left out for lying outside the view
+  int quads = 0;
+  int meshUploads = 0;  // this frame
+};
+
+class Renderer {
+ public:
+  // Loads the font and compiles the shaders; an error says what was missing.
+  static Result<std::unique_ptr<Renderer>> Create(const RendererDef& def);
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  // Draws one frame into the default framebuffer of `pixels` size.
+  void Draw(const Scene& scene, glm::ivec2 pixels, const ScreenOverlay* overlay = nullptr);
+  // The last drawn frame as RGBA rows, top row first.
+  std::vector<uint8_t> ReadPixels(glm::ivec2& size);
+
+  const RenderStats& stats() const { return stats_; }
+
+ private:
+  struct Impl;
+  explicit Renderer(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+  RenderStats stats_;
+};
+
+// Writes RGBA rows (top row first) as a PNG; false with a log line when it cannot.
+bool WritePng(const std::filesystem::path& file, const std::vector<uint8_t>& rgba, glm::ivec2 size);
+
+}  // namespace rp::gl

@@ -1,0 +1,420 @@
+// The player in a real window on a private Xvfb: its screenshot of level 1 read pixel by pixel
+// at the screen points the player reports, and level 1 solved with real mouse clicks.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <algorithm>
+#include <deque>
+#include <fstream>
+#include <optional>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <glm/glm.hpp>
+#include <stb_image.h>
+
+#include "engine/prefs/settings_store.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/xvfb.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The player as a child process whose output is read line by line with a time limit.
+class Player {
+ public:
+  explicit Player(std::vector<std::string> args) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(fds[1], 1);
+      close(fds[0]);
+      close(fds[1]);
+      int devnull = open("/dev/null", O_WRONLY);
+      dup2(devnull, 2);
+      std::vector<char*> argv;
+      std::string exe = RINGPEG_PLAYER;
+      argv.push_back(exe.data());
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(exe.c_str(), argv.data());
+      _exit(127);
+    }
+    close(fds[1]);
+    out_ = fds[0];
+  }
+  ~Player() {
+    if (pid_ > 0 && !reaped_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (out_ >= 0) close(out_);
+  }
+
+  // The next line, or nothing when none came within the time or the player ended.
+  std::optional<std::string> Line(std::chrono::milliseconds within = std::chrono::seconds(10)) {
+    auto deadline = Clock::now() + within;
+    for (;;) {
+      if (auto nl = buffer_.find('\n'); nl != std::string::npos) {
+        std::string line = buffer_.substr(0, nl);
+        buffer_.erase(0, nl + 1);
+        lines_.push_back(line);
+        return line;
+      }
+      int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+      if (left <= 0) return std::nullopt;
+      pollfd p{out_, POLLIN, 0};
+      if (poll(&p, 1, left) <= 0) return std::nullopt;
+      char chunk[4096];
+      ssize_t n = read(out_, chunk, sizeof chunk);
+      if (n <= 0) return std::nullopt;
+      buffer_.append(chunk, size_t(n));
+    }
+  }
+  // Reads until a line starting with `prefix`; that line, or nothing.
+  std::optional<std::string> Until(const std::string& prefix, std::chrono::milliseconds within = std::chrono::seconds(10)) {
+    auto deadline = Clock::now() + within;
+    while (Clock::now() < deadline) {
+      auto l = Line(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()));
+      if (!l) return std::nullopt;
+      if (l->rfind(prefix, 0) == 0) return l;
+    }
+    return std::nullopt;
+  }
+  // Waits for the player to end; its exit status, or -1 when it did not end in time.
+  int Wait(std::chrono::seconds within = std::chrono::seconds(20)) {
+    auto deadline = Clock::now() + within;
+    while (Clock::now() < deadline) {
+      while (Line(std::chrono::milliseconds(50))) {
+      }
+      int status;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        reaped_ = true;
+        while (Line(std::chrono::milliseconds(50))) {
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+    }
+    return -1;
+  }
+  const std::vector<std::string>& lines() const { return lines_; }
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+  bool reaped_ = false;
+  std::string buffer_;
+  std::vector<std::string> lines_;
+};
+
+struct Image {
+  int w = 0, h = 0;
+  std::vector<unsigned char> rgba;
+  // Colour at a screen point (origin bottom left), 0..1.
+  glm::vec3 At(glm::vec2 p) const {
+    int x = std::clamp(int(p.x), 0, w - 1), y = std::clamp(h - 1 - int(p.y), 0, h - 1);
+    const unsigned char* c = &rgba[(size_t(y) * w + x) * 4];
+    return glm::vec3(c[0], c[1], c[2]) / 255.0f;
+  }
+};
+
+Image LoadPng(const std::filesystem::path& file) {
+  Image im;
+  int n;
+  unsigned char* data = stbi_load(file.string().c_str(), &im.w, &im.h, &n, 4);
+  if (data) {
+    im.rgba.assign(data, data + size_t(im.w) * im.h * 4);
+    stbi_image_free(data);
+  }
+  return im;
+}
+
+// Lighting scales a colour and adds a little white; the hue stays.
+bool SameHue(glm::vec3 got, glm::vec3 want) {
+  if (glm::length(got) < 0.15f) return false;
+  return glm::dot(glm::normalize(got), glm::normalize(want)) > 0.97f;
+}
+
+struct Box {
+  glm::vec2 lo, hi;
+  bool Contains(glm::vec2 p) const { return p.x >= lo.x && p.y >= lo.y && p.x <= hi.x && p.y <= hi.y; }
+};
+
+struct Report {
+  std::vector<glm::vec2> postTaps, postTops;
+  std::vector<std::pair<glm::vec2, glm::vec3>> hoops;
+  std::map<std::string, glm::vec2> buttons;
+  std::vector<std::pair<std::string, Box>> images;
+  std::vector<std::pair<std::string, Box>> texts;
+  std::set<std::string> pagesShown;
+};
+
+Report Parse(const std::vector<std::string>& lines) {
+  Report r;
+  for (const std::string& l : lines) {
+    std::istringstream in(l);
+    std::string kind;
+    in >> kind;
+    if (kind == "post") {
+      int i;
+      glm::vec2 tap, top;
+      in >> i >> tap.x >> tap.y >> top.x >> top.y;
+      r.postTaps.push_back(tap);
+      r.postTops.push_back(top);
+    } else if (kind == "hoop") {
+      int i;
+      glm::vec2 p;
+      glm::vec3 c;
+      in >> i >> p.x >> p.y >> c.r >> c.g >> c.b;
+      r.hoops.emplace_back(p, c);
+    } else if (kind == "button") {
+      std::string name, a;
+      in >> name >> a;
+      glm::vec2 p;
+      if (a != "shown" && a != "hidden") {
+        p.x = std::stof(a);
+        in >> p.y;
+        r.buttons[name] = p;
+      }
+    } else if (kind == "image") {
+      std::string sprite;
+      Box b;
+      in >> sprite >> b.lo.x >> b.lo.y >> b.hi.x >> b.hi.y;
+      r.images.emplace_back(sprite, b);
+    } else if (kind == "text") {
+      Box b;
+      in >> b.lo.x >> b.lo.y >> b.hi.x >> b.hi.y;
+      std::string s;
+      std::getline(in, s);
+      r.texts.emplace_back(s.empty() ? s : s.substr(1), b);
+    } else if (kind == "page") {
+      std::string key, state;
+      in >> key >> state;
+      if (state == "shown") r.pagesShown.insert(key);
+      else r.pagesShown.erase(key);
+    }
+  }
+  return r;
+}
+
+// Share of near-white pixels in a box: letters fill some of it, never all.
+float WhiteShare(const Image& im, Box b) {
+  int white = 0, total = 0;
+  for (float x = b.lo.x; x <= b.hi.x; x += 2)
+    for (float y = b.lo.y; y <= b.hi.y; y += 2, ++total) {
+      glm::vec3 c = im.At({x, y});
+      if (c.r > 0.9f && c.g > 0.9f && c.b > 0.9f) ++white;
+    }
+  return total ? float(white) / float(total) : 0;
+}
+
+std::optional<Box> FindText(const Report& r, const std::string& prefix) {
+  for (auto& [s, b] : r.texts)
+    if (s.rfind(prefix, 0) == 0) return b;
+  return std::nullopt;
+}
+
+class PlayerDisplayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(xvfb_.ok()) << "Xvfb did not start";
+    rp::testing::KeepGlDriverLoadedInChildren();
+  }
+  std::vector<std::string> Args(std::vector<std::string> extra) {
+    std::vector<std::string> a = {"--level", "1", "--seed", "3", "--data-dir", (data_ / "data").string(), "--dump-board"};
+    a.insert(a.end(), extra.begin(), extra.end());
+    return a;
+  }
+  rp::testing::Xvfb xvfb_;
+  rp::testing::TempDir data_;
+};
+
+TEST(PlayerWithoutDisplay, SaysSoNamesTheHeadlessCommandAndFails) {
+  rp::testing::TempDir dir;
+  // No window system named, and one named that is not there.
+  for (std::string env : {"env -u DISPLAY -u WAYLAND_DISPLAY", "env -u WAYLAND_DISPLAY DISPLAY=:0.99"}) {
+    std::string out = (dir / "out.txt").string();
+    int status = std::system((env + " " + RINGPEG_PLAYER + " --data-dir " + (dir / "data").string() + " > " + out + " 2>&1").c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << env;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << env;
+    std::stringstream text;
+    text << std::ifstream(out).rdbuf();
+    EXPECT_NE(text.str().find("no display"), std::string::npos) << env << ": " << text.str();
+    EXPECT_NE(text.str().find("ringpeg --headless --frames 600"), std::string::npos) << env << ": " << text.str();
+  }
+}
+
+TEST_F(PlayerDisplayTest, LevelOneShowsPostsHoopsInTheirColoursTheLabelAndTheTutorial) {
+  auto shot = data_ / "level1.png";
+  Player p(Args({"--frames", "90", "--screenshot", shot.string()}));
+  ASSERT_EQ(p.Wait(), 0) << "the player failed";
+  Image im = LoadPng(shot);
+  ASSERT_EQ(im.w, 540);
+  ASSERT_EQ(im.h, 960);
+  Report r = Parse(p.lines());
+
+  std::vector<Box> covers;
+  for (auto& [sprite, box] : r.images) covers.push_back(box);
+  auto covered = [&](glm::vec2 at) {
+    return std::any_of(covers.begin(), covers.end(), [&](const Box& b) { return b.Contains(at); });
+  };
+
+  ASSERT_EQ(r.hoops.size(), 8u) << "level 1 has eight hoops";
+  int checked = 0;
+  for (auto& [at, colour] : r.hoops) {
+    if (covered(at)) continue;
+    ++checked;
+    glm::vec3 got = im.At(at);
+    EXPECT_TRUE(SameHue(got, colour)) << "hoop at " << at.x << "," << at.y << " should be " << colour.r << " " << colour.g << " "
+                                      << colour.b << ", is " << got.r << " " << got.g << " " << got.b;
+  }
+  // The tutorial finger may cover one post's stack; the others are in plain view.
+  EXPECT_GE(checked, int(r.hoops.size()) / 2) << "too few hoops in plain view to judge";
+
+  ASSERT_EQ(r.postTops.size(), 3u);
+  const glm::vec3 postTone(0.914f, 0.863f, 0.788f);
+  int posts = 0;
+  for (glm::vec2 top : r.postTops) {
+    if (covered(top)) continue;
+    ++posts;
+    EXPECT_TRUE(SameHue(im.At(top), postTone)) << "post top at " << top.x << "," << top.y;
+  }
+  EXPECT_GE(posts, 2);
+
+  auto label = FindText(r, "level 1");
+  ASSERT_TRUE(label) << "no level label";
+  EXPECT_GT(WhiteShare(im, *label), 0.04f) << "the level label is not drawn";
+  EXPECT_LT(WhiteShare(im, *label), 0.7f);
+  auto hint = FindText(r, "Tap a post");
+  ASSERT_TRUE(hint) << "no tutorial hint";
+  EXPECT_GT(WhiteShare(im, *hint), 0.04f) << "the tutorial hint is not drawn";
+
+  auto finger = std::find_if(r.images.begin(), r.images.end(), [](auto& i) { return i.first == "finger"; });
+  ASSERT_NE(finger, r.images.end()) << "the tutorial finger is not shown";
+  glm::vec3 skin = im.At((finger->second.lo + finger->second.hi) * 0.5f + glm::vec2(0, -8));
+  EXPECT_TRUE(SameHue(skin, {1.0f, 0.88f, 0.77f})) << "the finger's picture is missing: " << skin.r << " " << skin.g << " " << skin.b;
+}
+
+// Moves that solve a board of stacks (bottom first) with posts of `capacity`, fewest first.
+std::vector<std::pair<int, int>> Solve(const std::vector<std::string>& start, size_t capacity) {
+  auto solved = [&](const std::vector<std::string>& s) {
+    return std::all_of(s.begin(), s.end(), [&](const std::string& p) {
+      return p.empty() || (p.size() == capacity && p.find_first_not_of(p[0]) == std::string::npos);
+    });
+  };
+  std::map<std::vector<std::string>, std::pair<std::vector<std::string>, std::pair<int, int>>> from;
+  std::deque<std::vector<std::string>> queue{start};
+  from[start] = {{}, {-1, -1}};
+  while (!queue.empty()) {
+    auto s = queue.front();
+    queue.pop_front();
+    if (solved(s)) {
+      std::vector<std::pair<int, int>> moves;
+      for (auto at = s; from[at].second.first >= 0; at = from[at].first) moves.insert(moves.begin(), from[at].second);
+      return moves;
+    }
+    for (int a = 0; a < int(s.size()); ++a)
+      for (int b = 0; b < int(s.size()); ++b) {
+        if (a == b || s[a].empty() || s[b].size() >= capacity) continue;
+        auto n = s;
+        n[b].push_back(n[a].back());
+        n[a].pop_back();
+        if (from.emplace(n, std::pair{s, std::pair{a, b}}).second) queue.push_back(n);
+      }
+  }
+  return {};
+}
+
+// "Y Y Y O | O . . . | O Y O ." to stacks, bottom first.
+std::vector<std::string> Stacks(const std::string& board) {
+  std::vector<std::string> out(1);
+  std::istringstream in(board);
+  std::string tok;
+  while (in >> tok) {
+    if (tok == "|") out.emplace_back();
+    else if (tok != ".") out.back() += tok;
+  }
+  return out;
+}
+
+std::string BoardOf(const std::vector<std::string>& stacks, size_t capacity) {
+  std::string s;
+  for (size_t i = 0; i < stacks.size(); ++i) {
+    if (i) s += " | ";
+    for (size_t k = 0; k < capacity; ++k) s += (k ? " " : "") + (k < stacks[i].size() ? std::string(1, stacks[i][k]) : ".");
+  }
+  return s;
+}
+
+int Shell(const std::string& command) { return std::system(command.c_str()); }
+
+TEST_F(PlayerDisplayTest, MouseClicksSolveLevelOneAndTheEndingPageShows) {
+  auto shot = data_ / "ending.png";
+  Player p(Args({"--screenshot", shot.string()}));
+  ASSERT_TRUE(p.Until("post 2")) << "the player reported no posts";
+  auto board = p.Until("board ");
+  ASSERT_TRUE(board);
+  Report r = Parse(p.lines());
+  ASSERT_EQ(r.postTaps.size(), 3u);
+  auto stacks = Stacks(board->substr(6));
+  const size_t capacity = 4;
+  auto moves = Solve(stacks, capacity);
+  ASSERT_FALSE(moves.empty()) << "no solution for " << *board;
+
+  // The window's id, for clicks that land in it wherever the window manager put it.
+  std::string idFile = (data_ / "window").string();
+  ASSERT_EQ(Shell("xdotool search --sync --onlyvisible --name '^Ringpeg$' > " + idFile), 0);
+  std::string window;
+  std::ifstream(idFile) >> window;
+  ASSERT_FALSE(window.empty());
+  auto click = [&](glm::vec2 screen) {
+    // Window coordinates run down from the top; the player's run up from the bottom.
+    int x = int(screen.x), y = 960 - int(screen.y);
+    return Shell("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
+               " click --window " + window + " 1");
+  };
+
+  for (auto [a, b] : moves) {
+    ASSERT_EQ(click(r.postTaps[size_t(a)]), 0);
+    auto lifted = stacks;
+    lifted[size_t(a)].pop_back();
+    ASSERT_TRUE(p.Until("board " + BoardOf(lifted, capacity))) << "post " << a << " did not give up its top hoop";
+    ASSERT_EQ(click(r.postTaps[size_t(b)]), 0);
+    stacks[size_t(b)].push_back(stacks[size_t(a)].back());
+    stacks[size_t(a)].pop_back();
+    ASSERT_TRUE(p.Until("board " + BoardOf(stacks, capacity))) << "the hoop did not land on post " << b;
+  }
+  ASSERT_TRUE(p.Until("page ending shown")) << "no ending page after the last move";
+  ASSERT_TRUE(p.Until("button nextlevel shown", std::chrono::seconds(15))) << "the gems never brought the next-level button";
+  ASSERT_EQ(Shell("xdotool key --window " + window + " Escape"), 0);
+  ASSERT_EQ(p.Wait(), 0);
+
+  Report end = Parse(p.lines());
+
+  EXPECT_TRUE(end.pagesShown.count("ending"));
+  ASSERT_TRUE(end.buttons.count("nextlevel"));
+  Image im = LoadPng(shot);
+  ASSERT_EQ(im.w, 540);
+  // Below the button's label, on its face.
+  glm::vec3 button = im.At(end.buttons["nextlevel"] + glm::vec2(-110, -35));
+  EXPECT_GT(button.g, button.r + 0.15f) << "the next-level button should show in green";
+  auto headline = FindText(end, "Level complete");
+  ASSERT_TRUE(headline);
+  EXPECT_GT(WhiteShare(im, *headline), 0.04f) << "the ending's heading is not drawn";
+
+  // Quitting with Escape kept what the level earned: a gem for each of its eight hoops.
+  auto store = rp::SettingsStore::Open(data_ / "data");
+  EXPECT_EQ(store.GetInt("gemcount", 0), 8);
+}
+
+}  // namespace
