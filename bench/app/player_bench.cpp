@@ -48,8 +48,8 @@ struct Session {
 };
 
 double gWindowMs = 0, gRuntimeMs = 0, gRendererMs = 0;
-// Multisampling of the renderer; RINGPEG_BENCH_SAMPLES=0 shows what 4x costs.
-int samples = 4;
+// Multisampling of the renderer, the player's own by default; RINGPEG_BENCH_SAMPLES=0 shows what it costs.
+int samples = rp::gl::RendererDef{}.samples;
 bool Open(Session& s, int level, const std::filesystem::path& data) {
   auto t0 = Clock::now();
   rp::WindowDef w;
@@ -172,7 +172,9 @@ int main() {
   }
   std::filesystem::remove_all(data);
 
-  std::printf("%-58s %10s %10s\n", samples > 1 ? "player (540x960, MSAA 4x, Mesa software GL)" : "player (540x960, no MSAA, Mesa software GL)", "median", "p99");
+  std::string title = samples > 1 ? "player (540x960, MSAA " + std::to_string(samples) + "x, Mesa software GL)"
+                                  : std::string("player (540x960, no MSAA, Mesa software GL)");
+  std::printf("%-58s %10s %10s\n", title.c_str(), "median", "p99");
   auto row = [](const char* what, const std::vector<double>& v) {
     std::printf("%-58s %8.3f ms %8.3f ms\n", what, Percentile(v, 0.5), Percentile(v, 0.99));
   };

@@ -580,6 +580,9 @@ uint32_t PhysicsWorld::queryOnlyLayers() const { return impl_->queryOnlyLayers; 
 
 PhysicsWorld::PhysicsWorld(Scene& scene) : scene_(scene), simTime_(scene.time().time), impl_(std::make_unique<Impl>()) {
   impl_->world.setGravity(Bt(gravity_));
+  // Bodies at rest sleep after 0.6 s rather than Bullet's 2 s: a stack that a landing woke stops
+  // costing solver time soon after it settles.
+  gDeactivationTime = 0.6f;
   hook_ = scene_.AddFrameHook(FramePhase::Physics, [this] { OnPhysicsPhase(); });
 }
 

@@ -116,9 +116,9 @@ def around(count, radius, y=0.0, phase=0.0):
 
 
 def skin_parts(skin):
-    torus = lambda name="ring", tube=TUBE, y=0.0: shape(name, "torus", WHITE, [0, y, 0], radius=RING_RADIUS, tube=tube, segments=40, sides=14)
+    torus = lambda name="ring", tube=TUBE, y=0.0: shape(name, "torus", WHITE, [0, y, 0], radius=RING_RADIUS, tube=tube, segments=28, sides=10)
     if skin == "hoop_sphere":
-        return [shape("bead%d" % i, "sphere", WHITE, p, radius=TUBE, segments=16, rings=10) for i, p, _ in around(14, RING_RADIUS)]
+        return [shape("bead%d" % i, "sphere", WHITE, p, radius=TUBE, segments=12, rings=8) for i, p, _ in around(14, RING_RADIUS)]
     if skin == "hoop_pop":
         parts = [torus()]
         # Bubbles of three sizes on the ring's outer and inner sides.
@@ -174,7 +174,7 @@ def hoop_template(i, name):
     comps = comps + ring_colliders()
     children = []
     if name == "hoop":
-        comps = [mesh("torus", radius=RING_RADIUS, tube=TUBE, segments=40, sides=14), renderer(WHITE, 0.7)] + comps
+        comps = [mesh("torus", radius=RING_RADIUS, tube=TUBE, segments=28, sides=10), renderer(WHITE, 0.7)] + comps
     else:
         children = [node("obj", children=skin_parts(name))] + children
     # Far from the board, each template rests on a shelf of its own, out of sight and out of play.

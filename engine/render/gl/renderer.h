@@ -20,7 +20,8 @@ namespace rp::gl {
 struct RendererDef {
   std::filesystem::path spriteDir;  // <name>.png per sprite, and slices.txt
   std::filesystem::path fontFile;
-  int samples = 4;                  // multisampling; 0 or 1 for none
+  // Multisampling; 0 or 1 for none. 2x keeps a software driver within a 60 fps frame.
+  int samples = 2;
 };
 
 struct RenderStats {

@@ -50,12 +50,24 @@ TEST(FontAtlas, AlignmentPlacesTheBlockInsideTheRect) {
     Box b = Extent(Font().Layout("level 12", d));
     float cx = (b.min.x + b.max.x) / 2, cy = (b.min.y + b.max.y) / 2;
     SCOPED_TRACE(int(c.a));
-    if (c.col == 0) EXPECT_LT(b.min.x, 10);
-    if (c.col == 1) EXPECT_NEAR(cx, 300, 8);
-    if (c.col == 2) EXPECT_GT(b.max.x, 590);
-    if (c.row == 0) EXPECT_GT(b.max.y, 270);
-    if (c.row == 1) EXPECT_NEAR(cy, 150, 12);
-    if (c.row == 2) EXPECT_LT(b.min.y, 30);
+    if (c.col == 0) {
+      EXPECT_LT(b.min.x, 10);
+    }
+    if (c.col == 1) {
+      EXPECT_NEAR(cx, 300, 8);
+    }
+    if (c.col == 2) {
+      EXPECT_GT(b.max.x, 590);
+    }
+    if (c.row == 0) {
+      EXPECT_GT(b.max.y, 270);
+    }
+    if (c.row == 1) {
+      EXPECT_NEAR(cy, 150, 12);
+    }
+    if (c.row == 2) {
+      EXPECT_LT(b.min.y, 30);
+    }
     // Glyph quads carry the distance field's margin of a few units around the letters.
     EXPECT_LE(b.max.x, 606);
     EXPECT_GE(b.min.x, -6);
