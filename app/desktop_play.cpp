@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "app/ad_overlay.h"
+#include "app/play.h"
 #include "app/board_dump.h"
 #include "engine/core/log.h"
 #include "engine/platform/desktop.h"
@@ -64,16 +65,14 @@ int RunWindow(const Options& o, rp::RuntimeOptions ropts) {
   };
   int status = 0;
   {
-    rp::ComponentRegistry registry;
-    game::RegisterComponents(registry);
-    auto started = rp::Runtime::Start(ropts, registry);
+    auto started = StartGame(ropts);
     if (!started.ok()) {
       rp::LogError(started.error());
       status = 1;
     } else {
       rp::Runtime& rt = *started.value();
       std::filesystem::path art = ArtDir();
-      auto renderer = rp::gl::Renderer::Create({art, art / "font.ttf", 4});
+      auto renderer = rp::gl::Renderer::Create({art, art / "font.ttf"});
       if (!renderer.ok()) {
         rp::LogError("cannot draw: " + renderer.error());
         status = 1;

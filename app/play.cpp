@@ -35,9 +35,7 @@ rp::RuntimeOptions RuntimeOptionsFrom(const Options& o) {
 }
 
 int RunHeadless(const Options& o) {
-  rp::ComponentRegistry registry;
-  game::RegisterComponents(registry);
-  auto started = rp::Runtime::Start(RuntimeOptionsFrom(o), registry);
+  auto started = StartGame(RuntimeOptionsFrom(o));
   if (!started.ok()) {
     rp::LogError(started.error());
     return 1;
@@ -59,9 +57,7 @@ int RunHeadless(const Options& o) {
 // Uploads one level's files to the development bridge, stepping frames until both uploads
 // have ended; the wait is bounded by wall time, since frames run as fast as they can here.
 int RunPostLevel(const Options& o) {
-  rp::ComponentRegistry registry;
-  game::RegisterComponents(registry);
-  auto started = rp::Runtime::Start(RuntimeOptionsFrom(o), registry);
+  auto started = StartGame(RuntimeOptionsFrom(o));
   if (!started.ok()) {
     rp::LogError(started.error());
     return 1;
@@ -82,6 +78,12 @@ int RunPostLevel(const Options& o) {
 }
 
 }  // namespace
+
+rp::Result<std::unique_ptr<rp::Runtime>> StartGame(const rp::RuntimeOptions& options) {
+  rp::ComponentRegistry registry;
+  game::RegisterComponents(registry);
+  return rp::Runtime::Start(options, registry);
+}
 
 int Play(const Options& o) {
   rp::StderrSink stderrSink;

@@ -5,3 +5,13 @@ namespace app {
 // Runs the game as the options say; returns the process exit status.
 int Play(const Options& options);
 }
+
+#include <memory>
+
+#include "engine/core/result.h"
+#include "engine/platform/runtime.h"
+
+namespace app {
+// The engine with every game component registered and the scene loaded.
+rp::Result<std::unique_ptr<rp::Runtime>> StartGame(const rp::RuntimeOptions& options);
+}
