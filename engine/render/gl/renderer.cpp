@@ -72,8 +72,8 @@ void main() {
   float diffuse = max(dot(n, uToLight), 0.0);
   vec3 v = normalize(uEye - vWorld);
   vec3 h = normalize(uToLight + v);
-  float spec = pow(max(dot(n, h), 0.0), mix(8.0, 90.0, uGloss)) * uGloss * 0.55;
-  vec3 rgb = base.rgb * (0.45 + 0.65 * diffuse) + vec3(spec);
+  float highlight = pow(max(dot(n, h), 0.0), mix(8.0, 90.0, uGloss)) * uGloss * 0.55;
+  vec3 rgb = base.rgb * (0.45 + 0.65 * diffuse) + vec3(highlight);
   fragColor = vec4(rgb * base.a, base.a);
 }
 )";
