@@ -49,14 +49,17 @@ HoopRef Hoop::Create(BallColor c, int skinIndex) {
   hoop->color = c;
   hoop->startingPointPosition = {0, 0, 0};
   node->SetLocalEulerAngles({0, 360.0f * scene.random().Value(), 0});
-  const rp::Color& color = hoopColorValues->at(static_cast<size_t>(c));
-  for (rp::MeshRenderer* r : node->GetComponentsInChildren<rp::MeshRenderer>(false)) {
+  Paint(node, hoopColorValues->at(static_cast<size_t>(c)));
+  return hoop;
+}
+
+void Hoop::Paint(rp::Node* model, rp::Color c) {
+  for (rp::MeshRenderer* r : model->GetComponentsInChildren<rp::MeshRenderer>(false)) {
     if (r->node()->name() == "no") continue;
     auto m = r->material();
-    m->color = color;
+    m->color = c;
     r->SetMaterials({m, m, m});
   }
-  return hoop;
 }
 
 void Hoop::Reset() {

@@ -30,6 +30,9 @@ class Hoop {
   // Builds the hoop's node from skin `skinIndex` in colour `c` and adds it to pool.
   static HoopRef Create(BallColor c, int skinIndex);
   static void Reset();
+  // Gives every active renderer of a hoop-shaped model its own material in colour `c`, in all
+  // three slots; parts named "no" keep the template's.
+  static void Paint(rp::Node* model, rp::Color c);
 
   static void EnsureInitialized();
   static void ResetStatics();

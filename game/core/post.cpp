@@ -98,6 +98,13 @@ void Post::Reset() {
   pool.clear();
 }
 
+void Post::ShowBoard(bool on) {
+  for (const auto& p : pool)
+    if (p->go) p->go->SetActive(on);
+  for (const auto& h : Hoop::pool)
+    if (h->go) h->go->SetActive(on);
+}
+
 PostRef Post::Go(const rp::Node* node) {
   for (auto& p : pool)
     if (p->go.get() == node) return p;

@@ -30,6 +30,8 @@ class Post {
   // Builds the post at (pos.x, pos.y, 0), stacks `bs` (listed top first) on it and adds it to pool.
   static PostRef Create(glm::vec2 pos, const std::vector<HoopRef>& bs, int capacity);
   static void Reset();
+  // Switches the node of every post and then every hoop of the level on or off.
+  static void ShowBoard(bool on);
   static PostRef Go(const rp::Node* node);
   // The post whose node is the parent of a hit node; none when that node is gone.
   static PostRef GoParentOf(const rp::Node* hit);

@@ -1,7 +1,6 @@
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/physics/rigid_body.h"
-#include "engine/render/mesh_renderer.h"
 #include "engine/ui/image.h"
 #include "game/ads/ads_manager.h"
 #include "game/components/animated.h"
@@ -45,12 +44,6 @@ void PulseItem(rp::Node* item) {
   });
 }
 
-void SetBoard(bool on) {
-  for (const auto& p : Post::pool)
-    if (p->go) p->go->SetActive(on);
-  for (const auto& h : Hoop::pool)
-    if (h->go) h->go->SetActive(on);
-}
 }  // namespace
 
 bool Game::IsUnlocked(int index) {
@@ -63,14 +56,14 @@ void Game::SetUnlocked(int index) { Util::Bool("unlock" + std::to_string(index),
 void Game::ShowStore() {
   NE::On(page("store"));
   NE::Off(page("game"));
-  SetBoard(false);
+  Post::ShowBoard(false);
 }
 
 void Game::HideStore() {
   rp::Log("hide store");
   NE::Off(page("store"));
   NE::On(page("game"));
-  SetBoard(true);
+  Post::ShowBoard(true);
 }
 
 void Game::UpdateUnlocks() {
@@ -92,13 +85,7 @@ void Game::UpdateUnlocks() {
         NE::Parent(item, cells[k]);
         item->SetLocalPosition({0, 0, -30});
         item->SetLocalScale(item->localScale() * 0.8f);
-        rp::Color c = hoopColorValues.at(static_cast<size_t>(color));
-        for (rp::MeshRenderer* r : item->GetComponentsInChildren<rp::MeshRenderer>(false)) {
-          if (r->node()->name() == "no") continue;
-          auto m = r->material();
-          m->color = c;
-          r->SetMaterials({m, m, m});
-        }
+        Hoop::Paint(item, hoopColorValues.at(static_cast<size_t>(color)));
       }
     }
     createdShopItems = true;

@@ -11,12 +11,6 @@ namespace game {
 namespace NE = NodeExtension;
 
 namespace {
-void SetBoard(bool on) {
-  for (const auto& p : Post::pool)
-    if (p->go) p->go->SetActive(on);
-  for (const auto& h : Hoop::pool)
-    if (h->go) h->go->SetActive(on);
-}
 
 // The skin number of "paperunlock(3)": after the last "(" and before the first ")" that follows.
 std::optional<int> CellIndex(const std::string& name) {
@@ -47,7 +41,7 @@ void Game::OnButton(rp::Node* go) {
   } else if (name == "burger") {
     NE::On(page("settings"));
     NE::Off(page("game"));
-    SetBoard(false);
+    Post::ShowBoard(false);
   } else if (name == "skip") {
     AdsManager::Rewarded([self] {
       rp::Log("finished ad => to next level.");
@@ -56,7 +50,7 @@ void Game::OnButton(rp::Node* go) {
   } else if (name == "x" || name == "resume") {
     NE::Off(page("settings"));
     NE::On(page("game"));
-    SetBoard(true);
+    Post::ShowBoard(true);
   } else if (name == "nextlevel") {
     AdsManager::Interstitial({});
     ToNextLevel();
