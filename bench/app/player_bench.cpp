@@ -1,7 +1,8 @@
 // The player's own figures, in a real window (on a private Xvfb when there is no display):
 // start-up to the first drawn frame of level 1, frame times on the 14-post level 100 while hoops
 // move, the main thread's time in our code, and peak memory. A timing program rather than a
-// Google Benchmark: each figure needs a fresh window and a whole run.
+// Google Benchmark: each figure needs a fresh window and a whole run. RINGPEG_BENCH_STARTUP_ONLY=1
+// leaves out the frames on level 100 (and the peak memory they give).
 #include <sys/resource.h>
 #include <time.h>
 
@@ -17,6 +18,7 @@
 #include "engine/core/log.h"
 #include "engine/platform/desktop.h"
 #include "engine/platform/runtime.h"
+#include "engine/render/gl/gl.h"
 #include "engine/render/gl/renderer.h"
 #include "game/core/util.h"
 #include "game/devtools/autoplay.h"
@@ -48,8 +50,8 @@ struct Session {
 };
 
 double gWindowMs = 0, gRuntimeMs = 0, gRendererMs = 0;
-// Multisampling of the renderer, the player's own by default; RINGPEG_BENCH_SAMPLES=0 shows what it costs.
-int samples = rp::gl::RendererDef{}.samples;
+// Edge smoothing of the renderer, the player's own by default; RINGPEG_BENCH_ANTIALIAS=0 shows what it costs.
+bool antialias = rp::gl::RendererDef{}.antialias;
 bool Open(Session& s, int level, const std::filesystem::path& data) {
   auto t0 = Clock::now();
   rp::WindowDef w;
@@ -80,7 +82,7 @@ bool Open(Session& s, int level, const std::filesystem::path& data) {
   auto t2 = Clock::now();
   gRuntimeMs = Ms(t2 - t1);
   std::filesystem::path art = app::ArtDir();
-  auto r = rp::gl::Renderer::Create({art, art / "font.ttf", samples});
+  auto r = rp::gl::Renderer::Create({art, art / "font.ttf", antialias});
   if (!r.ok()) {
     std::fprintf(stderr, "player_bench: %s\n", r.error().c_str());
     return false;
@@ -100,7 +102,7 @@ void Close(Session& s) {
 }  // namespace
 
 int main() {
-  if (const char* s = std::getenv("RINGPEG_BENCH_SAMPLES")) samples = std::atoi(s);
+  if (const char* s = std::getenv("RINGPEG_BENCH_ANTIALIAS")) antialias = std::atoi(s) != 0;
   std::unique_ptr<rp::testing::Xvfb> xvfb;
   if (!rp::HasDisplay()) {
     xvfb = std::make_unique<rp::testing::Xvfb>();
@@ -115,7 +117,7 @@ int main() {
   // Frames on the 14-post level: a tap every 15 frames keeps hoops lifting and flying.
   std::vector<double> frame, step, draw, swap, stepCpu, drawCpu;
   long peakKb = 0;
-  {
+  if (!std::getenv("RINGPEG_BENCH_STARTUP_ONLY")) {
     Session s;
     if (!Open(s, 100, data)) return 1;
     rp::Runtime& rt = *s.runtime;
@@ -160,8 +162,7 @@ int main() {
     s.runtime->Step();
     s.renderer->Draw(s.runtime->scene(), s.window->drawableSize());
     s.window->Swap();
-    glm::ivec2 size;
-    s.renderer->ReadPixels(size);  // waits until the frame is really drawn
+    glFinish();  // waits until the frame is really drawn
     firstFrameMs.push_back(Ms(Clock::now() - a));
 
     startup.push_back(Ms(Clock::now() - t0));
@@ -172,10 +173,11 @@ int main() {
   }
   std::filesystem::remove_all(data);
 
-  std::string title = samples > 1 ? "player (540x960, MSAA " + std::to_string(samples) + "x, Mesa software GL)"
-                                  : std::string("player (540x960, no MSAA, Mesa software GL)");
+  std::string title = antialias ? "player (540x960, edges smoothed, Mesa software GL)"
+                                 : "player (540x960, no edge smoothing, Mesa software GL)";
   std::printf("%-58s %10s %10s\n", title.c_str(), "median", "p99");
   auto row = [](const char* what, const std::vector<double>& v) {
+    if (v.empty()) return;
     std::printf("%-58s %8.3f ms %8.3f ms\n", what, Percentile(v, 0.5), Percentile(v, 0.99));
   };
   row("start-up to the first drawn frame of level 1", startup);
@@ -189,6 +191,6 @@ int main() {
   row("  swap: the driver draws and presents (wall)", swap);
   row("main thread CPU in step", stepCpu);
   row("main thread CPU in renderer submit (ours + GL front end)", drawCpu);
-  std::printf("%-58s %8.1f MB\n", "peak memory (resident, whole process)", peakKb / 1024.0);
+  if (peakKb) std::printf("%-58s %8.1f MB\n", "peak memory (resident, whole process)", peakKb / 1024.0);
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <stb_image.h>
@@ -127,6 +128,54 @@ void main() {
 }
 )";
 
+// The finished frame onto the screen. Edges are smoothed here, after the frame is drawn, rather
+// by multisampling: a software driver resolves multisampled targets with a blit that costs it a
+// frame's worth of time at start-up and a quarter of every frame after. Where the image has an
+// edge (a step in brightness), it is blended with a few texels along the edge, found from the
+// brightness of the four diagonal neighbours; flat areas, text and sprites with soft edges of their
+// own are left as they are.
+const char* kPresentVertex = R"(
+out vec2 vUv;
+void main() {
+  // One triangle over the whole screen, from the vertex number alone.
+  vec2 p = vec2(float((gl_VertexID & 1) << 2) - 1.0, float((gl_VertexID & 2) << 1) - 1.0);
+  vUv = p * 0.5 + 0.5;
+  gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+const char* kPresentFragment = R"(
+precision mediump float;
+in vec2 vUv;
+uniform sampler2D uFrame;
+uniform vec2 uTexel;
+uniform float uSmooth;
+out vec4 fragColor;
+float Luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
+vec3 At(vec2 offset) { return texture(uFrame, vUv + offset * uTexel).rgb; }
+void main() {
+  vec3 middle = texture(uFrame, vUv).rgb;
+  fragColor = vec4(middle, 1.0);
+  if (uSmooth < 0.5) return;
+  float m = Luma(middle);
+  float nw = Luma(At(vec2(-1.0, 1.0))), ne = Luma(At(vec2(1.0, 1.0)));
+  float sw = Luma(At(vec2(-1.0, -1.0))), se = Luma(At(vec2(1.0, -1.0)));
+  float lo = min(m, min(min(nw, ne), min(sw, se)));
+  float hi = max(m, max(max(nw, ne), max(sw, se)));
+  if (hi - lo < max(0.04, hi * 0.12)) return;
+  // Across the brightness step is the gradient; along the edge is at right angles to it.
+  vec2 along = vec2(-((nw + ne) - (sw + se)), (nw + sw) - (ne + se));
+  // Short steep steps would otherwise reach far; the floor keeps dark areas from amplifying noise.
+  float floorOf = max((nw + ne + sw + se) * (0.25 / 8.0), 1.0 / 128.0);
+  along = clamp(along / (min(abs(along.x), abs(along.y)) + floorOf), vec2(-8.0), vec2(8.0));
+  vec3 near = 0.5 * (At(along * (1.0 / 3.0 - 0.5)) + At(along * (2.0 / 3.0 - 0.5)));
+  vec3 far = near * 0.5 + 0.25 * (At(along * -0.5) + At(along * 0.5));
+  // The wider blend may have crossed another edge; then the nearer one stands.
+  float f = Luma(far);
+  fragColor = vec4((f < lo || f > hi) ? near : far, 1.0);
+}
+)";
+
 struct QuadVertex {
   glm::vec3 pos;
   glm::vec2 uv;
@@ -166,10 +215,11 @@ struct TextEntry {
   int lastUsed = 0;
 };
 
+// colorTexture is sampled by the pass that puts the frame on screen; a read-back target has a
+// plain colour buffer instead.
 struct Target {
-  GLuint fbo = 0, color = 0, depth = 0;
+  GLuint fbo = 0, colorTexture = 0, color = 0, depth = 0;
   glm::ivec2 size{0};
-  int samples = 0;
 };
 
 struct MeshDraw {
@@ -193,8 +243,8 @@ struct Renderer::Impl {
   FontAtlas font;
   GLuint fontTexture = 0;
   GLuint white = 0;
-  Program meshProgram, quadProgram;
-  GLuint quadVao = 0, quadVbo = 0;
+  Program meshProgram, quadProgram, presentProgram;
+  GLuint quadVao = 0, quadVbo = 0, presentVao = 0;
   std::vector<QuadVertex> batch;
   GLuint batchSprite = 0;
   std::unordered_map<const Mesh*, GpuMesh> meshes;
@@ -219,6 +269,7 @@ struct Renderer::Impl {
     glDeleteTextures(1, &fontTexture);
     glDeleteBuffers(1, &quadVbo);
     glDeleteVertexArrays(1, &quadVao);
+    glDeleteVertexArrays(1, &presentVao);
     FreeTarget(scene);
     FreeTarget(resolved);
   }
@@ -231,27 +282,38 @@ struct Renderer::Impl {
   }
   static void FreeTarget(Target& t) {
     if (t.fbo) glDeleteFramebuffers(1, &t.fbo);
+    if (t.colorTexture) glDeleteTextures(1, &t.colorTexture);
     if (t.color) glDeleteRenderbuffers(1, &t.color);
     if (t.depth) glDeleteRenderbuffers(1, &t.depth);
     t = Target{};
   }
 
-  void MakeTarget(Target& t, glm::ivec2 size, int samples, bool withDepth) {
-    if (t.fbo && t.size == size && t.samples == samples) return;
+  // The scene's target (a colour texture and depth) or a read-back target (a colour buffer).
+  void MakeTarget(Target& t, glm::ivec2 size, bool sceneTarget) {
+    if (t.fbo && t.size == size) return;
     FreeTarget(t);
     t.size = size;
-    t.samples = samples;
     glGenFramebuffers(1, &t.fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
-    glGenRenderbuffers(1, &t.color);
-    glBindRenderbuffer(GL_RENDERBUFFER, t.color);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, size.x, size.y);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, t.color);
-    if (withDepth) {
+    if (sceneTarget) {
+      glGenTextures(1, &t.colorTexture);
+      glBindTexture(GL_TEXTURE_2D, t.colorTexture);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+      // Linear: the edge pass reads between texels.
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.colorTexture, 0);
       glGenRenderbuffers(1, &t.depth);
       glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
-      glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, size.x, size.y);
+      glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.x, size.y);
       glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
+    } else {
+      glGenRenderbuffers(1, &t.color);
+      glBindRenderbuffer(GL_RENDERBUFFER, t.color);
+      glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.x, size.y);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, t.color);
     }
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
       LogError("render target of " + std::to_string(size.x) + "x" + std::to_string(size.y) + " is incomplete");
@@ -687,6 +749,21 @@ struct Renderer::Impl {
     Flush();
   }
 
+  // The scene's frame into the bound framebuffer, edges smoothed when the renderer was asked to.
+  void Present(glm::ivec2 px) {
+    glViewport(0, 0, px.x, px.y);
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(presentProgram.id);
+    glUniform2f(presentProgram.Uniform("uTexel"), 1.0f / float(scene.size.x), 1.0f / float(scene.size.y));
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, scene.colorTexture);
+    glBindVertexArray(presentVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    stats->drawCalls++;
+  }
+
   void Sweep() {
     // Buffers of meshes that are gone, and layouts of labels not drawn lately, are let go.
     for (auto it = meshes.begin(); it != meshes.end();) {
@@ -717,6 +794,14 @@ Result<std::unique_ptr<Renderer>> Renderer::Create(const RendererDef& def) {
   auto quad = Program::Build(kQuadVertex, kQuadFragment);
   if (!quad.ok()) return Error{"quad shader: " + quad.error()};
   impl->quadProgram = std::move(quad.value());
+  auto present = Program::Build(kPresentVertex, kPresentFragment);
+  if (!present.ok()) return Error{"present shader: " + present.error()};
+  impl->presentProgram = std::move(present.value());
+  glUseProgram(impl->presentProgram.id);
+  glUniform1i(impl->presentProgram.Uniform("uFrame"), 0);
+  glUniform1f(impl->presentProgram.Uniform("uSmooth"), def.antialias ? 1.0f : 0.0f);
+  // The pass takes its corners from the vertex number; the core profile still wants a vertex array.
+  glGenVertexArrays(1, &impl->presentVao);
 
   const uint8_t whitePixel[4] = {255, 255, 255, 255};
   impl->white = Impl::MakeTexture(whitePixel, {1, 1}, false);
@@ -755,7 +840,7 @@ void Renderer::Draw(const Scene& scene, glm::ivec2 pixels, const ScreenOverlay* 
   r.stats = &stats_;
   r.frame++;
   pixels = glm::max(pixels, glm::ivec2(1));
-  r.MakeTarget(r.scene, pixels, std::max(r.def.samples, 0), true);
+  r.MakeTarget(r.scene, pixels, true);
   glBindFramebuffer(GL_FRAMEBUFFER, r.scene.fbo);
   glViewport(0, 0, pixels.x, pixels.y);
   glEnable(GL_BLEND);
@@ -781,10 +866,8 @@ void Renderer::Draw(const Scene& scene, glm::ivec2 pixels, const ScreenOverlay* 
   }
   if (overlay && !overlay->empty()) r.DrawOverlay(*overlay, pixels);
 
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, r.scene.fbo);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  glBlitFramebuffer(0, 0, pixels.x, pixels.y, 0, 0, pixels.x, pixels.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  r.Present(pixels);
   if (r.frame % 60 == 0) r.Sweep();
 }
 
@@ -792,10 +875,14 @@ std::vector<uint8_t> Renderer::ReadPixels(glm::ivec2& size) {
   Impl& r = *impl_;
   size = r.scene.size;
   if (!r.scene.fbo) return {};
-  r.MakeTarget(r.resolved, size, 0, false);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, r.scene.fbo);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, r.resolved.fbo);
-  glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  // The same pass that put the frame on screen, into a target of our own: the window's back
+  // buffer is not ours to read after a swap.
+  RenderStats ignored;
+  RenderStats* kept = std::exchange(r.stats, &ignored);
+  r.MakeTarget(r.resolved, size, false);
+  glBindFramebuffer(GL_FRAMEBUFFER, r.resolved.fbo);
+  r.Present(size);
+  r.stats = kept;
   glBindFramebuffer(GL_READ_FRAMEBUFFER, r.resolved.fbo);
   std::vector<uint8_t> rows(size_t(size.x) * size.y * 4);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);

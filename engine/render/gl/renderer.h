@@ -20,8 +20,8 @@ namespace rp::gl {
 struct RendererDef {
   std::filesystem::path spriteDir;  // <name>.png per sprite, and slices.txt
   std::filesystem::path fontFile;
-  // Multisampling; 0 or 1 for none. 2x keeps a software driver within a 60 fps frame.
-  int samples = 2;
+  // Smoothed edges: a pass over the finished frame blends stair-stepped edges of the meshes.
+  bool antialias = true;
 };
 
 struct RenderStats {

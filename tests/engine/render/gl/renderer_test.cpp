@@ -44,7 +44,7 @@ class RendererTest : public ::testing::Test {
     ASSERT_TRUE(w.ok()) << w.error();
     window_ = w.value().release();
     std::filesystem::path art = RINGPEG_TEST_ART_DIR;
-    auto r = Renderer::Create({art, art / "font.ttf", 4});
+    auto r = Renderer::Create({art, art / "font.ttf"});
     ASSERT_TRUE(r.ok()) << r.error();
     renderer_ = r.value().release();
   }
@@ -142,6 +142,37 @@ TEST_F(RendererTest, MeshesFacingTheCameraShowTheirMaterialLitFromTheUpperLeft) 
   Color upperLeft = AtWorld({-0.8f, -1.2f, -1.1f}), lowerRight = AtWorld({0.8f, -2.8f, -1.1f});
   EXPECT_GT(glm::length(glm::vec3(upperLeft)), glm::length(glm::vec3(lowerRight)) + 0.1f)
       << "the light should come from the upper left";
+}
+
+TEST_F(RendererTest, SlantedEdgesAreSmoothedAndFlatAreasKeepTheirColour) {
+  // A large unlit-looking quad (no gloss, so one flat colour) turned so its edges run slanted.
+  Node* n = MeshNode("slanted", primitives::Quad({6, 6}), {Mat({1, 0, 0, 1})}, {0, 0, 0});
+  n->SetLocalEulerAngles({0, 0, 20});
+  auto r = Renderer::Create({RINGPEG_TEST_ART_DIR, std::filesystem::path(RINGPEG_TEST_ART_DIR) / "font.ttf", false});
+  ASSERT_TRUE(r.ok()) << r.error();
+  // Pixels between the quad's red and the black background, on rows that cross its edges.
+  auto partial = [&](const std::vector<uint8_t>& px, uint8_t& flat) {
+    int count = 0;
+    for (int y = kScreen.y / 2 - 60; y < kScreen.y / 2 + 60; ++y)
+      for (int x = 0; x < kScreen.x; ++x) {
+        uint8_t red = px[(size_t(y) * kScreen.x + x) * 4];
+        if (red > 25 && red < 200) ++count;
+      }
+    flat = px[(size_t(kScreen.y / 2) * kScreen.x + kScreen.x / 2) * 4];
+    return count;
+  };
+  glm::ivec2 size;
+  uint8_t flatSharp = 0, flatSmooth = 0;
+  r.value()->Draw(scene_, kScreen);
+  int sharp = partial(r.value()->ReadPixels(size), flatSharp);
+  r.value().reset();
+  Draw();
+  int smooth = partial(pixels_, flatSmooth);
+  EXPECT_EQ(sharp, 0) << "without smoothing an edge pixel is either the quad or the background";
+  // Two edges cross each of the 120 rows; most crossings get at least one blended pixel.
+  EXPECT_GT(smooth, 150) << "the slanted edges were left stair-stepped";
+  EXPECT_GT(flatSmooth, 200);
+  EXPECT_EQ(flatSmooth, flatSharp) << "the inside of the quad changed colour";
 }
 
 TEST_F(RendererTest, SubmeshesTakeTheirMaterialSlotAndTheLastMaterialCoversTheRest) {
