@@ -97,16 +97,19 @@ DARK = rgba("#26323C")
 
 
 def ring_colliders():
-    # Twelve cubes on the hoop's own node around a hole wider than the post's half-diagonal (their
-    # inner corners stay 0.36 from the axis, the post's corners 0.32), so the ring slides down the
-    # post; the move controller switches them with the node. Fewer cubes make resting stacks cheaper.
-    side = 0.19
-    cubes = []
-    for i in range(12):
-        a = 2 * math.pi * i / 12
-        cubes.append({"type": "BoxCollider", "center": [round(RING_RADIUS * math.sin(a), 4), 0, round(RING_RADIUS * math.cos(a), 4)],
-                      "size": [side, 2 * TUBE, side]})
-    return cubes
+    # A square frame of four boxes on the hoop's own node (the move controller switches colliders
+    # with the node): its hole, 0.36 from the axis, clears the post's corners (0.32) however the
+    # hoop is turned, and two hoops resting on each other touch through a few box pairs only.
+    inner, outer = 0.36, 0.5
+    w = outer - inner
+    mid = round((inner + outer) / 2, 4)
+    h = 2 * TUBE
+    return [
+        {"type": "BoxCollider", "center": [0, 0, mid], "size": [2 * outer, h, w]},
+        {"type": "BoxCollider", "center": [0, 0, -mid], "size": [2 * outer, h, w]},
+        {"type": "BoxCollider", "center": [mid, 0, 0], "size": [w, h, 2 * inner]},
+        {"type": "BoxCollider", "center": [-mid, 0, 0], "size": [w, h, 2 * inner]},
+    ]
 
 
 def around(count, radius, y=0.0, phase=0.0):
