@@ -15,7 +15,10 @@ using namespace rp;
 struct Board {
   Scene scene;
   PhysicsWorld& world = scene.Service<PhysicsWorld>();
-  Board() {
+  // Rings of twelve boxes by default; the game's hoops are a frame of four.
+  explicit Board(int segments = 12) {
+    testing::RingShape shape;
+    shape.segments = segments;
     testing::MakeFloor(scene);
     int placed = 0;
     for (int p = 0; p < 14; ++p) {
@@ -27,7 +30,7 @@ struct Board {
       pick->AddComponent<BoxCollider>(glm::vec3(1.2f, 2.6f, 1.2f));
       int count = p < 4 ? 5 : 4;
       for (int i = 0; i < count && placed < 60; ++i, ++placed)
-        testing::MakeRing(scene, base + glm::vec3(0, 0.15f + 0.3f * static_cast<float>(i), 0));
+        testing::MakeRing(scene, base + glm::vec3(0, 0.15f + 0.3f * static_cast<float>(i), 0), shape);
     }
     for (int i = 0; i < 150; ++i) scene.Step(0.02f);
   }
@@ -42,7 +45,7 @@ BENCHMARK(BM_StepRestingBoard)->Unit(benchmark::kMicrosecond);
 
 // The same board with every ring kept awake, the worst case right after a level is built.
 void BM_StepAwakeBoard(benchmark::State& state) {
-  Board board;
+  Board board(static_cast<int>(state.range(0)));
   std::vector<RigidBody*> bodies = [&] {
     std::vector<RigidBody*> out;
     for (Node* r : board.scene.roots())
@@ -54,7 +57,7 @@ void BM_StepAwakeBoard(benchmark::State& state) {
     board.world.StepOnce();
   }
 }
-BENCHMARK(BM_StepAwakeBoard)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StepAwakeBoard)->ArgName("boxes")->Arg(12)->Arg(4)->Unit(benchmark::kMicrosecond);
 
 // After a move only the stack that received the ring is awake.
 void BM_StepOneStackAwake(benchmark::State& state) {

@@ -20,6 +20,7 @@
 #include "engine/platform/runtime.h"
 #include "engine/render/gl/gl.h"
 #include "engine/render/gl/renderer.h"
+#include "engine/render/gl/shader.h"
 #include "game/core/util.h"
 #include "game/devtools/autoplay.h"
 #include "game/registration.h"
@@ -92,6 +93,40 @@ bool Open(Session& s, int level, const std::filesystem::path& data) {
   return true;
 }
 
+long PeakKb() {
+  rusage u;
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
+
+// What the GL driver costs any program here: a window of the same size drawing one triangle with
+// the simplest program, so the play session's peak can be read as the driver's floor plus ours.
+bool DriverFloor(long& kb) {
+  rp::WindowDef w;
+  w.vsync = false;
+  auto win = rp::DesktopWindow::Open(w);
+  if (!win.ok()) return false;
+  {
+    auto program = rp::gl::Program::Build(
+        "void main() { gl_Position = vec4(float(gl_VertexID & 1) * 2.0 - 1.0, float(gl_VertexID >> 1) * 2.0 - 1.0, 0.0, 1.0); }",
+        "precision mediump float; out vec4 c; void main() { c = vec4(gl_FragCoord.xy / 960.0, 0.5, 1.0); }");
+    if (!program.ok()) return false;
+    GLuint vao;
+    glGenVertexArrays(1, &vao);
+    glBindVertexArray(vao);
+    glUseProgram(program.value().id);
+    for (int i = 0; i < 30; ++i) {
+      glClear(GL_COLOR_BUFFER_BIT);
+      glDrawArrays(GL_TRIANGLES, 0, 3);
+      win.value()->Swap();
+    }
+    glFinish();
+    glDeleteVertexArrays(1, &vao);
+  }
+  kb = PeakKb();
+  return true;
+}
+
 void Close(Session& s) {
   game::ResetStaticState();
   s.renderer.reset();
@@ -116,8 +151,12 @@ int main() {
 
   // Frames on the 14-post level: a tap every 15 frames keeps hoops lifting and flying.
   std::vector<double> frame, step, draw, swap, stepCpu, drawCpu;
-  long peakKb = 0;
+  long peakKb = 0, floorKb = 0;
   if (!std::getenv("RINGPEG_BENCH_STARTUP_ONLY")) {
+    if (!DriverFloor(floorKb)) {
+      std::fprintf(stderr, "player_bench: the one-triangle window did not draw\n");
+      return 1;
+    }
     Session s;
     if (!Open(s, 100, data)) return 1;
     rp::Runtime& rt = *s.runtime;
@@ -146,9 +185,7 @@ int main() {
       stepCpu.push_back(c1 - c0);
       drawCpu.push_back(c2 - c1);
     }
-    rusage u;
-    getrusage(RUSAGE_SELF, &u);
-    peakKb = u.ru_maxrss;
+    peakKb = PeakKb();
     Close(s);
   }
 
@@ -191,6 +228,10 @@ int main() {
   row("  swap: the driver draws and presents (wall)", swap);
   row("main thread CPU in step", stepCpu);
   row("main thread CPU in renderer submit (ours + GL front end)", drawCpu);
-  if (peakKb) std::printf("%-58s %8.1f MB\n", "peak memory (resident, whole process)", peakKb / 1024.0);
+  if (peakKb) {
+    std::printf("%-58s %8.1f MB\n", "peak memory while playing (resident, whole process)", peakKb / 1024.0);
+    std::printf("%-58s %8.1f MB\n", "  the GL driver's floor: a window drawing one triangle", floorKb / 1024.0);
+    std::printf("%-58s %8.1f MB\n", "  the game above that floor", (peakKb - floorKb) / 1024.0);
+  }
   return 0;
 }
