@@ -129,8 +129,8 @@ void main() {
 )";
 
 // The finished frame onto the screen. Edges are smoothed here, after the frame is drawn, rather
-// by multisampling: a software driver resolves multisampled targets with a blit that costs it a
-// frame's worth of time at start-up and a quarter of every frame after. Where the image has an
+// than by multisampling: a software driver resolves a multisampled target with a blit that cost it
+// some 50 ms on the first frame and about a quarter of every frame after. Where the image has an
 // edge (a step in brightness), it is blended with a few texels along the edge, found from the
 // brightness of the four diagonal neighbours; flat areas, text and sprites with soft edges of their
 // own are left as they are.
