@@ -144,8 +144,9 @@ void main() {
 }
 )";
 
+// High precision: at half precision a screen-wide coordinate is only good to about a texel.
 const char* kPresentFragment = R"(
-precision mediump float;
+precision highp float;
 in vec2 vUv;
 uniform sampler2D uFrame;
 uniform vec2 uTexel;
