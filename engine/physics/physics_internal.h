@@ -62,7 +62,16 @@ struct PhysicsWorld::Impl {
   uint32_t queryOnlyLayers = 0;
   // Optimised hull points by mesh content and scale.
   std::unordered_map<uint64_t, std::vector<btVector3>> hullCache;
-  btDefaultCollisionConfiguration config;
+  // Bullet's pools start at 4096 manifolds and algorithms (about 4.5 MB, all touched when the
+  // pools are built); a full board of the game keeps about 500 manifolds, rings of twelve boxes
+  // about 1500, and the dispatcher allocates past a full pool on its own, only more slowly.
+  static btDefaultCollisionConstructionInfo PoolSizes() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 2048;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 1024;
+    return info;
+  }
+  btDefaultCollisionConfiguration config{PoolSizes()};
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
