@@ -1,6 +1,7 @@
 #include "app/desktop_play.h"
 
 #include <cstdio>
+#include <future>
 #include <memory>
 
 #include <iostream>
@@ -43,16 +44,19 @@ std::filesystem::path ArtDir() {
 
 int RunWindow(const Options& o, rp::RuntimeOptions ropts) {
   if (!rp::HasDisplay()) return NoDisplay("neither DISPLAY nor WAYLAND_DISPLAY is set");
-  rp::WindowDef wdef = rp::DefaultWindowDef();
-  auto opened = rp::DesktopWindow::Open(wdef);
-  if (!opened.ok()) return NoDisplay(opened.error());
-  rp::DesktopWindow& window = *opened.value();
+  // Opening the window is most of the start-up (the GL driver loads then), and neither the font
+  // (its distance fields are slow to bake) nor the stores and the scene need it: both load on
+  // threads of their own meanwhile.
+  std::filesystem::path art = ArtDir();
+  auto font = std::async(std::launch::async, [file = art / "font.ttf"] { return rp::gl::FontAtlas::Load(file); });
 
   rp::FrameClock clock;
   AdOverlay ads([&clock] { return clock.Now(); });
   std::unique_ptr<rp::FileLogSink> logFile;
   std::shared_ptr<rp::ads::AdSdk> network;
-  ropts.screenSize = glm::vec2(window.drawableSize());
+  rp::WindowDef wdef = rp::DefaultWindowDef();
+  // The window's drawable size takes over before the first frame.
+  ropts.screenSize = glm::vec2(wdef.size);
   auto beforeLoad = ropts.beforeLoad;
   ropts.beforeLoad = [&](rp::Runtime& rt) {
     logFile = std::make_unique<rp::FileLogSink>(rt.dataDir() / "ringpeg.log");
@@ -63,16 +67,23 @@ int RunWindow(const Options& o, rp::RuntimeOptions ropts) {
     network->SetPresenter(&ads);
     game::AdBroker::UseNetwork(network);
   };
+  auto starting = std::async(std::launch::async, [&ropts] { return StartGame(ropts); });
+  auto opened = rp::DesktopWindow::Open(wdef);
   int status = 0;
   {
-    auto started = StartGame(ropts);
-    if (!started.ok()) {
+    auto started = starting.get();
+    if (!opened.ok()) {
+      status = NoDisplay(opened.error());
+    } else if (!started.ok()) {
       rp::LogError(started.error());
       status = 1;
     } else {
+      rp::DesktopWindow& window = *opened.value();
       rp::Runtime& rt = *started.value();
-      std::filesystem::path art = ArtDir();
-      auto renderer = rp::gl::Renderer::Create({art, art / "font.ttf"});
+      rt.input().SetScreenSize(glm::vec2(window.drawableSize()));
+      auto baked = font.get();
+      auto renderer = baked.ok() ? rp::gl::Renderer::Create({art, art / "font.ttf"}, std::move(baked.value()))
+                                 : rp::Result<std::unique_ptr<rp::gl::Renderer>>(rp::Error{baked.error()});
       if (!renderer.ok()) {
         rp::LogError("cannot draw: " + renderer.error());
         status = 1;

@@ -3,7 +3,10 @@
 // move, the main thread's time in our code, and peak memory. A timing program rather than a
 // Google Benchmark: each figure needs a fresh window and a whole run. RINGPEG_BENCH_STARTUP_ONLY=1
 // leaves out the frames on level 100 (and the peak memory they give).
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <time.h>
 
 #include <algorithm>
@@ -11,6 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -55,35 +60,39 @@ double gWindowMs = 0, gRuntimeMs = 0, gRendererMs = 0;
 bool antialias = rp::gl::RendererDef{}.antialias;
 bool Open(Session& s, int level, const std::filesystem::path& data) {
   auto t0 = Clock::now();
-  rp::WindowDef w;
-  w.vsync = false;
-  auto win = rp::DesktopWindow::Open(w);
-  if (!win.ok()) {
-    std::fprintf(stderr, "player_bench: %s\n", win.error().c_str());
-    return false;
-  }
-  s.window = std::move(win.value());
-  auto t1 = Clock::now();
-  gWindowMs = Ms(t1 - t0);
+  std::filesystem::path art = app::ArtDir();
+  // As the player does it: the font bakes and the stores and scene load while the window opens.
+  auto font = std::async(std::launch::async, [file = art / "font.ttf"] { return rp::gl::FontAtlas::Load(file); });
   game::RegisterComponents(s.registry);
   rp::RuntimeOptions o;
   o.dataDir = data;
   o.seed = 5;
-  o.screenSize = glm::vec2(s.window->drawableSize());
   o.beforeLoad = [level](rp::Runtime&) {
     game::ResetStaticState();
     game::Util::Int("level", level);
   };
-  auto rt = rp::Runtime::Start(o, s.registry);
-  if (!rt.ok()) {
-    std::fprintf(stderr, "player_bench: %s\n", rt.error().c_str());
+  auto starting = std::async(std::launch::async, [&] { return rp::Runtime::Start(o, s.registry); });
+  rp::WindowDef w;
+  w.vsync = false;
+  auto win = rp::DesktopWindow::Open(w);
+  auto t1 = Clock::now();
+  gWindowMs = Ms(t1 - t0);
+  auto rt = starting.get();
+  if (!win.ok() || !rt.ok()) {
+    std::fprintf(stderr, "player_bench: %s\n", (win.ok() ? rt.error() : win.error()).c_str());
     return false;
   }
+  s.window = std::move(win.value());
   s.runtime = std::move(rt.value());
+  s.runtime->input().SetScreenSize(glm::vec2(s.window->drawableSize()));
   auto t2 = Clock::now();
   gRuntimeMs = Ms(t2 - t1);
-  std::filesystem::path art = app::ArtDir();
-  auto r = rp::gl::Renderer::Create({art, art / "font.ttf", antialias});
+  auto baked = font.get();
+  if (!baked.ok()) {
+    std::fprintf(stderr, "player_bench: %s\n", baked.error().c_str());
+    return false;
+  }
+  auto r = rp::gl::Renderer::Create({art, art / "font.ttf", antialias}, std::move(baked.value()));
   if (!r.ok()) {
     std::fprintf(stderr, "player_bench: %s\n", r.error().c_str());
     return false;
@@ -93,37 +102,81 @@ bool Open(Session& s, int level, const std::filesystem::path& data) {
   return true;
 }
 
+// Opens level 1 and draws its first frame; the moment it is on screen, in steady-clock ticks.
+long long FirstFrame(Session& s, const std::filesystem::path& data) {
+  if (!Open(s, 1, data)) return -1;
+  s.runtime->Step();
+  s.renderer->Draw(s.runtime->scene(), s.window->drawableSize());
+  s.window->Swap();
+  glFinish();  // waits until the frame is really drawn
+  return static_cast<long long>(Clock::now().time_since_epoch().count());
+}
+
+// Start-ups as a player has them: a new process each time, so the libraries load and the GL
+// driver links as they do at a real launch. The child says when its first frame was on screen
+// (the steady clock is the same for every process).
+std::vector<double> FreshStarts(const char* mode, const std::filesystem::path& data, int count) {
+  std::vector<double> out;
+  std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  std::string dir = data.string();
+  for (int i = 0; i < count; ++i) {
+    int fds[2];
+    if (pipe(fds) != 0) break;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    char* argv[] = {self.data(), const_cast<char*>(mode), dir.data(), nullptr};
+    auto t0 = Clock::now();
+    pid_t pid = 0;
+    int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string said;
+    char buf[64];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) said.append(buf, size_t(n));
+    close(fds[0]);
+    int status = 0;
+    if (spawned == 0) waitpid(pid, &status, 0);
+    long long at = std::atoll(said.c_str());
+    if (spawned != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || at <= 0) {
+      std::fprintf(stderr, "player_bench: a fresh start did not draw its first frame\n");
+      break;
+    }
+    out.push_back(Ms(Clock::duration(at) - t0.time_since_epoch()));
+  }
+  return out;
+}
+
 long PeakKb() {
   rusage u;
   getrusage(RUSAGE_SELF, &u);
   return u.ru_maxrss;
 }
 
-// What the GL driver costs any program here: a window of the same size drawing one triangle with
-// the simplest program, so the play session's peak can be read as the driver's floor plus ours.
-bool DriverFloor(long& kb) {
+// What the GL driver costs any program here: a window of the same size that draws one triangle
+// with the simplest program, `frames` times. The play session's peak memory and a fresh start's
+// first frame read against it as the driver's floor plus ours.
+bool DrawTriangle(int frames) {
   rp::WindowDef w;
   w.vsync = false;
   auto win = rp::DesktopWindow::Open(w);
   if (!win.ok()) return false;
-  {
-    auto program = rp::gl::Program::Build(
-        "void main() { gl_Position = vec4(float(gl_VertexID & 1) * 2.0 - 1.0, float(gl_VertexID >> 1) * 2.0 - 1.0, 0.0, 1.0); }",
-        "precision mediump float; out vec4 c; void main() { c = vec4(gl_FragCoord.xy / 960.0, 0.5, 1.0); }");
-    if (!program.ok()) return false;
-    GLuint vao;
-    glGenVertexArrays(1, &vao);
-    glBindVertexArray(vao);
-    glUseProgram(program.value().id);
-    for (int i = 0; i < 30; ++i) {
-      glClear(GL_COLOR_BUFFER_BIT);
-      glDrawArrays(GL_TRIANGLES, 0, 3);
-      win.value()->Swap();
-    }
-    glFinish();
-    glDeleteVertexArrays(1, &vao);
+  auto program = rp::gl::Program::Build(
+      "void main() { gl_Position = vec4(float(gl_VertexID & 1) * 2.0 - 1.0, float(gl_VertexID >> 1) * 2.0 - 1.0, 0.0, 1.0); }",
+      "precision mediump float; out vec4 c; void main() { c = vec4(gl_FragCoord.xy / 960.0, 0.5, 1.0); }");
+  if (!program.ok()) return false;
+  GLuint vao;
+  glGenVertexArrays(1, &vao);
+  glBindVertexArray(vao);
+  glUseProgram(program.value().id);
+  for (int i = 0; i < frames; ++i) {
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    win.value()->Swap();
   }
-  kb = PeakKb();
+  glFinish();
+  glDeleteVertexArrays(1, &vao);
   return true;
 }
 
@@ -136,8 +189,22 @@ void Close(Session& s) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   if (const char* s = std::getenv("RINGPEG_BENCH_ANTIALIAS")) antialias = std::atoi(s) != 0;
+  if (argc == 3 && (std::string(argv[1]) == "--first-frame" || std::string(argv[1]) == "--triangle")) {
+    Session s;
+    long long at = -1;
+    if (std::string(argv[1]) == "--triangle") {
+      if (DrawTriangle(1)) at = static_cast<long long>(Clock::now().time_since_epoch().count());
+    } else {
+      at = FirstFrame(s, argv[2]);
+    }
+    if (at < 0) return 1;
+    std::printf("%lld\n", at);
+    std::fflush(stdout);
+    // Nothing the figure needs comes after the frame; the settings store survives a quick exit.
+    std::_Exit(0);
+  }
   std::unique_ptr<rp::testing::Xvfb> xvfb;
   if (!rp::HasDisplay()) {
     xvfb = std::make_unique<rp::testing::Xvfb>();
@@ -153,10 +220,11 @@ int main() {
   std::vector<double> frame, step, draw, swap, stepCpu, drawCpu;
   long peakKb = 0, floorKb = 0;
   if (!std::getenv("RINGPEG_BENCH_STARTUP_ONLY")) {
-    if (!DriverFloor(floorKb)) {
+    if (!DrawTriangle(30)) {
       std::fprintf(stderr, "player_bench: the one-triangle window did not draw\n");
       return 1;
     }
+    floorKb = PeakKb();
     Session s;
     if (!Open(s, 100, data)) return 1;
     rp::Runtime& rt = *s.runtime;
@@ -194,20 +262,18 @@ int main() {
   for (int i = 0; i < 5; ++i) {
     auto t0 = Clock::now();
     Session s;
-    if (!Open(s, 1, data)) return 1;
-    auto a = Clock::now();
-    s.runtime->Step();
-    s.renderer->Draw(s.runtime->scene(), s.window->drawableSize());
-    s.window->Swap();
-    glFinish();  // waits until the frame is really drawn
-    firstFrameMs.push_back(Ms(Clock::now() - a));
-
-    startup.push_back(Ms(Clock::now() - t0));
+    long long at = FirstFrame(s, data);
+    if (at < 0) return 1;
+    auto drawn = Clock::time_point(Clock::duration(at));
+    firstFrameMs.push_back(Ms(drawn - t0) - gWindowMs - gRuntimeMs - gRendererMs);
+    startup.push_back(Ms(drawn - t0));
     windowMs.push_back(gWindowMs);
     runtimeMs.push_back(gRuntimeMs);
     rendererMs.push_back(gRendererMs);
     Close(s);
   }
+  std::vector<double> fresh = FreshStarts("--first-frame", data, 5);
+  std::vector<double> freshFloor = FreshStarts("--triangle", data, 5);
   std::filesystem::remove_all(data);
 
   std::string title = antialias ? "player (540x960, edges smoothed, Mesa software GL)"
@@ -217,11 +283,13 @@ int main() {
     if (v.empty()) return;
     std::printf("%-58s %8.3f ms %8.3f ms\n", what, Percentile(v, 0.5), Percentile(v, 0.99));
   };
-  row("start-up to the first drawn frame of level 1", startup);
-  row("  window and GL context", windowMs);
-  row("  stores, scene file, components", runtimeMs);
-  row("  renderer: font atlas, shaders", rendererMs);
-  row("  first frame: level built, uploads, driver compiles shaders", firstFrameMs);
+  row("start-up to the first drawn frame of level 1, new process", fresh);
+  row("  the GL driver's floor: a new process's first triangle", freshFloor);
+  row("the same within one process, driver already loaded", startup);
+  row("  window and GL context (font, stores and scene load meanwhile)", windowMs);
+  row("  then the rest of the stores, scene file, components", runtimeMs);
+  row("  renderer: the font's last glyphs, shaders", rendererMs);
+  row("  first frame: level built, uploads, driver's shader variants", firstFrameMs);
   row("frame, level 100 (14 posts), hoops moving", frame);
   row("  scene step: physics, game, UI (wall)", step);
   row("  renderer submit: scene walk, batches, GL calls (wall)", draw);

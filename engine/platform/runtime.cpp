@@ -12,7 +12,7 @@ Result<std::unique_ptr<Runtime>> Runtime::Start(const RuntimeOptions& options, c
   std::unique_ptr<Runtime> rt(new Runtime());
   rt->options_ = options;
   rt->dataDir_ = options.dataDir.empty() ? DefaultDataDir() : options.dataDir;
-  SetMainThreadId(std::this_thread::get_id());
+  SetMainThreadId(options.mainThread);
 
   rt->scene_ = std::make_unique<Scene>();
   Scene& scene = *rt->scene_;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "engine/assets/asset_store.h"
 #include "engine/assets/component_registry.h"
@@ -27,6 +28,8 @@ struct RuntimeOptions {
   std::function<double()> realtimeClock;  // empty: the game clock, so headless runs repeat
   // Runs after the services exist and before the scene file loads (seed the store, add sinks).
   std::function<void(class Runtime&)> beforeLoad;
+  // The thread that will step the game; Start may run on another one while the window opens.
+  std::thread::id mainThread = std::this_thread::get_id();
 };
 
 class Runtime {

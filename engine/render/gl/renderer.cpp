@@ -786,9 +786,13 @@ Renderer::~Renderer() = default;
 Result<std::unique_ptr<Renderer>> Renderer::Create(const RendererDef& def) {
   auto font = FontAtlas::Load(def.fontFile);
   if (!font.ok()) return Error{font.error()};
+  return Create(def, std::move(font.value()));
+}
+
+Result<std::unique_ptr<Renderer>> Renderer::Create(const RendererDef& def, FontAtlas font) {
   auto impl = std::make_unique<Impl>();
   impl->def = def;
-  impl->font = std::move(font.value());
+  impl->font = std::move(font);
   auto mesh = Program::Build(kMeshVertex, kMeshFragment);
   if (!mesh.ok()) return Error{"mesh shader: " + mesh.error()};
   impl->meshProgram = std::move(mesh.value());

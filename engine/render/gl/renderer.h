@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/result.h"
+#include "engine/render/gl/font_atlas.h"
 #include "engine/render/gl/screen_overlay.h"
 
 namespace rp {
@@ -36,6 +37,9 @@ class Renderer {
  public:
   // Loads the font and compiles the shaders; an error says what was missing.
   static Result<std::unique_ptr<Renderer>> Create(const RendererDef& def);
+  // The same with the font already baked, which needs no GL and can be done on another thread
+  // while the window opens.
+  static Result<std::unique_ptr<Renderer>> Create(const RendererDef& def, FontAtlas font);
   ~Renderer();
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
