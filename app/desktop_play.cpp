@@ -67,7 +67,11 @@ int RunWindow(const Options& o, rp::RuntimeOptions ropts) {
     network->SetPresenter(&ads);
     game::AdBroker::UseNetwork(network);
   };
-  auto starting = std::async(std::launch::async, [&ropts] { return StartGame(ropts); });
+  auto starting = std::async(std::launch::async, [&ropts] {
+    auto started = StartGame(ropts);
+    rp::ReleaseStartupMemory();
+    return started;
+  });
   auto opened = rp::DesktopWindow::Open(wdef);
   int status = 0;
   {

@@ -71,7 +71,11 @@ bool Open(Session& s, int level, const std::filesystem::path& data) {
     game::ResetStaticState();
     game::Util::Int("level", level);
   };
-  auto starting = std::async(std::launch::async, [&] { return rp::Runtime::Start(o, s.registry); });
+  auto starting = std::async(std::launch::async, [&] {
+    auto started = rp::Runtime::Start(o, s.registry);
+    rp::ReleaseStartupMemory();
+    return started;
+  });
   rp::WindowDef w;
   w.vsync = false;
   auto win = rp::DesktopWindow::Open(w);

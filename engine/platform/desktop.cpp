@@ -4,6 +4,10 @@
 #include <cstdlib>
 #include <thread>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <SDL.h>
 #include <SDL_syswm.h>
 
@@ -187,6 +191,12 @@ float FrameClock::Tick() {
   double dt = now - last_;
   last_ = now;
   return static_cast<float>(std::min(dt, double(kMaxFrameTime)));
+}
+
+void ReleaseStartupMemory() {
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
 }
 
 int RunDesktop(Runtime& runtime, DesktopWindow& window, gl::Renderer& renderer, const DesktopRunDef& def) {

@@ -88,6 +88,12 @@ struct DesktopRunDef {
   std::function<void(glm::vec2)> overlayPress;
 };
 
+// Gives the memory freed while loading back to the system. The stores and the scene load on
+// another thread while the window opens; nothing reuses that thread's heap afterwards, and the
+// scene file's parse tree, several megabytes, would otherwise stay resident. Called on that
+// thread as soon as the load is done, before the first frame's own allocations pile on top.
+void ReleaseStartupMemory();
+
 // Steps and draws until the player quits or the frames are done; returns the frames run.
 int RunDesktop(Runtime& runtime, DesktopWindow& window, gl::Renderer& renderer, const DesktopRunDef& def);
 
