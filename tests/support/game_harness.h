@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 
@@ -42,6 +43,8 @@ struct HarnessOptions {
   std::filesystem::path dataDir;    // empty: a fresh temporary folder
   std::filesystem::path assetsDir;  // empty: the repository's assets
   std::function<void(rp::Runtime&)> beforeLoad;
+  // Load on a thread of its own and step on this one, as the window does.
+  bool startOnAnotherThread = false;
 };
 
 inline std::filesystem::path SourceDir() {
@@ -72,7 +75,8 @@ class GameHarness {
     };
     rp::ComponentRegistry registry;
     RegisterComponents(registry);
-    auto started = rp::Runtime::Start(o, registry);
+    auto start = [&] { return rp::Runtime::Start(o, registry); };
+    auto started = options.startOnAnotherThread ? std::async(std::launch::async, start).get() : start();
     if (!started.ok()) {
       ADD_FAILURE() << started.error();
       return;
