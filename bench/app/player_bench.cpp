@@ -119,9 +119,9 @@ long long FirstFrame(Session& s, const std::filesystem::path& data) {
 // Start-ups as a player has them: a new process each time, so the libraries load and the GL
 // driver links as they do at a real launch. The child says when its first frame was on screen
 // (the steady clock is the same for every process).
-std::vector<double> FreshStarts(const char* mode, const std::filesystem::path& data, int count) {
+std::vector<double> FreshStarts(std::string program, const char* mode, const std::filesystem::path& data, int count) {
   std::vector<double> out;
-  std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  std::string self = program.empty() ? std::filesystem::read_symlink("/proc/self/exe").string() : program;
   std::string dir = data.string();
   for (int i = 0; i < count; ++i) {
     int fds[2];
@@ -276,8 +276,13 @@ int main(int argc, char** argv) {
     rendererMs.push_back(gRendererMs);
     Close(s);
   }
-  std::vector<double> fresh = FreshStarts("--first-frame", data, 5);
-  std::vector<double> freshFloor = FreshStarts("--triangle", data, 5);
+  // Interleaved, so that the three see the machine alike.
+  std::vector<double> fresh, freshTriangle, freshFloor;
+  for (int i = 0; i < 5; ++i) {
+    for (double ms : FreshStarts("", "--first-frame", data, 1)) fresh.push_back(ms);
+    for (double ms : FreshStarts("", "--triangle", data, 1)) freshTriangle.push_back(ms);
+    for (double ms : FreshStarts(RINGPEG_GL_FLOOR, "--", data, 1)) freshFloor.push_back(ms);
+  }
   std::filesystem::remove_all(data);
 
   std::string title = antialias ? "player (540x960, edges smoothed, Mesa software GL)"
@@ -288,7 +293,8 @@ int main(int argc, char** argv) {
     std::printf("%-58s %8.3f ms %8.3f ms\n", what, Percentile(v, 0.5), Percentile(v, 0.99));
   };
   row("start-up to the first drawn frame of level 1, new process", fresh);
-  row("  the GL driver's floor: a new process's first triangle", freshFloor);
+  row("  this program, new process, only one triangle", freshTriangle);
+  row("  the floor: a bare SDL program's first triangle", freshFloor);
   row("the same within one process, driver already loaded", startup);
   row("  window and GL context (font, stores and scene load meanwhile)", windowMs);
   row("  then the rest of the stores, scene file, components", runtimeMs);
