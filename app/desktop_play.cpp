@@ -1,5 +1,6 @@
 #include "app/desktop_play.h"
 
+#include <chrono>
 #include <cstdio>
 #include <future>
 #include <memory>
@@ -42,21 +43,60 @@ std::filesystem::path ArtDir() {
   return ec ? std::filesystem::path("art") : self.parent_path() / "art";
 }
 
-int RunWindow(const Options& o, rp::RuntimeOptions ropts) {
-  if (!rp::HasDisplay()) return NoDisplay("neither DISPLAY nor WAYLAND_DISPLAY is set");
-  // Opening the window is most of the start-up (the GL driver loads then), and neither the font
-  // (its distance fields are slow to bake) nor the stores and the scene need it: both load on
-  // threads of their own meanwhile.
+OpenedGame OpenGame(const rp::WindowDef& wdef, const rp::RuntimeOptions& options, bool antialias) {
+  using Clock = std::chrono::steady_clock;
+  auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+  OpenedGame g;
+  auto t0 = Clock::now();
   std::filesystem::path art = ArtDir();
   auto font = std::async(std::launch::async, [file = art / "font.ttf"] { return rp::gl::FontAtlas::Load(file); });
+  auto starting = std::async(std::launch::async, [&options, &wdef] {
+    rp::RuntimeOptions o = options;
+    // The window's drawable size takes over before the first frame.
+    o.screenSize = glm::vec2(wdef.size);
+    auto started = StartGame(o);
+    rp::ReleaseStartupMemory();
+    return started;
+  });
+  auto opened = rp::DesktopWindow::Open(wdef);
+  auto t1 = Clock::now();
+  g.windowMs = ms(t1 - t0);
+  auto started = starting.get();
+  g.runtimeMs = ms(Clock::now() - t1);
+  if (started.ok()) g.runtime = std::move(started.value());
+  if (!opened.ok()) {
+    g.noDisplay = true;
+    g.error = opened.error();
+    return g;
+  }
+  g.window = std::move(opened.value());
+  if (!g.runtime) {
+    g.error = started.error();
+    return g;
+  }
+  g.runtime->input().SetScreenSize(glm::vec2(g.window->drawableSize()));
+  auto t2 = Clock::now();
+  auto baked = font.get();
+  if (!baked.ok()) {
+    g.error = "cannot draw: " + baked.error();
+    return g;
+  }
+  auto renderer = rp::gl::Renderer::Create({art, art / "font.ttf", antialias}, std::move(baked.value()));
+  g.rendererMs = ms(Clock::now() - t2);
+  if (!renderer.ok()) {
+    g.error = "cannot draw: " + renderer.error();
+    return g;
+  }
+  g.renderer = std::move(renderer.value());
+  return g;
+}
 
+int RunWindow(const Options& o, rp::RuntimeOptions ropts) {
+  if (!rp::HasDisplay()) return NoDisplay("neither DISPLAY nor WAYLAND_DISPLAY is set");
   rp::FrameClock clock;
   AdOverlay ads([&clock] { return clock.Now(); });
   std::unique_ptr<rp::FileLogSink> logFile;
   std::shared_ptr<rp::ads::AdSdk> network;
-  rp::WindowDef wdef = rp::DefaultWindowDef();
-  // The window's drawable size takes over before the first frame.
-  ropts.screenSize = glm::vec2(wdef.size);
   auto beforeLoad = ropts.beforeLoad;
   ropts.beforeLoad = [&](rp::Runtime& rt) {
     logFile = std::make_unique<rp::FileLogSink>(rt.dataDir() / "ringpeg.log");
@@ -67,53 +107,39 @@ int RunWindow(const Options& o, rp::RuntimeOptions ropts) {
     network->SetPresenter(&ads);
     game::AdBroker::UseNetwork(network);
   };
-  auto starting = std::async(std::launch::async, [&ropts] {
-    auto started = StartGame(ropts);
-    rp::ReleaseStartupMemory();
-    return started;
-  });
-  auto opened = rp::DesktopWindow::Open(wdef);
   int status = 0;
   {
-    auto started = starting.get();
-    if (!opened.ok()) {
-      status = NoDisplay(opened.error());
-    } else if (!started.ok()) {
-      rp::LogError(started.error());
+    OpenedGame g = OpenGame(rp::DefaultWindowDef(), ropts);
+    if (g.noDisplay) {
+      status = NoDisplay(g.error);
+    } else if (!g.renderer) {
+      rp::LogError(g.error);
       status = 1;
     } else {
-      rp::DesktopWindow& window = *opened.value();
-      rp::Runtime& rt = *started.value();
-      rt.input().SetScreenSize(glm::vec2(window.drawableSize()));
-      auto baked = font.get();
-      auto renderer = baked.ok() ? rp::gl::Renderer::Create({art, art / "font.ttf"}, std::move(baked.value()))
-                                 : rp::Result<std::unique_ptr<rp::gl::Renderer>>(rp::Error{baked.error()});
-      if (!renderer.ok()) {
-        rp::LogError("cannot draw: " + renderer.error());
-        status = 1;
-      } else {
-        rp::DesktopRunDef def;
-        bool screenshot = !o.screenshot.empty();
-        def.frames = o.frames.value_or(-1);
-        // A screenshot shows the same frame as a headless run of the same seed and level.
-        def.fixedStep = screenshot;
-        def.overlay = [&]() -> const rp::gl::ScreenOverlay* { return &ads.Build(glm::vec2(window.drawableSize())); };
-        def.overlayPress = [&](glm::vec2 p) { ads.Press(p); };
-        std::unique_ptr<BoardDump> dump;
-        if (o.dumpBoard) {
-          dump = std::make_unique<BoardDump>(rt, std::cout);
-          def.afterFrame = [&](int) { dump->Frame(); };
-        }
-        int ran = rp::RunDesktop(rt, window, *renderer.value(), def);
-        if (dump) dump->Final();
-        if (screenshot) {
-          glm::ivec2 size;
-          auto pixels = renderer.value()->ReadPixels(size);
-          if (rp::gl::WritePng(o.screenshot, pixels, size))
-            rp::Log("wrote " + o.screenshot + " after " + std::to_string(ran) + " frames");
-          else
-            status = 1;
-        }
+      rp::DesktopWindow& window = *g.window;
+      rp::Runtime& rt = *g.runtime;
+      rp::gl::Renderer& renderer = *g.renderer;
+      rp::DesktopRunDef def;
+      bool screenshot = !o.screenshot.empty();
+      def.frames = o.frames.value_or(-1);
+      // A screenshot shows the same frame as a headless run of the same seed and level.
+      def.fixedStep = screenshot;
+      def.overlay = [&]() -> const rp::gl::ScreenOverlay* { return &ads.Build(glm::vec2(window.drawableSize())); };
+      def.overlayPress = [&](glm::vec2 p) { ads.Press(p); };
+      std::unique_ptr<BoardDump> dump;
+      if (o.dumpBoard) {
+        dump = std::make_unique<BoardDump>(rt, std::cout);
+        def.afterFrame = [&](int) { dump->Frame(); };
+      }
+      int ran = rp::RunDesktop(rt, window, renderer, def);
+      if (dump) dump->Final();
+      if (screenshot) {
+        glm::ivec2 size;
+        auto pixels = renderer.ReadPixels(size);
+        if (rp::gl::WritePng(o.screenshot, pixels, size))
+          rp::Log("wrote " + o.screenshot + " after " + std::to_string(ran) + " frames");
+        else
+          status = 1;
       }
     }
     // The overlay goes with this window; the ad thread stops while the scene and log still exist.

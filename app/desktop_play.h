@@ -1,12 +1,36 @@
 #pragma once
 // The player in a window: the game drawn with OpenGL, played with the mouse or touches.
+#include <memory>
+#include <string>
+
 #include "app/options.h"
+#include "engine/platform/desktop.h"
 #include "engine/platform/runtime.h"
+#include "engine/render/gl/renderer.h"
 
 namespace app {
 
 // Runs the game in a window; returns the exit status (1 without a display).
 int RunWindow(const Options& options, rp::RuntimeOptions runtimeOptions);
+
+// What the player has open once started. A member is missing when its step failed, and `error`
+// says why; the caller tears down what is there.
+struct OpenedGame {
+  std::unique_ptr<rp::DesktopWindow> window;
+  std::unique_ptr<rp::Runtime> runtime;
+  std::unique_ptr<rp::gl::Renderer> renderer;
+  bool noDisplay = false;  // the window did not open
+  std::string error;
+  // Time on the calling thread: opening the window (the font bakes and the game loads on threads
+  // of their own meanwhile), then waiting for the game, then the renderer, in milliseconds.
+  double windowMs = 0, runtimeMs = 0, rendererMs = 0;
+};
+
+// The player's start-up. Opening the window is most of it (the GL driver loads then), and
+// neither the font (its distance fields are slow to bake) nor the stores and the scene need the
+// window, so both load on threads of their own while it opens. The runtime is stepped on the
+// calling thread afterwards.
+OpenedGame OpenGame(const rp::WindowDef& window, const rp::RuntimeOptions& options, bool antialias = true);
 
 // Where the built sprites and the font are: the build's art folder, or "art" beside the program.
 std::filesystem::path ArtDir();

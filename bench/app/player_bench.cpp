@@ -14,9 +14,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <future>
 #include <string>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/desktop_play.h"
@@ -48,22 +48,13 @@ double Percentile(std::vector<double> v, double p) {
   return v[i];
 }
 
-struct Session {
-  std::unique_ptr<rp::DesktopWindow> window;
-  std::unique_ptr<rp::Runtime> runtime;
-  std::unique_ptr<rp::gl::Renderer> renderer;
-  rp::ComponentRegistry registry;
-};
+using Session = app::OpenedGame;
 
-double gWindowMs = 0, gRuntimeMs = 0, gRendererMs = 0;
 // Edge smoothing of the renderer, the player's own by default; RINGPEG_BENCH_ANTIALIAS=0 shows what it costs.
 bool antialias = rp::gl::RendererDef{}.antialias;
+
+// The player's own start-up, on the data folder and at `level`.
 bool Open(Session& s, int level, const std::filesystem::path& data) {
-  auto t0 = Clock::now();
-  std::filesystem::path art = app::ArtDir();
-  // As the player does it: the font bakes and the stores and scene load while the window opens.
-  auto font = std::async(std::launch::async, [file = art / "font.ttf"] { return rp::gl::FontAtlas::Load(file); });
-  game::RegisterComponents(s.registry);
   rp::RuntimeOptions o;
   o.dataDir = data;
   o.seed = 5;
@@ -71,39 +62,11 @@ bool Open(Session& s, int level, const std::filesystem::path& data) {
     game::ResetStaticState();
     game::Util::Int("level", level);
   };
-  auto starting = std::async(std::launch::async, [&] {
-    auto started = rp::Runtime::Start(o, s.registry);
-    rp::ReleaseStartupMemory();
-    return started;
-  });
   rp::WindowDef w;
   w.vsync = false;
-  auto win = rp::DesktopWindow::Open(w);
-  auto t1 = Clock::now();
-  gWindowMs = Ms(t1 - t0);
-  auto rt = starting.get();
-  if (!win.ok() || !rt.ok()) {
-    std::fprintf(stderr, "player_bench: %s\n", (win.ok() ? rt.error() : win.error()).c_str());
-    return false;
-  }
-  s.window = std::move(win.value());
-  s.runtime = std::move(rt.value());
-  s.runtime->input().SetScreenSize(glm::vec2(s.window->drawableSize()));
-  auto t2 = Clock::now();
-  gRuntimeMs = Ms(t2 - t1);
-  auto baked = font.get();
-  if (!baked.ok()) {
-    std::fprintf(stderr, "player_bench: %s\n", baked.error().c_str());
-    return false;
-  }
-  auto r = rp::gl::Renderer::Create({art, art / "font.ttf", antialias}, std::move(baked.value()));
-  if (!r.ok()) {
-    std::fprintf(stderr, "player_bench: %s\n", r.error().c_str());
-    return false;
-  }
-  s.renderer = std::move(r.value());
-  gRendererMs = Ms(Clock::now() - t2);
-  return true;
+  s = app::OpenGame(w, o, antialias);
+  if (!s.renderer) std::fprintf(stderr, "player_bench: %s\n", s.error.c_str());
+  return s.renderer != nullptr;
 }
 
 // Opens level 1 and draws its first frame; the moment it is on screen, in steady-clock ticks.
@@ -119,37 +82,35 @@ long long FirstFrame(Session& s, const std::filesystem::path& data) {
 // Start-ups as a player has them: a new process each time, so the libraries load and the GL
 // driver links as they do at a real launch. The child says when its first frame was on screen
 // (the steady clock is the same for every process).
-std::vector<double> FreshStarts(std::string program, const char* mode, const std::filesystem::path& data, int count) {
-  std::vector<double> out;
+// Milliseconds from spawning `program` (this one when empty) with `mode` to its first frame on
+// screen; nothing when it did not draw one.
+std::optional<double> FreshStart(std::string program, const char* mode, const std::filesystem::path& data) {
   std::string self = program.empty() ? std::filesystem::read_symlink("/proc/self/exe").string() : program;
   std::string dir = data.string();
-  for (int i = 0; i < count; ++i) {
-    int fds[2];
-    if (pipe(fds) != 0) break;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    char* argv[] = {self.data(), const_cast<char*>(mode), dir.data(), nullptr};
-    auto t0 = Clock::now();
-    pid_t pid = 0;
-    int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    std::string said;
-    char buf[64];
-    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) said.append(buf, size_t(n));
-    close(fds[0]);
-    int status = 0;
-    if (spawned == 0) waitpid(pid, &status, 0);
-    long long at = std::atoll(said.c_str());
-    if (spawned != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || at <= 0) {
-      std::fprintf(stderr, "player_bench: a fresh start did not draw its first frame\n");
-      break;
-    }
-    out.push_back(Ms(Clock::duration(at) - t0.time_since_epoch()));
+  int fds[2];
+  if (pipe(fds) != 0) return std::nullopt;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  char* argv[] = {self.data(), const_cast<char*>(mode), dir.data(), nullptr};
+  auto t0 = Clock::now();
+  pid_t pid = 0;
+  int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  std::string said;
+  char buf[64];
+  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) said.append(buf, size_t(n));
+  close(fds[0]);
+  int status = 0;
+  if (spawned == 0) waitpid(pid, &status, 0);
+  long long at = std::atoll(said.c_str());
+  if (spawned != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || at <= 0) {
+    std::fprintf(stderr, "player_bench: a fresh start of %s did not draw its first frame\n", self.c_str());
+    return std::nullopt;
   }
-  return out;
+  return Ms(Clock::duration(at) - t0.time_since_epoch());
 }
 
 long PeakKb() {
@@ -269,19 +230,19 @@ int main(int argc, char** argv) {
     long long at = FirstFrame(s, data);
     if (at < 0) return 1;
     auto drawn = Clock::time_point(Clock::duration(at));
-    firstFrameMs.push_back(Ms(drawn - t0) - gWindowMs - gRuntimeMs - gRendererMs);
+    firstFrameMs.push_back(Ms(drawn - t0) - s.windowMs - s.runtimeMs - s.rendererMs);
     startup.push_back(Ms(drawn - t0));
-    windowMs.push_back(gWindowMs);
-    runtimeMs.push_back(gRuntimeMs);
-    rendererMs.push_back(gRendererMs);
+    windowMs.push_back(s.windowMs);
+    runtimeMs.push_back(s.runtimeMs);
+    rendererMs.push_back(s.rendererMs);
     Close(s);
   }
   // Interleaved, so that the three see the machine alike.
   std::vector<double> fresh, freshTriangle, freshFloor;
   for (int i = 0; i < 5; ++i) {
-    for (double ms : FreshStarts("", "--first-frame", data, 1)) fresh.push_back(ms);
-    for (double ms : FreshStarts("", "--triangle", data, 1)) freshTriangle.push_back(ms);
-    for (double ms : FreshStarts(RINGPEG_GL_FLOOR, "--", data, 1)) freshFloor.push_back(ms);
+    if (auto ms = FreshStart("", "--first-frame", data)) fresh.push_back(*ms);
+    if (auto ms = FreshStart("", "--triangle", data)) freshTriangle.push_back(*ms);
+    if (auto ms = FreshStart(RINGPEG_GL_FLOOR, "--", data)) freshFloor.push_back(*ms);
   }
   std::filesystem::remove_all(data);
 
