@@ -1,10 +1,6 @@
 #include "game/devtools/level_bridge.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -63,17 +59,7 @@ void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
 }
 
 // A port on 127.0.0.1 where nothing listens: bound for a moment, then given back.
-int ClosedPort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  socklen_t len = sizeof addr;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  ::close(fd);
-  return ntohs(addr.sin_port);
-}
+int ClosedPort() { return rp::http::testing::RawSocket(false).port; }
 
 class LevelBridgeTest : public ::testing::Test {
  protected:

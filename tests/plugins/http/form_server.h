@@ -1,7 +1,11 @@
 #pragma once
 // A real HTTP server on 127.0.0.1 for the upload tests: it keeps what every POST to "/level"
 // carried, as the server's own multipart parser saw it.
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <mutex>
 #include <string>
@@ -55,6 +59,28 @@ class FormServer {
   std::thread thread_;
   mutable std::mutex mutex_;
   std::vector<Upload> uploads_;
+};
+
+// A socket on a free port of 127.0.0.1, closed when it goes: listening but never accepting, or
+// only bound, so that nothing listens there.
+struct RawSocket {
+  int fd = -1;
+  int port = 0;
+  explicit RawSocket(bool listening) {
+    fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    port = ntohs(addr.sin_port);
+    if (listening) ::listen(fd, 4);
+  }
+  ~RawSocket() {
+    if (fd >= 0) ::close(fd);
+  }
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port) + "/level"; }
 };
 
 }  // namespace rp::http::testing

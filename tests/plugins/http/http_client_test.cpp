@@ -1,10 +1,6 @@
 #include "plugins/http/http_client.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "engine/core/log.h"
 #include "engine/core/main_thread.h"
@@ -14,6 +10,7 @@ namespace rp::http {
 namespace {
 
 using testing::FormServer;
+using testing::RawSocket;
 
 // Bounded wait: a hang fails here instead of stalling the suite.
 bool WaitDone(const HttpRequest& request, std::chrono::seconds bound = std::chrono::seconds(20)) {
@@ -24,28 +21,6 @@ bool WaitDone(const HttpRequest& request, std::chrono::seconds bound = std::chro
 }
 
 std::vector<std::uint8_t> Bytes(std::string_view s) { return {s.begin(), s.end()}; }
-
-// A socket bound and listening on 127.0.0.1 that never accepts; `close` turns it into a port
-// where nothing listens.
-struct RawSocket {
-  int fd = -1;
-  int port = 0;
-  explicit RawSocket(bool listening) {
-    fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    port = ntohs(addr.sin_port);
-    if (listening) ::listen(fd, 4);
-  }
-  ~RawSocket() {
-    if (fd >= 0) ::close(fd);
-  }
-  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port) + "/level"; }
-};
 
 TEST(HttpClient, UploadArrivesWithItsFieldsAndAFixedLength) {
   FormServer server;
