@@ -3,7 +3,7 @@
 # sanitizers, and the threaded tests under the thread sanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-j=$(nproc 2>/dev/null || echo 2)
+j=${RINGPEG_JOBS:-$(nproc 2>/dev/null || echo 2)}
 run_suite() {
   local preset="$1"; shift
   printf '\033[1m==> %s\033[0m\n' "tests ($preset)" >&2
