@@ -8,7 +8,7 @@
 
 #include "formats/nrbf/level.h"
 #include "tests/support/fixtures.h"
-#include "tools/levelkit/board.h"
+#include "game/rules/board.h"
 
 namespace {
 
@@ -78,9 +78,9 @@ TEST_F(LevelTool, SolvePrintsAShortestSolutionThatWorks) {
   EXPECT_EQ(count, 10);
   EXPECT_EQ(word, "moves");
   auto level = rp::nrbf::ReadLevel(rp::testing::ReadBytes(file));
-  rp::levelkit::Board board;
+  rp::rules::Board board;
   std::string why;
-  ASSERT_TRUE(rp::levelkit::BoardFromLevel(level.Value(), board, why));
+  ASSERT_TRUE(rp::rules::BoardFromLevel(level.Value(), board, why));
   int from = 0, to = 0, played = 0;
   std::string arrow;
   while (lines >> from >> arrow >> to) {
