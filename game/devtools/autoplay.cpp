@@ -170,7 +170,7 @@ int RunAutoplay(rp::Runtime& rt, int levels, std::ostream& out) {
     }
     out << "level " << level << ": " << driver.BoardLine() << "\n";
     // The proven shortest solution; past the limits, the best one found.
-    rp::rules::Solution plan = rp::rules::SolveBoard(Post::RestingBoard(), {30.0, size_t(32) << 20, 0});
+    rp::rules::Solution plan = rp::rules::SolveBoard(Post::RestingBoard(), {10.0, size_t(32) << 20, 0});
     if (plan.moves.empty()) {
       out << "level " << level << ": no solution found\n";
       status = 1;

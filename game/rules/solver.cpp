@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cassert>
 #include <cstring>
+#include <string>
 #include <unordered_set>
 
 namespace rp::rules {
@@ -22,10 +24,12 @@ constexpr int kColours = 15;
 int Height(uint64_t w) { return w ? (64 - std::countl_zero(w) + 3) / 4 : 0; }
 uint64_t LowSlots(int n) { return n >= 16 ? ~0ull : (1ull << (4 * n)) - 1; }
 uint64_t EverySlot(uint64_t nibble) { return nibble * 0x1111111111111111ull; }
+// A post's bottom slot always matches itself, so at most 15 slots differ and the sum of the
+// flags fits the top four bits of the product.
 int NonzeroSlots(uint64_t x) {
   x |= x >> 1;
   x |= x >> 2;
-  return std::popcount(x & 0x1111111111111111ull);
+  return int(((x & 0x1111111111111111ull) * 0x1111111111111111ull) >> 60);
 }
 bool OneColour(uint64_t w) { return ((w ^ EverySlot(w & 15)) & LowSlots(Height(w))) == 0; }
 
@@ -113,6 +117,29 @@ int Bound(const Shape& s, const uint64_t* w) {
     kept += std::max(whole[size_t(c)], small);
   }
   return s.hoops - kept;
+}
+
+// The hoops of one colour that Bound counts as staying put. A move changes only the count of the
+// colour it moves, so a child's bound is its parent's corrected for that colour alone.
+int Kept(const Shape& s, const uint64_t* w, int c) {
+  int need = s.count[size_t(c)];
+  int whole = 0, smallRun = 0, smallCap = 0;
+  for (int i = 0; i < s.n; ++i) {
+    uint64_t x = w[i];
+    if (!x || int(x & 15) != c + 1) continue;
+    int h = Height(x);
+    uint64_t diff = (x ^ EverySlot(x & 15)) & LowSlots(h);
+    int run = diff ? std::countr_zero(diff) / 4 : h;
+    int cap = s.cap[size_t(i)];
+    if (cap == need) {
+      whole = std::max(whole, run - (h - NonzeroSlots(diff) - run));
+    } else if (cap < need) {
+      smallRun += run;
+      smallCap += cap;
+    }
+  }
+  int small = smallCap <= need ? smallRun : KeptOnSmallPosts(s, w, c);
+  return std::max(whole, small);
 }
 
 bool Solved(const Shape& s, const uint64_t* w) {
@@ -309,6 +336,7 @@ struct Solver::Impl {
   uint64_t nodes = 0, maxNodes = 0;
   Clock::time_point deadline;
   std::vector<std::vector<Child>> children;
+  std::vector<Child> buffer;
   std::vector<Move> path;  // internal indices, last move first
 
   void Prepare(const Board& b, size_t bytes) {
@@ -336,18 +364,31 @@ struct Solver::Impl {
   }
 
   // The legal moves worth trying, each with the bound of the position it leads to, best first.
-  // Moves that lead to the same position up to equal posts are tried once, and a lone colour's
-  // stack is never spread onto an empty post of its own capacity.
-  void Expand(int depth, int lastFrom, int lastTo, bool& undoSkipped) {
+  // Moves that lead to the same position up to equal posts are tried once, a lone colour's
+  // stack is never spread onto an empty post of its own capacity, and a post that holds its
+  // whole colour is never taken from.
+  void Expand(int depth, int bound, int lastFrom, int lastTo, bool& undoSkipped) {
     auto& kids = children[size_t(depth)];
     kids.clear();
     const int n = shape.n;
+    std::array<int, 16> kept;
+    kept.fill(-1);
+    // Children in three runs by bound (one less, the same, one more), so the best come first.
+    Child* out[3];
+    size_t counts[3] = {0, 0, 0};
+    buffer.resize(3 * size_t(n) * size_t(n));
+    for (int k = 0; k < 3; ++k) out[k] = &buffer[size_t(k) * size_t(n) * size_t(n)];
     for (int a = 0; a < n; ++a) {
       if (!w[a]) continue;
       bool twin = false;
       for (int t = shape.groupStart[size_t(a)]; t < a && !twin; ++t) twin = w[t] == w[a];
       if (twin) continue;
       bool lone = OneColour(w[a]);
+      int ha = Height(w[a]);
+      int colour = int((w[a] >> (4 * (ha - 1))) & 15) - 1;
+      // A post that holds the whole of its colour is finished; taking from it only costs moves.
+      if (lone && ha == shape.cap[size_t(a)] && ha == shape.count[size_t(colour)]) continue;
+      if (kept[size_t(colour)] < 0) kept[size_t(colour)] = Kept(shape, w, colour);
       for (int b = 0; b < n; ++b) {
         if (b == a || Height(w[b]) == shape.cap[size_t(b)]) continue;
         bool same = false;
@@ -359,11 +400,14 @@ struct Solver::Impl {
         }
         if (lone && w[b] == 0 && shape.cap[size_t(a)] == shape.cap[size_t(b)]) continue;
         Lift(w, a, b);
-        kids.push_back({uint8_t(a), uint8_t(b), uint16_t(Bound(shape, w))});
+        int child = bound + kept[size_t(colour)] - Kept(shape, w, colour);
+        assert(child == Bound(shape, w) && "the bound of a child is its parent's corrected for one colour");
         Lift(w, b, a);
+        int run = std::clamp(child - bound + 1, 0, 2);
+        out[run][counts[run]++] = {uint8_t(a), uint8_t(b), uint16_t(child)};
       }
     }
-    std::stable_sort(kids.begin(), kids.end(), [](const Child& x, const Child& y) { return x.bound < y.bound; });
+    for (int k = 0; k < 3; ++k) kids.insert(kids.end(), out[k], out[k] + counts[k]);
   }
 
   // The lowest value of depth plus the moves still needed that this pass could not rule out, or
@@ -394,11 +438,17 @@ struct Solver::Impl {
 
     if (children.size() <= size_t(depth)) children.resize(size_t(depth) + 1);
     bool undoSkipped = false;
-    Expand(depth, lastFrom, lastTo, undoSkipped);
+    Expand(depth, bound, lastFrom, lastTo, undoSkipped);
     int result = kInf;
     // The list may move while deeper calls grow `children`, so walk it by index.
     for (size_t k = 0; k < children[size_t(depth)].size(); ++k) {
       Child c = children[size_t(depth)][k];
+      // Cut on the child's own bound before touching the table: it only ever raises the bound.
+      if (depth + 1 + c.bound > threshold) {
+        cutoff = true;
+        result = std::min(result, depth + 1 + int(c.bound));
+        break;  // the rest are sorted after it
+      }
       Lift(w, c.from, c.to);
       int r = Search(depth + 1, c.bound, c.from, c.to, lb);
       Lift(w, c.to, c.from);
@@ -489,6 +539,36 @@ struct Solver::Impl {
     return {};
   }
 
+  // Whether any solved position is reachable at all, walking every reachable position; none when
+  // there are more than `limit` of them. Deepening alone takes long to give up on a board whose
+  // hoops can circle for ever without sorting.
+  std::optional<bool> Reachable(size_t limit) {
+    const int n = shape.n;
+    const size_t bytes = sizeof(uint64_t) * size_t(shape.keyWords);
+    std::unordered_set<std::string> seen;
+    std::vector<uint64_t> stack(w, w + n), cur(static_cast<size_t>(n));
+    uint64_t key[kMaxPosts];
+    MakeKey(shape, w, key);
+    seen.emplace(reinterpret_cast<const char*>(key), bytes);
+    while (!stack.empty()) {
+      std::memcpy(cur.data(), &stack[stack.size() - size_t(n)], sizeof(uint64_t) * size_t(n));
+      stack.resize(stack.size() - size_t(n));
+      if (Solved(shape, cur.data())) return true;
+      for (int a = 0; a < n; ++a) {
+        if (!cur[size_t(a)]) continue;
+        for (int b = 0; b < n; ++b) {
+          if (b == a || Height(cur[size_t(b)]) == shape.cap[size_t(b)]) continue;
+          Lift(cur.data(), a, b);
+          MakeKey(shape, cur.data(), key);
+          if (seen.emplace(reinterpret_cast<const char*>(key), bytes).second) stack.insert(stack.end(), cur.begin(), cur.end());
+          Lift(cur.data(), b, a);
+        }
+      }
+      if (seen.size() > limit || (maxNodes && ++nodes > maxNodes)) return std::nullopt;
+    }
+    return false;
+  }
+
   Move ToRecord(Move m) const { return {shape.record[size_t(m.from)], shape.record[size_t(m.to)]}; }
 };
 
@@ -526,6 +606,7 @@ Solution Solver::Solve(const Board& board) {
   uint64_t key[kMaxPosts];
   MakeKey(s.shape, s.w, key);
   int threshold = start;
+  bool walked = false;
   if (Table::Entry* e = s.table.Find(key, HashKey(key, s.shape.keyWords))) threshold = std::max(threshold, int(e->bound));
   for (;;) {
     if (!best.empty() && threshold >= int(best.size())) return finish(Solution::Status::Proven, best, int(best.size()));
@@ -541,6 +622,10 @@ Solution Solver::Solve(const Board& board) {
     if (s.aborted) return finish(Solution::Status::Unproven, best, threshold);
     if (!s.cutoff) return finish(Solution::Status::Unsolvable, {}, threshold);
     threshold = std::max(threshold + 1, r);
+    if (!walked && threshold >= start + 4) {
+      walked = true;
+      if (s.Reachable(50'000) == false) return finish(Solution::Status::Unsolvable, {}, threshold);
+    }
   }
 }
 

@@ -25,7 +25,7 @@ namespace {
 int Usage() {
   std::cerr << "usage: ringpeg-levels generate [--seed S] [--count N] DIR\n"
                "       ringpeg-levels solve [--seconds S] FILE\n"
-               "       ringpeg-levels validate [--seconds S] [--write-pack] DIR\n"
+               "       ringpeg-levels validate [--seconds S] [--allow-unproven] [--write-pack] [--stats] DIR\n"
                "       ringpeg-levels dump FILE\n";
   return 2;
 }
@@ -183,13 +183,13 @@ int SolveFile(int argc, char** argv) {
   return 1;
 }
 
-std::string PackEntry(const std::string& name, const nrbf::Level& level, int par) {
+std::string PackEntry(const std::string& name, const nrbf::Level& level, int par, bool shortest) {
   std::vector<int32_t> colours;
   for (const auto& vial : level.vialContents)
     for (int32_t c : vial)
       if (c != nrbf::kNullColor && std::find(colours.begin(), colours.end(), c) == colours.end()) colours.push_back(c);
   return "  {\"file\": \"" + name + "\", \"colours\": " + std::to_string(colours.size()) + ", \"posts\": " +
-         std::to_string(level.vialContents.size()) + ", \"moves\": " + std::to_string(par) + ", \"shortest\": true}";
+         std::to_string(level.vialContents.size()) + ", \"moves\": " + std::to_string(par) + ", \"shortest\": " + (shortest ? "true" : "false") + "}";
 }
 
 // The pars pack.json lists by file name; a missing or unreadable file lists none.
@@ -207,7 +207,7 @@ std::map<std::string, std::pair<int, bool>> ReadPack(const fs::path& file) {
 
 int Validate(int argc, char** argv) {
   rules::SolveLimits limits;
-  bool writePack = false;
+  bool writePack = false, allowUnproven = false, stats = false;
   std::string dirName;
   for (int i = 0; i < argc; ++i) {
     std::string arg = argv[i];
@@ -215,6 +215,10 @@ int Validate(int argc, char** argv) {
       if (!ParseSeconds(argv[++i], limits)) return Usage();
     } else if (arg == "--write-pack") {
       writePack = true;
+    } else if (arg == "--stats") {
+      stats = true;
+    } else if (arg == "--allow-unproven") {
+      allowUnproven = true;
     } else if (dirName.empty() && arg.rfind("--", 0) != 0) {
       dirName = arg;
     } else {
@@ -247,7 +251,7 @@ int Validate(int argc, char** argv) {
   }
   auto pack = ReadPack(dir / "pack.json");
   std::string manifest = "[\n";
-  int failed = files.count(-1) ? 1 : 0, expect = 1;
+  int failed = files.count(-1) ? 1 : 0, expect = 1, unproven = 0;
   uint64_t positions = 0, mostPositions = 0;
   size_t peak = 0;
   auto started = std::chrono::steady_clock::now();
@@ -268,10 +272,31 @@ int Validate(int argc, char** argv) {
     positions += solution.positions;
     mostPositions = std::max(mostPositions, solution.positions);
     peak = std::max(peak, solution.peakBytes);
-    if (reasons.empty()) {
+    auto listed = pack.find(name);
+    bool proven = reasons.empty();
+    if (!proven && allowUnproven && reasons.size() == 1 && solution.status == rules::Solution::Status::Unproven) {
+      // Solvable, but the shortest is beyond these limits: what pack.json lists must not undercut
+      // the bound proved, nor claim a shortest longer than a solution found.
+      ++unproven;
+      std::printf("%s: %s\n", name.c_str(), reasons[0].c_str());
+      reasons.clear();
+      int found = solution.moves.empty() ? INT32_MAX : int(solution.moves.size());
+      int best = found;
+      if (listed != pack.end()) {
+        int par = listed->second.first;
+        best = std::min(best, par);
+        if (par < solution.bound)
+          reasons.push_back("pack.json lists " + std::to_string(par) + " moves, fewer than the proven bound of " + std::to_string(solution.bound));
+        else if (listed->second.second && found < par)
+          reasons.push_back("pack.json lists " + std::to_string(par) + " moves as the shortest, but " + std::to_string(found) + " solve it");
+      } else if (!writePack) {
+        reasons.push_back("pack.json lists no par");
+      }
+      if (best == INT32_MAX) reasons.push_back("no solution found");
+      else manifest += (manifest.size() > 2 ? ",\n" : "") + PackEntry(name, level, best, false);
+    } else if (proven) {
       int par = int(solution.moves.size());
-      manifest += (manifest.size() > 2 ? ",\n" : "") + PackEntry(name, level, par);
-      auto listed = pack.find(name);
+      manifest += (manifest.size() > 2 ? ",\n" : "") + PackEntry(name, level, par, true);
       if (!writePack && (listed == pack.end() || listed->second.first != par || !listed->second.second))
         reasons.push_back("pack.json lists " + (listed == pack.end() ? std::string("no par") : "a par of " + std::to_string(listed->second.first)) +
                           ", the proven shortest is " + std::to_string(par) + " moves");
@@ -292,8 +317,10 @@ int Validate(int argc, char** argv) {
       return 1;
     }
   }
-  std::printf("%zu levels valid, every par proven shortest\n", files.size());
-  std::fprintf(stderr, "%.2f s, %llu positions (at most %llu for one level), peak %.1f MB\n", seconds,
+  if (unproven) std::printf("%zu levels valid, %d pars unproven\n", files.size(), unproven);
+  else std::printf("%zu levels valid, every par proven shortest\n", files.size());
+  if (stats)
+    std::printf("%.2f s, %llu positions (at most %llu for one level), peak %.1f MB\n", seconds,
                static_cast<unsigned long long>(positions), static_cast<unsigned long long>(mostPositions), double(peak) / (1024.0 * 1024.0));
   return 0;
 }

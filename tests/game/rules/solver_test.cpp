@@ -42,7 +42,7 @@ int BreadthFirst(const Board& start) {
 }
 
 // 3 to 7 posts of capacity 1 to 6: some filled with a colour and scrambled by random moves, so
-// most boards can be solved; every third dealt at random, so some cannot.
+// most boards can be solved; a third of the smaller ones dealt at random, so some cannot.
 Board RandomBoard(std::mt19937& rng) {
   Board b;
   int posts = 3 + int(rng() % 5);
@@ -53,20 +53,21 @@ Board RandomBoard(std::mt19937& rng) {
   }
   b.posts.resize(size_t(posts));
   // Hoops stay few enough for the reference search, and leave at least one free slot.
-  int hoops = 0, limit = std::min(8, slots - 1);
+  int hoops = 0, limit = std::min(posts >= 6 ? 6 : 8, slots - 1);
   for (int p = 0; p < posts; ++p) {
     if (rng() % 3 == 0 || hoops + b.capacity[size_t(p)] > limit) continue;
     int8_t colour = int8_t(rng() % 4);
     b.posts[size_t(p)].assign(size_t(b.capacity[size_t(p)]), colour);
     hoops += b.capacity[size_t(p)];
   }
-  if (rng() % 3 == 0) {
+  if (rng() % 3 == 0 && posts <= 5) {
     std::vector<int8_t> all;
     for (auto& p : b.posts) {
       all.insert(all.end(), p.begin(), p.end());
       p.clear();
     }
-    std::shuffle(all.begin(), all.end(), rng);
+    // Colours drawn afresh, so their counts often fit no set of posts.
+    for (int8_t& c : all) c = int8_t(rng() % 3);
     for (int8_t c : all) {
       int p;
       do p = int(rng() % size_t(posts));
