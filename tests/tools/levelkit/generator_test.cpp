@@ -33,7 +33,7 @@ TEST(Generator, LevelsAcrossTheCurvePassValidationAndAreRepeatable) {
     GeneratedLevel g = GenerateLevel(number, 3, budget);
     EXPECT_EQ(g.level, GenerateLevel(number, 3, budget).level);
     EXPECT_NE(g.level, GenerateLevel(number, 4, budget).level);
-    EXPECT_TRUE(ValidateLevel(g.level, {}, {10.0, size_t(8) << 20, 0}).empty() || !g.optimal);
+    EXPECT_TRUE(ValidateLevel(g.level, {}, budget).empty() || !g.optimal);
     EXPECT_LE(g.level.vialContents.size(), 14u);
     EXPECT_LE(g.colours, 12);
     for (const auto& vial : g.level.vialContents) {
