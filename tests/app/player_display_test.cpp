@@ -15,6 +15,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -235,6 +236,28 @@ class PlayerDisplayTest : public ::testing::Test {
     a.insert(a.end(), extra.begin(), extra.end());
     return a;
   }
+  // Where the tutorial page's button is, from a short run of the same fresh first level.
+  std::optional<glm::vec2> TutorialButton() {
+    Player probe(Args({"--frames", "3"}));
+    if (probe.Wait() != 0) return std::nullopt;
+    Report r = Parse(probe.lines());
+    if (!r.pagesShown.count("tutorial") || !r.buttons.count("tutorial")) return std::nullopt;
+    return r.buttons["tutorial"];
+  }
+  // The player's window id, for clicks that land in it wherever the window manager put it.
+  std::string Window() {
+    std::string idFile = (data_ / "window").string();
+    if (std::system(("xdotool search --sync --onlyvisible --name '^Ringpeg$' > " + idFile).c_str()) != 0) return {};
+    std::string window;
+    std::ifstream(idFile) >> window;
+    return window;
+  }
+  static int Click(const std::string& window, glm::vec2 screen) {
+    // Window coordinates run down from the top; the player's run up from the bottom.
+    int x = int(screen.x), y = 960 - int(screen.y);
+    return std::system(("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
+                        " click --window " + window + " 1").c_str());
+  }
   rp::testing::Xvfb xvfb_;
   rp::testing::TempDir data_;
 };
@@ -254,14 +277,41 @@ TEST(PlayerWithoutDisplay, SaysSoNamesTheHeadlessCommandAndFails) {
   }
 }
 
-TEST_F(PlayerDisplayTest, LevelOneShowsPostsHoopsInTheirColoursTheLabelAndTheTutorial) {
-  auto shot = data_ / "level1.png";
+TEST_F(PlayerDisplayTest, AFreshFirstLevelOpensOnTheTutorialPage) {
+  auto shot = data_ / "tutorial.png";
   Player p(Args({"--frames", "90", "--screenshot", shot.string()}));
+  ASSERT_EQ(p.Wait(), 0) << "the player failed";
+  Image im = LoadPng(shot);
+  ASSERT_EQ(im.w, 540);
+  Report r = Parse(p.lines());
+  EXPECT_TRUE(r.pagesShown.count("tutorial")) << "no tutorial page on a fresh first level";
+  auto how = FindText(r, "Move the top hoop");
+  ASSERT_TRUE(how) << "the tutorial page's text is not shown";
+  EXPECT_GT(WhiteShare(im, *how), 0.04f) << "the tutorial page's text is not drawn";
+  ASSERT_TRUE(r.buttons.count("tutorial"));
+  glm::vec3 button = im.At(r.buttons["tutorial"] + glm::vec2(-110, -35));
+  EXPECT_GT(button.g, button.r + 0.15f) << "the tutorial's button should show in green";
+}
+
+TEST_F(PlayerDisplayTest, ItsButtonShowsLevelOnePostsHoopsInTheirColoursTheLabelAndTheHint) {
+  auto at = TutorialButton();
+  ASSERT_TRUE(at) << "the tutorial page and its button were not reported";
+  auto shot = data_ / "level1.png";
+  Player p(Args({"--screenshot", shot.string()}));
+  ASSERT_TRUE(p.Until("page tutorial shown"));
+  std::string window = Window();
+  ASSERT_FALSE(window.empty());
+  ASSERT_EQ(Click(window, *at), 0);
+  ASSERT_TRUE(p.Until("page tutorial hidden")) << "the tutorial's button did not close its page";
+  // Long enough for the press pulse to end and the stacks to rest.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ASSERT_EQ(std::system(("xdotool key --window " + window + " Escape").c_str()), 0);
   ASSERT_EQ(p.Wait(), 0) << "the player failed";
   Image im = LoadPng(shot);
   ASSERT_EQ(im.w, 540);
   ASSERT_EQ(im.h, 960);
   Report r = Parse(p.lines());
+  EXPECT_FALSE(r.pagesShown.count("tutorial"));
 
   std::vector<Box> covers;
   for (auto& [sprite, box] : r.images) covers.push_back(box);
@@ -359,6 +409,8 @@ std::string BoardOf(const std::vector<std::string>& stacks, size_t capacity) {
 int Shell(const std::string& command) { return std::system(command.c_str()); }
 
 TEST_F(PlayerDisplayTest, MouseClicksSolveLevelOneAndTheEndingPageShows) {
+  auto tutorial = TutorialButton();
+  ASSERT_TRUE(tutorial) << "the tutorial page and its button were not reported";
   auto shot = data_ / "ending.png";
   Player p(Args({"--screenshot", shot.string()}));
   ASSERT_TRUE(p.Until("post 2")) << "the player reported no posts";
@@ -371,18 +423,11 @@ TEST_F(PlayerDisplayTest, MouseClicksSolveLevelOneAndTheEndingPageShows) {
   auto moves = Solve(stacks, capacity);
   ASSERT_FALSE(moves.empty()) << "no solution for " << *board;
 
-  // The window's id, for clicks that land in it wherever the window manager put it.
-  std::string idFile = (data_ / "window").string();
-  ASSERT_EQ(Shell("xdotool search --sync --onlyvisible --name '^Ringpeg$' > " + idFile), 0);
-  std::string window;
-  std::ifstream(idFile) >> window;
+  std::string window = Window();
   ASSERT_FALSE(window.empty());
-  auto click = [&](glm::vec2 screen) {
-    // Window coordinates run down from the top; the player's run up from the bottom.
-    int x = int(screen.x), y = 960 - int(screen.y);
-    return Shell("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
-               " click --window " + window + " 1");
-  };
+  auto click = [&](glm::vec2 screen) { return Click(window, screen); };
+  ASSERT_EQ(click(*tutorial), 0);
+  ASSERT_TRUE(p.Until("page tutorial hidden")) << "the tutorial's button did not close its page";
 
   for (auto [a, b] : moves) {
     ASSERT_EQ(click(r.postTaps[size_t(a)]), 0);
