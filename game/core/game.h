@@ -109,7 +109,8 @@ class Game : public rp::ComponentT<Game> {
   void SetUnlocked(int index);
   void UnlockRandom();
   void SelectSkin(int index, rp::Node* cell);
-  rp::Task Unlock(std::vector<int> lockedIndices);
+  // The reveal of a skin already stored: 20 hops from lockedIndices[index] onwards.
+  rp::Task Unlock(std::vector<int> lockedIndices, int index);
 
   // UI registry.
   void EstablishUI();
