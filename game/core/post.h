@@ -42,6 +42,7 @@ class Post {
   void Push(const HoopRef& b);
   void PutBack(const HoopRef& b) { Push(b); }
   void Project(const HoopRef& b) { projectedHoops.push_back(b); }
+  // At or over capacity: a post never takes more hoops than it holds, whatever its record says.
   bool Full() const { return !rp::rules::HasRoom(capacity, static_cast<int>(hoops.size() + projectedHoops.size())); }
   bool Empty() const { return hoops.empty() && projectedHoops.empty(); }
   // The rules' test on the resting hoops alone; whether the level is solved also asks that no

@@ -168,6 +168,8 @@ int RunAutoplay(rp::Runtime& rt, int levels, std::ostream& out) {
       status = 1;
       break;
     }
+    // A player sends the tutorial away before the first move.
+    if (driver.game().page("tutorial")->activeInHierarchy() && driver.PressButton("tutorial")) rt.Step();
     out << "level " << level << ": " << driver.BoardLine() << "\n";
     // The proven shortest solution; past the limits, the best one found.
     rp::rules::Solution plan = rp::rules::SolveBoard(Post::RestingBoard(), {10.0, size_t(32) << 20, 0});
