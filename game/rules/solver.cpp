@@ -467,8 +467,8 @@ struct Solver::Impl {
     return result;
   }
 
-  // A quick search for some short solution, keeping the best few positions at every depth. It
-  // gives the answer when the time runs out and ends the proof early when it meets the bound.
+  // A quick search for some short solution, keeping the best few positions at every depth: the
+  // answer when the time runs out before the proof.
   std::vector<Move> Beam(size_t width, size_t& bytes) {
     struct Node {
       uint32_t parent;
@@ -593,7 +593,7 @@ Solution Solver::Solve(const Board& board) {
   s.aborted = false;
   int start = Bound(s.shape, s.w);
   size_t beamBytes = 0;
-  std::vector<Move> best = s.Beam(256, beamBytes);
+  std::vector<Move> best;
   auto finish = [&](Solution::Status status, const std::vector<Move>& internal, int bound) {
     out.status = status;
     out.moves.clear();
@@ -619,7 +619,15 @@ Solution Solver::Solve(const Board& board) {
       std::reverse(s.path.begin(), s.path.end());
       return finish(Solution::Status::Proven, s.path, int(s.path.size()));
     }
-    if (s.aborted) return finish(Solution::Status::Unproven, best, threshold);
+    if (s.aborted) {
+      // Out of time: a quick search for some solution, in a fifth more of the budget.
+      double extra = std::max(0.05, limits_.seconds * 0.2);
+      s.deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(extra));
+      if (s.maxNodes) s.maxNodes = s.nodes + std::max<uint64_t>(limits_.maxPositions / 5, 1000);
+      s.Prepare(board, limits_.memoryBytes);
+      best = s.Beam(256, beamBytes);
+      return finish(Solution::Status::Unproven, best, threshold);
+    }
     if (!s.cutoff) return finish(Solution::Status::Unsolvable, {}, threshold);
     threshold = std::max(threshold + 1, r);
     if (!walked && threshold >= start + 4) {

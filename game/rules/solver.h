@@ -14,7 +14,8 @@
 namespace rp::rules {
 
 struct SolveLimits {
-  // Wall-clock time for one search; past it the answer is "unproven", never a guess.
+  // Wall-clock time for the proof; past it the answer is "unproven", never a guess, with the best
+  // solution a quick search finds in a fifth as long again.
   double seconds = 10.0;
   // The table of positions; the search runs in this much memory whatever the board.
   size_t memoryBytes = size_t(32) << 20;
@@ -30,7 +31,7 @@ struct Solution {
   // No solution has fewer moves than this (the length itself when proven).
   int bound = 0;
   uint64_t positions = 0;
-  // Memory the search held: the table and the beam of the quick first search.
+  // Memory the search held: the table, and the quick search's positions when it ran.
   size_t peakBytes = 0;
 };
 
