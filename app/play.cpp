@@ -25,7 +25,7 @@ rp::RuntimeOptions RuntimeOptionsFrom(const Options& o) {
   rp::RuntimeOptions r;
   if (!o.assetsDir.empty()) r.assetsDir = o.assetsDir;
   if (!o.sceneFile.empty()) r.sceneFile = o.sceneFile;
-  if (!o.dataDir.empty()) r.dataDir = o.dataDir;
+  if (o.dataDir) r.dataDir = *o.dataDir;
   if (o.seed) r.seed = *o.seed;
   r.beforeLoad = [level = o.level](rp::Runtime&) {
     game::ResetStaticState();
