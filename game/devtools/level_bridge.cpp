@@ -134,13 +134,19 @@ rp::Task Post(std::string path, std::string name) {
     Record(name, path, false, "not sent: " + bytes.error());
     co_return;
   }
-  rp::http::MultipartForm form;
-  form.AddFile("media", std::move(bytes.value()), std::filesystem::path(path).filename().string(),
-               "application/octet-stream");
-  form.AddText("media_name", name);
   std::string url = LevelBridge::Url();
   rp::Log("posting to: " + url);
-  std::shared_ptr<rp::http::HttpRequest> request = Client().PostForm(url, form);
+  std::shared_ptr<rp::http::HttpRequest> request;
+  {
+    // The form and the bytes read go as soon as the request holds its encoded body, so while the
+    // upload runs the file is in memory once, inside that body.
+    rp::http::MultipartForm form;
+    form.AddFile("media", std::move(bytes.value()), std::filesystem::path(path).filename().string(),
+                 "application/octet-stream");
+    bytes = rp::Error{""};
+    form.AddText("media_name", name);
+    request = Client().PostForm(url, form);
+  }
   // Named, not a temporary of the co_await expression: this compiler mishandles the lifetime of
   // such temporaries across the suspension and releases the request's capture twice.
   rp::WaitUntilAwaiter finished = rp::WaitUntil([request] { return request->Done(); });
