@@ -265,7 +265,14 @@ struct SettingsStore::Impl {
   // Reads what a file that cannot be opened for writing holds (a read-only folder or file), so
   // the game starts from the stored progress rather than from defaults.
   bool ReadOnlyCopy(const fs::path& path) {
-    for (const char* suffix : {"", "?immutable=1"}) {
+    // Without a WAL file there is nothing but the file to read, and an immutable open makes no
+    // -shm file; one made now would carry the file's read-only mode and block writes once the
+    // file itself is writable again.
+    std::error_code ec;
+    bool hasWal = fs::exists(WithSuffix(path, "-wal"), ec);
+    std::vector<const char*> suffixes{"?immutable=1"};
+    if (hasWal) suffixes.insert(suffixes.begin(), "");
+    for (const char* suffix : suffixes) {
       std::string uri = "file:" + UriPath(path) + suffix;
       if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
         sqlite3_busy_timeout(db, kBusyTimeoutMs);

@@ -167,7 +167,8 @@ TEST(SettingsStore, UnwritableFilesKeepProgressInMemoryAndWriteItBackOnceTheyCan
   };
   const Case cases[] = {
       {"read-only folder", mode(".", 0555), mode(".", 0755)},
-      {"read-only file", mode("settings.db", 0444), mode("settings.db", 0644)},
+      {"read-only file", mode("settings.db", 0444),
+       [](const fs::path& dir) { chmod((dir / "settings.db").c_str(), 0644); }},
       // The header is damaged while writes fail: the write-back moves the file aside and starts a new one.
       {"read-only file damaged meanwhile", mode("settings.db", 0444),
        [mode](const fs::path& dir) {
