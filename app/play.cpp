@@ -69,6 +69,10 @@ int RunPostLevel(const Options& o) {
     return 1;
   }
   rp::Runtime& rt = *started.value();
+  if (rt.dataDir().empty()) {
+    rp::LogError("level bridge: no data folder to upload from (--data-dir is empty); nothing is sent");
+    return 1;
+  }
   if (!o.bridgeUrl.empty()) game::LevelBridge::SetEndpoint(o.bridgeUrl);
   game::LevelBridge::SetDataFolder(rt.dataDir());
   game::Util::PostLevel(*o.postLevel);
