@@ -427,6 +427,36 @@ struct SettingsStore::Impl {
     return rc == SQLITE_DONE;
   }
 
+  // All or none, in the file and in memory alike: a caller that writes several values together
+  // acts on them only when they hold.
+  bool PutTogether(const std::vector<std::pair<std::string, Row>>& rows) {
+    std::vector<std::optional<Row>> before;
+    for (const auto& [key, row] : rows) {
+      before.push_back(Known(key));
+      mirror[key] = row;
+    }
+    if (file.empty()) return true;
+    std::string why;
+    if (!saving) {
+      if (WriteBack()) return true;
+      why = file.string() + " takes no writes";
+    } else if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+      why = "starting the write failed: " + Message();
+    } else {
+      bool ok = true;
+      for (const auto& [key, row] : rows) ok = ok && Write(key, row);
+      if (ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+      why = "the write failed: " + Message();
+      sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    for (size_t i = 0; i < rows.size(); ++i) {
+      if (before[i]) mirror[rows[i].first] = *before[i];
+      else mirror.erase(rows[i].first);
+    }
+    LogError("settings: writing " + std::to_string(rows.size()) + " keys together: " + why + "; none of them is kept");
+    return false;
+  }
+
   // True once the value is in the file. Either way the value holds for the rest of the run.
   bool Put(std::string_view key, Row row) {
     mirror[std::string(key)] = row;
@@ -533,6 +563,19 @@ bool SettingsStore::SetString(std::string_view key, std::string_view value) {
   row.type = SQLITE_TEXT;
   row.text = std::string(value);
   return impl_->Put(key, std::move(row));
+}
+
+bool SettingsStore::SetInts(std::initializer_list<std::pair<std::string_view, int32_t>> values) {
+  AssertUsable();
+  std::vector<std::pair<std::string, Row>> rows;
+  for (const auto& [key, value] : values) {
+    Row row;
+    row.kind = Kind::Int;
+    row.type = SQLITE_INTEGER;
+    row.integer = value;
+    rows.emplace_back(std::string(key), row);
+  }
+  return impl_->PutTogether(rows);
 }
 
 SettingsOpenResult SettingsStore::OpenResult() const { return impl_->result; }
