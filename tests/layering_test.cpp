@@ -27,7 +27,7 @@ const std::vector<Layer> kLayers = {
     {"plugins/", {"plugins/", "engine/"}},
     {"game/", {"game/", "engine/", "plugins/", "formats/"}},
     {"app/", {"app/", "game/", "engine/", "plugins/", "formats/"}},
-    {"tools/", {"tools/", "game/rules/", "formats/"}},
+    {"tools/", {"tools/", "game/rules/", "formats/", "engine/"}},
 };
 
 bool StartsWith(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
