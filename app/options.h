@@ -21,6 +21,10 @@ struct Options {
   std::string screenshot;
   std::string bridgeUrl;
   std::optional<int> postLevel;
+  // Window size in points; unset is the platform's portrait default.
+  std::optional<std::pair<int, int>> windowSize;
+  // Levels shown in turn in one window, each for `frames` frames (tools and screenshots).
+  std::vector<int> visit;
 };
 
 struct ParseResult {

@@ -17,6 +17,7 @@
 #include "game/components/animated.h"
 #include "game/components/mask_follow.h"
 #include "game/components/tutorial_finger.h"
+#include "game/core/board_camera.h"
 #include "game/core/game.h"
 #include "game/core/util.h"
 #include "game/core/utility.h"
@@ -65,6 +66,7 @@ void RegisterComponents(rp::ComponentRegistry& registry) {
   registry.Register<Animato>();
   registry.Register<MaskFollow>();
   registry.Register<TutorialFinger>();
+  registry.Register<BoardCamera>();
   registry.Register<Ads>();
 }
 

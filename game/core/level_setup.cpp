@@ -2,6 +2,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
+#include "game/core/board_camera.h"
 #include "game/core/game.h"
 #include "game/core/util.h"
 #include "game/motion/node_extension.h"
@@ -105,6 +106,8 @@ void Game::StartLevel() {
     Post::Create(positions[i], vials[i], static_cast<int>(record->vialContents[i].size()));
 
   text("level#", "level " + std::to_string(n));
+  // The scene's camera suits no board in particular: every board is framed to the screen.
+  if (BoardCamera* framing = BoardCamera::Find(scene())) framing->Fit();
 }
 
 }  // namespace game

@@ -3,6 +3,7 @@
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigid_body.h"
 #include "game/components/animated.h"
+#include "game/core/board_camera.h"
 #include "game/core/game.h"
 #include "game/core/util.h"
 #include "game/feedback/haptics.h"
@@ -58,7 +59,8 @@ void Game::OnFrame() {
         HoopRef h = p->Pop();
         activeHoops.push_back(h);
         NE::Orphan(h->go.get());
-        h->startingPostPosition = h->go->position();
+        // A drag carries the hoop from where it floats, above its post.
+        h->startingPostPosition = LiftTarget(p->go.get(), h->go.get());
         h->startingPointPosition = {0, 0, 0};
         OutOfPost(p, h);
         activePost = p;
@@ -119,7 +121,8 @@ void Game::OnFrame() {
 }
 
 void Game::OutOfPost(const PostRef& post, const HoopRef& hoop) {
-  glm::vec3 target = hoop->go->position() + glm::vec3(0, 0, -1.5f);
+  // Up and clear of the post's top, so the player sees which hoop is in hand.
+  glm::vec3 target = LiftTarget(post->go.get(), hoop->go.get());
   NE::To(hoop->go, target, 0.1f, -1, Motion::SMOOTH,
          [post, hoop] {
            HapticMed();

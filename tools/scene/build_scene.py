@@ -46,10 +46,12 @@ def shape(name, primitive, colour, pos, rot=None, scale=None, glossiness=0.5, **
 
 # ---------------------------------------------------------------- board
 
-# The camera looks along +z, a little down onto the board, from far enough that a board of five
-# posts per row fits a 9:21 portrait screen.
+# The camera looks along +z, a little down onto the board. Its position here is only where it
+# starts: BoardCamera frames each board to the screen's shape, between the top bar and the
+# bottom buttons (the canvas node "board area").
 CAMERA = node("Main Camera", pos=[0, 4.6, -16.2], rot=[15, 0, 0], components=[
-    {"type": "Camera", "fieldOfView": 60, "nearClip": 0.3, "farClip": 100, "backgroundColor": rgba("#2B3A67")}])
+    {"type": "Camera", "fieldOfView": 60, "nearClip": 0.3, "farClip": 100, "backgroundColor": rgba("#2B3A67")},
+    {"type": "BoardCamera", "margin": 0.04}])
 
 PLATFORM = node("platform", pos=[0, 0.5, 1.2], layer=11, components=[
     mesh("quad", size=[40, 30]), renderer(rgba("#3D5290"), 0.1, texture="background"),
@@ -292,10 +294,16 @@ TUTORIAL = page("tutorial page", active=False, colour=[0, 0, 0, 0.6], raycast=Tr
     button("tutorial", "button_green", (0.5, 0.5), (0, -300), (520, 180), "got it", 72),
 ])
 
+# The free space the board is framed into: below the top bar, above the bottom buttons.
+TOP_BAR, BOTTOM_BAR = 215, 255
+BOARD_AREA = node("board area", components=[
+    {"type": "UIRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [-40, -(TOP_BAR + BOTTOM_BAR)],
+     "anchoredPosition": [0, (BOTTOM_BAR - TOP_BAR) / 2]}])
+
 GEM = node("gemobject", components=[rect((0.5, 0.5), (6000, 6000), (90, 90)), image("gem", WHITE, False)])
 
 CANVAS = node("Canvas", components=[{"type": "Canvas", "camera": "/Main Camera", "planeDistance": 12}], children=[
-    STORE, GAME_PAGE, ENDING, SETTINGS, TUTORIAL, GEM])
+    BOARD_AREA, STORE, GAME_PAGE, ENDING, SETTINGS, TUTORIAL, GEM])
 
 # ---------------------------------------------------------------- the game
 
