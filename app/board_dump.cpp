@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "engine/physics/physics_world.h"
 #include "engine/platform/runtime.h"
 #include "engine/render/camera.h"
 #include "engine/render/mesh_renderer.h"
@@ -105,6 +106,17 @@ void BoardDump::Final() {
   if (game::BoardCamera* framing = game::BoardCamera::Find(rt_.scene())) {
     rp::Rect2 a = framing->PlayArea();
     out_ << "area " << a.min.x << " " << a.min.y << " " << a.max().x << " " << a.max().y << "\n";
+  }
+  // Whether the backing plane is behind every corner of the window.
+  {
+    glm::vec2 px = cam->pixelSize();
+    auto& physics = rt_.scene().Service<rp::PhysicsWorld>();
+    bool covers = true;
+    for (glm::vec2 c : {glm::vec2(0.5f), glm::vec2(px.x - 0.5f, 0.5f), glm::vec2(0.5f, px.y - 0.5f), px - 0.5f}) {
+      auto hit = physics.Raycast(cam->ScreenPointToRay(c), 1000, 1u << 11);
+      covers = covers && hit && hit->node->name() == "platform";
+    }
+    out_ << "background " << (covers ? "covers" : "misses") << "\n";
   }
   for (size_t i = 0; i < game::Post::pool.size(); ++i) {
     rp::Node* n = game::Post::pool[i]->go.get();

@@ -213,10 +213,11 @@ def image(sprite, colour=WHITE, raycast=True):
     return {"type": "Image", "sprite": sprite, "color": colour, "raycastTarget": raycast}
 
 
-def label(name, text, size, anchor=(0.5, 0.5), pos=(0, 0), box=(600, 120), colour=WHITE, align="middleCenter", rich=False):
+def label(name, text, size, anchor=(0.5, 0.5), pos=(0, 0), box=(600, 120), colour=WHITE, align="middleCenter", rich=False,
+          fit=False):
     return node(name, components=[rect(anchor, pos, box),
                                   {"type": "RichText" if rich else "Text", "text": text, "fontSize": size, "color": colour,
-                                   "alignment": align, "bold": True, "outline": True}])
+                                   "alignment": align, "bold": True, "outline": True, "bestFit": fit}])
 
 
 def button(name, sprite, anchor, pos, size, text=None, text_size=60, extra=None, colour=WHITE, children=None):
@@ -245,10 +246,19 @@ for k in range(9):
             node("lock", components=[rect((0.5, 0.5), (80, -80), (90, 90)), image("lock", WHITE, False)]),
         ]))
 
+
+# The top bar on a 1080-wide canvas, the narrowest there is: the menu (35 to 185), the level label
+# (300 to 680, between the menu and the count), the count (720 to 935, against its icon) and the
+# gem icon (945 to 1035). Label and count shrink to fit their boxes, so "level 9999" and "999999"
+# never meet.
+def gem_counter(key):
+    return [node("_gem icon" + key, components=[rect(TOP_RIGHT, (-90, -110), (90, 90)), image("gem", WHITE, False)]),
+            label("_gemcount" + key, "0", 72, TOP_RIGHT, (-252, -110), (215, 110), align="middleRight", fit=True)]
+
+
 STORE = page("store page", active=False, colour=rgba("#22305A"), sprite="panel", raycast=True, children=[
     button("home", "home", TOP_LEFT, (110, -110), (150, 150)),
-    node("_gem icon_store", components=[rect(TOP_RIGHT, (-90, -110), (100, 100)), image("gem", WHITE, False)]),
-    label("_gemcount_store", "0", 72, TOP_RIGHT, (-290, -110), (260, 110), align="middleRight"),
+    *gem_counter("_store"),
     node("_headerpaper", components=[rect(TOP, (0, -360), (380, 380)), image("cell_0", WHITE, False)]),
     node("_grid", components=[rect((0.5, 0.5), (0, -120), (900, 900)), image("", [0, 0, 0, 0], False)], children=cells),
     button("unlock random", "button_green", BOTTOM, (-235, 230), (420, 170), "300", 64, [{"type": "Pulsar", "speed": 0, "max": 0.1, "min": 1}],
@@ -261,9 +271,8 @@ STORE = page("store page", active=False, colour=rgba("#22305A"), sprite="panel",
 
 GAME_PAGE = page("game page", active=True, children=[
     button("burger", "burger", TOP_LEFT, (110, -110), (150, 150)),
-    label("_level#", "level 1", 96, TOP, (0, -115), (640, 150)),
-    node("_gem icon", components=[rect(TOP_RIGHT, (-90, -110), (100, 100)), image("gem", WHITE, False)]),
-    label("_gemcount", "0", 72, TOP_RIGHT, (-290, -110), (260, 110), align="middleRight"),
+    label("_level#", "level 1", 96, TOP, (-50, -115), (380, 150), fit=True),
+    *gem_counter(""),
     button("reset", "reset", BOTTOM_LEFT, (120, 150), (170, 170)),
     button("store", "store", BOTTOM, (0, 150), (230, 170)),
     button("skip", "skip", BOTTOM_RIGHT, (-120, 150), (170, 170)),

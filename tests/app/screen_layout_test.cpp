@@ -1,0 +1,165 @@
+// The player's screens on phones of every shape, in real windows on a private Xvfb: where the
+// board, the top bar and the ending page fall, read from --dump-board and checked against the
+// screenshots.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <glm/glm.hpp>
+
+#include "engine/prefs/settings_store.h"
+#include "tests/support/player_process.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/xvfb.h"
+
+namespace {
+
+using namespace rp::testing;
+
+// The dump's lines, cut into one report per visited level.
+std::vector<std::pair<int, Report>> PerLevel(const std::vector<std::string>& lines) {
+  std::vector<std::pair<int, Report>> out;
+  std::vector<std::string> part;
+  int level = -1;
+  auto flush = [&] {
+    if (level >= 0) out.emplace_back(level, Parse(part));
+    part.clear();
+  };
+  for (const std::string& l : lines) {
+    if (l.rfind("level ", 0) == 0) {
+      flush();
+      level = std::stoi(l.substr(6));
+    }
+    part.push_back(l);
+  }
+  flush();
+  return out;
+}
+
+Box Union(const std::vector<Box>& boxes) {
+  Box u = boxes.front();
+  for (const Box& b : boxes) {
+    u.lo = glm::min(u.lo, b.lo);
+    u.hi = glm::max(u.hi, b.hi);
+  }
+  return u;
+}
+
+bool Inside(const Box& outer, const Box& b, float slack = 1) {
+  return b.lo.x >= outer.lo.x - slack && b.lo.y >= outer.lo.y - slack && b.hi.x <= outer.hi.x + slack &&
+         b.hi.y <= outer.hi.y + slack;
+}
+
+bool Overlap(const Box& a, const Box& b) {
+  return a.lo.x < b.hi.x && b.lo.x < a.hi.x && a.lo.y < b.hi.y && b.lo.y < a.hi.y;
+}
+
+class ScreenLayoutTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(xvfb_.ok()) << "Xvfb did not start";
+    KeepGlDriverLoadedInChildren();
+  }
+  std::vector<std::string> Args(std::vector<std::string> extra) {
+    std::vector<std::string> a = {"--seed", "3", "--data-dir", (data_ / "data").string(), "--dump-board"};
+    a.insert(a.end(), extra.begin(), extra.end());
+    return a;
+  }
+  Xvfb xvfb_;
+  TempDir data_;
+};
+
+// Portrait phones from narrow to wide, a tall one, and landscape windows; boards of 3 to 14 posts.
+TEST_F(ScreenLayoutTest, EveryBoardFillsTheFreeSpaceOfEveryScreen) {
+  const std::vector<glm::ivec2> sizes = {{360, 960}, {432, 960}, {540, 960}, {1080, 1920}, {960, 540}, {1080, 608}};
+  const std::string levels = "1,13,20,60,110";
+  const glm::vec3 postTone(0.914f, 0.863f, 0.788f);
+  for (glm::ivec2 size : sizes) {
+    std::string name = std::to_string(size.x) + "x" + std::to_string(size.y);
+    SCOPED_TRACE(name);
+    auto shot = data_ / (name + ".png");
+    Player p(Args({"--window-size", name, "--visit", levels, "--frames", "8", "--screenshot", shot.string()}));
+    ASSERT_EQ(p.Wait(std::chrono::seconds(60)), 0) << "the player failed";
+    auto reports = PerLevel(p.lines());
+    ASSERT_EQ(reports.size(), 5u);
+    for (auto& [level, r] : reports) {
+      SCOPED_TRACE("level " + std::to_string(level));
+      ASSERT_TRUE(r.area);
+      ASSERT_FALSE(r.postBoxes.empty());
+      ASSERT_EQ(r.lifts.size(), r.postBoxes.size());
+      EXPECT_EQ(r.backgroundCovers, std::optional<bool>(true)) << "a corner of the window shows past the background";
+      const Box area = *r.area;
+      std::vector<Box> board = r.postBoxes;
+      board.insert(board.end(), r.hoopBoxes.begin(), r.hoopBoxes.end());
+      for (const Box& b : board)
+        EXPECT_TRUE(Inside(area, b)) << "a post or hoop at " << b.lo.x << "," << b.lo.y << " .. " << b.hi.x << "," << b.hi.y
+                                     << " leaves the free space " << area.lo.x << "," << area.lo.y << " .. " << area.hi.x
+                                     << "," << area.hi.y;
+      for (glm::vec2 lift : r.lifts) {
+        EXPECT_TRUE(area.Contains(lift)) << "a lifted hoop would leave the free space at " << lift.x << "," << lift.y;
+        board.push_back(Box{lift, lift});
+      }
+      Box u = Union(board);
+      glm::vec2 fill = (u.hi - u.lo) / (area.hi - area.lo);
+      EXPECT_GE(std::max(fill.x, fill.y), 0.8f) << "the board fills " << fill.x << " of the width and " << fill.y
+                                                << " of the height";
+
+      // The picture agrees: the posts' tops show in the post's colour where the dump puts them.
+      Image im = LoadPng(VisitShot(shot, level));
+      ASSERT_EQ(im.w, size.x);
+      ASSERT_EQ(im.h, size.y);
+      int seen = 0;
+      for (glm::vec2 top : r.postTops) seen += SameHue(im.At(top), postTone) ? 1 : 0;
+      EXPECT_GE(seen, int(r.postTops.size()) / 2) << "too few posts drawn where the dump puts them";
+    }
+  }
+}
+
+TEST_F(ScreenLayoutTest, TopBarLabelAndGemCounterNeverMeetOnTheNarrowestPhone) {
+  ASSERT_TRUE(rp::SettingsStore::Open(data_ / "data").SetInt("gemcount", 999999));
+  auto shot = data_ / "top.png";
+  Player p(Args({"--window-size", "360x960", "--level", "9999", "--frames", "20", "--screenshot", shot.string()}));
+  ASSERT_EQ(p.Wait(std::chrono::seconds(60)), 0);
+  Report r = Parse(p.lines());
+  auto label = FindText(r, "level 9999");
+  auto gems = FindText(r, "999999");
+  ASSERT_TRUE(label && gems);
+  auto icon = std::find_if(r.images.begin(), r.images.end(), [&](auto& i) {
+    return i.first == "gem" && i.second.lo.y > label->lo.y - 40;
+  });
+  ASSERT_NE(icon, r.images.end()) << "no gem icon in the top bar";
+  EXPECT_FALSE(Overlap(*label, *gems));
+  EXPECT_FALSE(Overlap(*label, icon->second));
+  EXPECT_FALSE(Overlap(icon->second, *gems));
+
+  // Both are drawn, and no letter spills out of its box towards the other.
+  Image im = LoadPng(shot);
+  EXPECT_GT(WhiteShare(im, *label), 0.04f);
+  EXPECT_GT(WhiteShare(im, *gems), 0.03f);
+  // The letters' own extents, from the picture: white columns in the bar's band.
+  auto whiteColumns = [&](const Box& box, float& first, float& last) {
+    first = 1e9f;
+    last = -1e9f;
+    for (float x = std::max(0.0f, box.lo.x); x <= std::min(float(im.w - 1), box.hi.x); x += 1)
+      for (float y = box.lo.y; y <= box.hi.y; y += 1) {
+        glm::vec3 c = im.At({x, y});
+        if (c.r > 0.9f && c.g > 0.9f && c.b > 0.9f) {
+          first = std::min(first, x);
+          last = std::max(last, x);
+        }
+      }
+  };
+  float labelFirst, labelLast, gemsFirst, gemsLast;
+  Box labelBand{{label->lo.x, label->lo.y}, {label->hi.x, label->hi.y}};
+  labelBand.hi.x = std::min(label->hi.x, gems->lo.x - 1);
+  whiteColumns(labelBand, labelFirst, labelLast);
+  Box gemsBand = *gems;
+  gemsBand.lo.x = std::max(gems->lo.x, label->hi.x + 1);
+  gemsBand.hi.x = std::min(gems->hi.x, icon->second.lo.x - 1);
+  whiteColumns(gemsBand, gemsFirst, gemsLast);
+  EXPECT_GE(gemsFirst - labelLast, 4) << "the level label ends at x " << labelLast << " and the count starts at " << gemsFirst;
+  EXPECT_LT(gemsLast, icon->second.lo.x) << "the count runs into the gem icon";
+}
+
+}  // namespace
