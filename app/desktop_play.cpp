@@ -16,6 +16,7 @@
 #include "engine/render/gl/renderer.h"
 #include "game/core/game.h"
 #include "game/core/util.h"
+#include "game/devtools/autoplay.h"
 #include "game/registration.h"
 #include "plugins/ads/ad_sdk.h"
 #include "game/ads/ad_broker.h"
@@ -34,9 +35,9 @@ int NoDisplay(const std::string& why) {
 }
 
 // "shots/board.png" for level 13 is "shots/board-13.png".
-std::string VisitShotName(const std::string& file, int level) {
+std::string VisitShotName(const std::string& file, const std::string& step) {
   std::filesystem::path p(file);
-  return (p.parent_path() / (p.stem().string() + "-" + std::to_string(level) + p.extension().string())).string();
+  return (p.parent_path() / (p.stem().string() + "-" + step + p.extension().string())).string();
 }
 
 }  // namespace
@@ -157,16 +158,25 @@ int RunWindow(const Options& o, rp::RuntimeOptions ropts) {
         // One window, several boards: each level is started as a player's restart would.
         def.frames = o.frames.value_or(30);
         bool first = true;
-        for (int level : o.visit) {
-          game::Util::Int("level", level);
-          // The first level is the one the game starts with; later ones are restarts.
-          if (!first)
-            if (rp::Node* n = rt.scene().Find("Game"))
-              if (auto* gm = n->GetComponent<game::Game>()) gm->StartLevel();
+        game::BoardDriver driver(rt);
+        for (const std::string& step : o.visit) {
+          std::string shot;
+          if (step == "solve" || step == "store" || step == "pause") {
+            bool done = step == "solve" ? game::SolveCurrentLevel(rt) : driver.PressButton(step == "store" ? "store" : "burger");
+            if (!done) rp::LogWarning("--visit: " + step + " did not work out here");
+            shot = VisitShotName(o.screenshot, std::to_string(game::Util::GInt("level", 1)) + "-" + step);
+          } else {
+            game::Util::Int("level", std::stoi(step));
+            // The first level is the one the game starts with; later ones are restarts.
+            if (!first)
+              if (rp::Node* n = rt.scene().Find("Game"))
+                if (auto* gm = n->GetComponent<game::Game>()) gm->StartLevel();
+            shot = VisitShotName(o.screenshot, step);
+          }
           first = false;
           int ran = rp::RunDesktop(rt, window, renderer, def);
           if (dump) dump->Final();
-          if (screenshot) shoot(VisitShotName(o.screenshot, level), ran);
+          if (screenshot) shoot(shot, ran);
           if (ran < def.frames) break;
         }
       }

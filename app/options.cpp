@@ -30,8 +30,9 @@ std::string Usage() {
          "  --post-level N    upload level N's files to the development level bridge\n"
          "  --bridge-url URL  the development level bridge (scheme, host and port)\n"
          "  --window-size WxH open the window at this size (540x960)\n"
-         "  --visit N,N,...   show these levels in turn, each for --frames frames (30), with --dump-board\n"
-         "                    and --screenshot for each (the level number goes into the file name)\n";
+         "  --visit STEPS     show steps in turn, each for --frames frames (30), with --dump-board and\n"
+         "                    --screenshot for each (named after the step): a level number starts it,\n"
+         "                    solve plays the level to its end, store and pause press those buttons\n";
 }
 
 ParseResult ParseOptions(const std::vector<std::string>& args) {
@@ -99,15 +100,16 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       if (ok) o.windowSize = std::pair{w, h};
     } else if (a == "--visit") {
       std::string v;
-      ok = text(v, "a list of levels such as 1,13,20");
+      ok = text(v, "steps such as 1,solve,store");
       for (size_t at = 0; ok && at <= v.size();) {
         size_t comma = std::min(v.find(',', at), v.size());
+        std::string step = v.substr(at, comma - at);
         int level = 0;
-        if (!ParseNumber(v.substr(at, comma - at), level) || level < 1) {
-          r.error = a + ": not a list of levels such as 1,13,20: " + v;
-          ok = false;
+        if ((ParseNumber(step, level) && level >= 1) || step == "solve" || step == "store" || step == "pause") {
+          o.visit.push_back(step);
         } else {
-          o.visit.push_back(level);
+          r.error = a + ": not steps such as 1,solve,store: " + v;
+          ok = false;
         }
         at = comma + 1;
       }

@@ -23,8 +23,10 @@ struct Options {
   std::optional<int> postLevel;
   // Window size in points; unset is the platform's portrait default.
   std::optional<std::pair<int, int>> windowSize;
-  // Levels shown in turn in one window, each for `frames` frames (tools and screenshots).
-  std::vector<int> visit;
+  // Steps shown in turn in one window, each for `frames` frames (tools and screenshots): a level
+  // number starts that level, "solve" plays the current one to its end, "store" and "pause"
+  // press those buttons.
+  std::vector<std::string> visit;
 };
 
 struct ParseResult {

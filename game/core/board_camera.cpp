@@ -6,6 +6,7 @@
 #include "engine/core/scene.h"
 #include "engine/render/camera.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/render/particles.h"
 #include "engine/ui/canvas.h"
 #include "game/core/hoop.h"
 #include "game/core/post.h"
@@ -148,6 +149,7 @@ void BoardCamera::Fit() {
     // No board, or one hidden behind a page: nothing to frame until it shows again.
     if (Post::pool.empty()) node()->SetPosition(homePosition_);
     CoverWithPlatform();
+    SpreadConfetti();
     screen_ = px;
     board_ = nullptr;
     posts_ = 0;
@@ -198,6 +200,7 @@ void BoardCamera::Fit() {
   }
   node()->SetPosition(look - fwd * depth);
   CoverWithPlatform();
+  SpreadConfetti();
   // The canvas hangs in front of the camera: it follows at once, not a frame late.
   if (rp::Node* canvasNode = scene().Find("Canvas"))
     if (auto* canvas = canvasNode->GetComponent<rp::Canvas>()) canvas->UpdateLayout();
@@ -222,6 +225,32 @@ void BoardCamera::CoverWithPlatform() {
   glm::vec2 factor = glm::max(need / platformSize_, glm::vec2(1));
   p->SetPosition({(lo.x + hi.x) * 0.5f, (lo.y + hi.y) * 0.5f, z});
   p->SetLocalScale({platformScale_.x * factor.x, platformScale_.y * factor.y, platformScale_.z});
+}
+
+}  // namespace game
+
+namespace game {
+
+void BoardCamera::SpreadConfetti() {
+  rp::Node* holder = scene().Find("confettis");
+  auto* cam = node()->GetComponent<rp::Camera>();
+  if (!holder || !cam) return;
+  // Close enough that a burst's reach is a good share of the screen's smaller side.
+  float aspect = cam->aspect();
+  float perDepth = std::tan(glm::radians(cam->fieldOfView) * 0.5f);
+  float depth = 2.2f / (perDepth * std::min(aspect, 1.0f));
+  glm::vec2 half(perDepth * depth * aspect, perDepth * depth);
+  glm::quat rot = node()->rotation();
+  holder->SetPosition(node()->position() + rot * glm::vec3(0, -half.y * 0.45f, depth));
+  holder->SetRotation(rot);
+  for (int i = 0; i < 3; ++i) {
+    rp::Node* c = NE::Child(holder, "c" + std::to_string(i));
+    if (!c) continue;
+    c->SetLocalPosition({(i - 1) * half.x * 0.6f, 0, 0});
+    // Fast enough to reach the top of the screen before falling back through it.
+    if (auto* burst = c->GetComponent<rp::ParticleBurst>())
+      burst->speed = std::sqrt(2 * burst->gravity * half.y * 1.8f);
+  }
 }
 
 }  // namespace game

@@ -4,7 +4,8 @@
 // post included, fills the free space between the top bar and the bottom buttons as far as it
 // fits. The camera keeps the scene's rotation and field of view; the scene's position is where
 // it starts from and where it goes back to when there is no board. The backing plane "platform"
-// is moved and stretched to cover the whole view, so no corner of the window shows past it.
+// is moved and stretched to cover the whole view, so no corner of the window shows past it, and
+// the confetti bursts are set out in front of the camera across the screen's width.
 #include <vector>
 
 #include "engine/core/component.h"
@@ -57,6 +58,7 @@ class BoardCamera : public rp::ComponentT<BoardCamera> {
 
  private:
   void CoverWithPlatform();
+  void SpreadConfetti();
 
   bool captured_ = false;
   glm::vec3 homePosition_{0};

@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 #include <glm/glm.hpp>
 
+#include <fstream>
+
 #include "engine/prefs/settings_store.h"
+#include "formats/nrbf/level.h"
 #include "tests/support/player_process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/xvfb.h"
@@ -160,6 +163,51 @@ TEST_F(ScreenLayoutTest, TopBarLabelAndGemCounterNeverMeetOnTheNarrowestPhone) {
   whiteColumns(gemsBand, gemsFirst, gemsLast);
   EXPECT_GE(gemsFirst - labelLast, 4) << "the level label ends at x " << labelLast << " and the count starts at " << gemsFirst;
   EXPECT_LT(gemsLast, icon->second.lo.x) << "the count runs into the gem icon";
+}
+
+// A board that is solved as it starts, in three rows of three full posts: the ending comes at once,
+// with every hoop still on the board for the first second.
+void WriteSolvedPack(const std::filesystem::path& dir) {
+  std::filesystem::create_directories(dir / "levels");
+  std::filesystem::copy_file(std::filesystem::path(RINGPEG_ASSETS) / "scene.json", dir / "scene.json");
+  rp::nrbf::Level level;
+  for (int row = 0; row < 3; ++row)
+    for (int col = 0; col < 3; ++col) {
+      level.vialContents.push_back(std::vector<int32_t>(4, row * 3 + col));
+      level.vialPositions.push_back({(col - 1) * 1.65f, (1 - row) * 2.2f});
+    }
+  auto bytes = rp::nrbf::WriteLevel(level);
+  std::ofstream(dir / "levels" / "data1.bytes", std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+TEST_F(ScreenLayoutTest, EndingPageKeepsItsHeadingAndCounterOffTheBoard) {
+  auto assets = data_ / "assets";
+  WriteSolvedPack(assets);
+  for (std::string size : {"360x960", "1080x608"}) {
+    SCOPED_TRACE(size);
+    auto shot = data_ / ("ending-" + size + ".png");
+    // 40 frames: the ending shows from 0.4 s, the first hoop turns into a gem at 1 s.
+    Player p(Args({"--assets", assets.string(), "--level", "1", "--window-size", size, "--frames", "40", "--screenshot",
+                   shot.string()}));
+    ASSERT_EQ(p.Wait(std::chrono::seconds(60)), 0);
+    Report r = Parse(p.lines());
+    ASSERT_TRUE(r.pagesShown.count("ending")) << "the solved board brought no ending page";
+    ASSERT_EQ(r.hoopBoxes.size(), 36u) << "every hoop should still be on the board";
+    std::vector<std::pair<std::string, Box>> content;
+    for (const char* t : {"Level complete", "0"})
+      if (auto b = FindText(r, t)) content.emplace_back(t, *b);
+    Image im = LoadPng(shot);
+    // The gem template waits far off the screen; the icon is the gem on it.
+    for (auto& [sprite, box] : r.images)
+      if (sprite == "gem" && box.hi.x > 0 && box.lo.x < im.w && box.hi.y > 0 && box.lo.y < im.h)
+        content.emplace_back("gem icon", box);
+    ASSERT_EQ(content.size(), 3u) << "the heading, the counter (no gem has landed yet) and the gem icon";
+    for (auto& [what, box] : content)
+      for (const Box& hoop : r.hoopBoxes)
+        EXPECT_FALSE(Overlap(box, hoop)) << what << " covers a hoop at " << hoop.lo.x << "," << hoop.lo.y;
+    EXPECT_GT(WhiteShare(im, content[0].second), 0.04f) << "the heading is not drawn";
+  }
 }
 
 }  // namespace

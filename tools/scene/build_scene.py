@@ -283,11 +283,13 @@ GAME_PAGE = page("game page", active=True, children=[
                                    {"type": "Pulsar", "speed": 0.5, "max": 0.25, "min": 1}]),
 ])
 
-ENDING = page("ending page", active=False, colour=[0.05, 0.08, 0.2, 0.35], children=[
-    label("_headline", "Level complete!", 120, (0.5, 0.5), (0, 420), (1000, 200)),
-    node("_gem icon alt", components=[rect((0.5, 0.5), (0, 120), (200, 200)), image("gem", WHITE, False)]),
-    label("_gemcount_ending", "0", 84, (0.5, 0.5), (0, -40), (400, 120)),
-    button("nextlevel", "button_green", (0.5, 0.5), (0, -520), (560, 200), "next level", 72),
+# The ending keeps to the bands the board leaves free: the heading and the gem counter the gems
+# fly to in the top bar, the next-level button in the bottom one; the board between them is dimmed.
+ENDING = page("ending page", active=False, colour=[0.05, 0.08, 0.2, 0.55], children=[
+    label("_headline", "Level complete!", 84, TOP, (0, -72), (1000, 110), fit=True),
+    node("_gem icon alt", components=[rect(TOP, (-60, -170), (80, 80)), image("gem", WHITE, False)]),
+    label("_gemcount_ending", "0", 64, TOP, (75, -170), (180, 80), align="middleLeft", fit=True),
+    button("nextlevel", "button_green", BOTTOM, (0, 140), (600, 190), "next level", 72),
 ])
 
 SETTINGS = page("settings page", active=False, colour=[0, 0, 0, 0.6], raycast=True, children=[
