@@ -18,6 +18,7 @@
 #include "game/components/mask_follow.h"
 #include "game/components/tutorial_finger.h"
 #include "game/core/board_camera.h"
+#include "game/ui/back_key.h"
 #include "game/core/game.h"
 #include "game/core/util.h"
 #include "game/core/utility.h"
@@ -67,6 +68,7 @@ void RegisterComponents(rp::ComponentRegistry& registry) {
   registry.Register<MaskFollow>();
   registry.Register<TutorialFinger>();
   registry.Register<BoardCamera>();
+  registry.Register<BackKey>();
   registry.Register<Ads>();
 }
 

@@ -46,6 +46,8 @@ bool Input::AnyFingerDown() const {
 }
 
 void Input::Publish(float deltaTime) {
+  backPressed_ = backStaged_;
+  backStaged_ = false;
   touches_.clear();
   bool wasHeld = pointer_.held;
   pointer_.down = pointer_.up = false;

@@ -118,7 +118,8 @@ bool DesktopWindow::PumpEvents(Input& input, const std::function<bool()>& overla
         pointer = false;
         break;
       case SDL_KEYDOWN:
-        if (e.key.keysym.sym == SDLK_ESCAPE) keepRunning = false;
+        // Escape is the phone's back key: the game decides what it closes, and when to quit.
+        if (e.key.keysym.sym == SDLK_ESCAPE && !e.key.repeat) input.PressBack();
         pointer = false;
         break;
       case SDL_WINDOWEVENT:
@@ -219,6 +220,7 @@ int RunDesktop(Runtime& runtime, DesktopWindow& window, gl::Renderer& renderer, 
     if (def.fixedStep) runtime.Step();
     else runtime.Step(dt);
     ++frames;
+    if (runtime.input().quitRequested()) break;
     const gl::ScreenOverlay* overlay = def.overlay ? def.overlay() : nullptr;
     renderer.Draw(scene, px, overlay);
     if (def.afterFrame) def.afterFrame(frames);

@@ -3,7 +3,9 @@
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "game/ads/ads_manager.h"
+#include "engine/ui/image.h"
 #include "game/core/game.h"
+#include "game/core/util.h"
 #include "game/motion/node_extension.h"
 
 namespace game {
@@ -21,6 +23,14 @@ std::optional<int> CellIndex(const std::string& name) {
   auto [end, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), value);
   if (ec != std::errc() || end != piece.data() + piece.size() || piece.empty()) return std::nullopt;
   return value;
+}
+
+// The pause page's vibration switch shows the stored choice ("vibration", on unless set to 0).
+void ShowVibration(Game& g) {
+  bool on = Util::GInt("vibration", 1) != 0;
+  g.text("vibrationstate", std::string(on ? "vibration: on" : "vibration: off"));
+  for (rp::Node* n : g.button("vibration"))
+    if (auto* im = n->GetComponent<rp::Image>()) im->color = on ? g.buttonColor : g.disabledColor;
 }
 }  // namespace
 
@@ -42,6 +52,7 @@ void Game::OnButton(rp::Node* go) {
     NE::On(page("settings"));
     NE::Off(page("game"));
     Post::ShowBoard(false);
+    ShowVibration(*this);
   } else if (name == "skip") {
     AdsManager::Rewarded([self] {
       rp::Log("finished ad => to next level.");
@@ -51,6 +62,15 @@ void Game::OnButton(rp::Node* go) {
     NE::Off(page("settings"));
     NE::On(page("game"));
     Post::ShowBoard(true);
+  } else if (name == "restart") {
+    // The pause page's restart: back to the board, which restarts as "reset" does.
+    NE::Off(page("settings"));
+    NE::On(page("game"));
+    Post::ShowBoard(true);
+    StartTask(Wait());
+  } else if (name == "vibration") {
+    Util::Int("vibration", Util::GInt("vibration", 1) != 0 ? 0 : 1);
+    ShowVibration(*this);
   } else if (name == "nextlevel") {
     AdsManager::Interstitial({});
     ToNextLevel();

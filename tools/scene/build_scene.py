@@ -214,10 +214,10 @@ def image(sprite, colour=WHITE, raycast=True):
 
 
 def label(name, text, size, anchor=(0.5, 0.5), pos=(0, 0), box=(600, 120), colour=WHITE, align="middleCenter", rich=False,
-          fit=False):
+          fit=False, outline=True):
     return node(name, components=[rect(anchor, pos, box),
                                   {"type": "RichText" if rich else "Text", "text": text, "fontSize": size, "color": colour,
-                                   "alignment": align, "bold": True, "outline": True, "bestFit": fit}])
+                                   "alignment": align, "bold": True, "outline": outline, "bestFit": fit}])
 
 
 def button(name, sprite, anchor, pos, size, text=None, text_size=60, extra=None, colour=WHITE, children=None):
@@ -292,11 +292,16 @@ ENDING = page("ending page", active=False, colour=[0.05, 0.08, 0.2, 0.55], child
     button("nextlevel", "button_green", BOTTOM, (0, 140), (600, 190), "next level", 72),
 ])
 
+# The pause page: a card with its title clear of the close button and one row per action, and a
+# free row at the bottom for the next switch.
 SETTINGS = page("settings page", active=False, colour=[0, 0, 0, 0.6], raycast=True, children=[
-    node("card", components=[rect((0.5, 0.5), (0, 0), (820, 900)), image("card", WHITE, False)], children=[
-        label("title", "Paused", 100, TOP, (0, -140), (700, 160), colour=rgba("#2B3A67")),
-        button("x", "close", TOP_RIGHT, (-70, -70), (130, 130)),
-        button("resume", "button_green", BOTTOM, (0, 190), (520, 180), "resume", 72),
+    node("card", components=[rect((0.5, 0.5), (0, 0), (820, 1160)), image("card", WHITE, False)], children=[
+        label("title", "Paused", 100, TOP, (0, -130), (520, 150), colour=rgba("#2B3A67"), fit=True, outline=False),
+        button("x", "close", TOP_RIGHT, (-80, -80), (120, 120)),
+        button("resume", "button_green", (0.5, 0.5), (0, 250), (600, 170), "resume", 68),
+        button("restart", "button_blue", (0.5, 0.5), (0, 50), (600, 170), "restart", 68),
+        button("vibration", "button_blue", (0.5, 0.5), (0, -150), (600, 170), children=[
+            label("_vibrationstate", "vibration: on", 60, (0.5, 0.5), (0, 0), (560, 150), fit=True)]),
     ]),
 ])
 
@@ -318,7 +323,7 @@ CANVAS = node("Canvas", components=[{"type": "Canvas", "camera": "/Main Camera",
 
 # ---------------------------------------------------------------- the game
 
-GAME = node("Game", components=[{"type": "Game",
+GAME = node("Game", components=[{"type": "BackKey"}, {"type": "Game",
                                  "hoopColorValues": [rgba(c) for c in HOOP_COLOURS],
                                  "brown": rgba("#8C5A33"), "buttonColor": WHITE, "disabledColor": [0.55, 0.55, 0.6, 1]}])
 
