@@ -81,6 +81,7 @@ void ResetStaticState() {
   Hoop::ResetStatics();
   AdBroker::Reset();
   AdsManager::mdone = nullptr;
+  AdsManager::rewardedShowing = false;
   Vibration::Reset();
   LevelBridge::Reset();
 }

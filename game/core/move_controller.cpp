@@ -4,6 +4,7 @@
 #include "engine/physics/rigid_body.h"
 #include "game/components/animated.h"
 #include "game/core/board_camera.h"
+#include "game/core/board_feedback.h"
 #include "game/core/game.h"
 #include "game/core/util.h"
 #include "game/feedback/haptics.h"
@@ -59,8 +60,7 @@ void Game::OnFrame() {
         HoopRef h = p->Pop();
         activeHoops.push_back(h);
         NE::Orphan(h->go.get());
-        // A drag carries the hoop from where it floats, above its post.
-        h->startingPostPosition = LiftTarget(p->go.get(), h->go.get());
+        h->startingPostPosition = h->go->position();
         h->startingPointPosition = {0, 0, 0};
         OutOfPost(p, h);
         activePost = p;
@@ -76,6 +76,7 @@ void Game::OnFrame() {
         } else {
           ToPostShort(activePost, h);
           receivingPost = activePost;
+          StartTask(ShakePost(p));
         }
         activePost = nullptr;
       }
@@ -104,13 +105,16 @@ void Game::OnFrame() {
       HoopRef h = activeHoops.front();
       if (!h->hasMoved) return;
       PostRef c = h->originPost.lock();
+      PostRef refused;
       rp::Ray ray{h->go->position() + glm::vec3(0, 0, -10), {0, 0, 1}};
       for (const auto& hit : physics.RaycastAll(ray, 100, kDropMask)) {
         if (hit.node->name() != "box2") continue;
         PostRef p = Post::GoParentOf(hit.node);
         if (!p) continue;
         if (p == h->originPost.lock() || p->Empty() || !p->Full()) c = p;
+        else refused = p;
       }
+      if (refused && c != refused) StartTask(ShakePost(refused));
       receivingPost = c;
       if (!activeHoops.empty()) activeHoops.pop_front();
       ToPost(c, h);
@@ -182,6 +186,7 @@ rp::Task Game::Move(PostRef post, HoopRef hoop) {
     post->Push(hoop);
     receivingPost = nullptr;
     hoop->transfering = false;
+    if (FullOfOneColour(*post)) StartTask(GlowFullPost(post));
   }
   co_return;
 }

@@ -44,6 +44,17 @@ void PulseItem(rp::Node* item) {
   });
 }
 
+// A pulse of a button up to 1.15 times its rest scale and back; the rest is the pulsing
+// component's when there is one, so taps in quick succession do not grow it.
+void PulseButton(rp::Node* b) {
+  rp::Handle<rp::Node> h = b;
+  glm::vec3 rest = b->localScale();
+  if (auto* pulsar = b->GetComponent<Pulsar>()) rest = pulsar->initialScale;
+  NE::ToScale(h, rest * 1.15f, 0.12f, Motion::ACCELERATE, {}, [h, rest] {
+    if (h) NE::ToScale(h, rest, 0.12f, Motion::DECELERATE);
+  });
+}
+
 }  // namespace
 
 bool Game::IsUnlocked(int index) {
@@ -182,7 +193,11 @@ rp::Task Game::Unlock(std::vector<int> lockedIndices) {
 void Game::SelectSkin(int index, rp::Node* cell) {
   int prev = Util::GInt("paperIndex", 0);
   PulseItem(NE::Child(cell, "item"));
-  if (!IsUnlocked(index)) return;
+  if (!IsUnlocked(index)) {
+    // A locked skin is had only through the random unlock: point the player at it.
+    for (rp::Node* b : button("unlock random")) PulseButton(b);
+    return;
+  }
   Util::Int("paperIndex", index);
   UpdateUnlocks();
   if (index == prev) {

@@ -32,6 +32,12 @@ void ShowVibration(Game& g) {
   for (rp::Node* n : g.button("vibration"))
     if (auto* im = n->GetComponent<rp::Image>()) im->color = on ? g.buttonColor : g.disabledColor;
 }
+// The video's gems fly once the video has gone, where the player can watch them land; a close
+// that is never heard of holds them back a minute at most.
+rp::Task RewardWhenAdCloses(rp::Handle<Game> self, int amt) {
+  for (int frames = 0; AdsManager::RewardedShowing() && frames < 60 * 60; ++frames) co_await rp::NextFrame();
+  if (self) self->RewardGems(amt);
+}
 }  // namespace
 
 void Game::OnButton(rp::Node* go) {
@@ -86,7 +92,7 @@ void Game::OnButton(rp::Node* go) {
     StartLevel();
   } else if (name == "watch video") {
     AdsManager::Rewarded([self] {
-      if (self) self->RewardGems(50);
+      if (self) self->StartTask(RewardWhenAdCloses(self, 50));
     });
   } else if (name == "unlock random") {
     UnlockRandom();
