@@ -120,6 +120,7 @@ int RunWindow(const Options& o, rp::RuntimeOptions ropts) {
   {
     rp::WindowDef wdef = rp::DefaultWindowDef();
     if (o.windowSize) wdef.size = {o.windowSize->first, o.windowSize->second};
+    wdef.iconFile = (ArtDir() / "icon.png").string();
     OpenedGame g = OpenGame(wdef, ropts);
     if (g.noDisplay) {
       status = NoDisplay(g.error);

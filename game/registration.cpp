@@ -18,6 +18,7 @@
 #include "game/components/mask_follow.h"
 #include "game/components/tutorial_finger.h"
 #include "game/core/board_camera.h"
+#include "game/core/frame_pacer.h"
 #include "game/ui/back_key.h"
 #include "game/core/game.h"
 #include "game/core/util.h"
@@ -69,6 +70,7 @@ void RegisterComponents(rp::ComponentRegistry& registry) {
   registry.Register<TutorialFinger>();
   registry.Register<BoardCamera>();
   registry.Register<BackKey>();
+  registry.Register<FramePacer>();
   registry.Register<Ads>();
 }
 

@@ -336,7 +336,7 @@ ADS = node("Ads", components=[{"type": "Ads",
 # Pick and drop zones answer the move controller's rays only; hoops pass through them.
 PHYSICS = node("Physics", components=[{"type": "PhysicsSettings", "queryOnlyLayers": [10, 12]}])
 
-nodes = [node("Utility", components=[{"type": "Utility"}]), PHYSICS, ADS, CAMERA, PLATFORM, POST]
+nodes = [node("Utility", components=[{"type": "Utility"}, {"type": "FramePacer"}]), PHYSICS, ADS, CAMERA, PLATFORM, POST]
 for i, s in enumerate(SKINS):
     nodes += hoop_template(i, s)
 nodes += [CONFETTI, CANVAS, GAME]
