@@ -1,6 +1,7 @@
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/physics/rigid_body.h"
+#include "engine/render/mesh_renderer.h"
 #include "engine/ui/image.h"
 #include "game/ads/ads_manager.h"
 #include "game/components/animated.h"
@@ -97,6 +98,9 @@ void Game::UpdateUnlocks() {
         item->SetLocalPosition({0, 0, -30});
         item->SetLocalScale(item->localScale() * 0.8f);
         Hoop::Paint(item, hoopColorValues.at(static_cast<size_t>(color)));
+        // The cell's own picture shows the skin; the model keeps its place, spin and pulses but is
+        // not drawn over that picture.
+        for (auto* r : item->GetComponentsInChildren<rp::MeshRenderer>(true)) r->SetEnabled(false);
       }
     }
     createdShopItems = true;

@@ -135,12 +135,15 @@ def skin_parts(skin):
     if skin == "hoop_hoop":
         return [torus("upper", 0.045, 0.05), torus("lower", 0.045, -0.05)]
     if skin == "hoop_skull":
+        # Round heads wider than the tube (flattened, so stacked hoops still meet ring to ring),
+        # with dark eyes and a grille of teeth, as in the store's picture.
         parts = [torus()]
         for i, p, a in around(6, RING_RADIUS, 0.02):
-            parts.append(node("skull%d" % i, pos=[p[0], 0, p[2]], rot=[0, a, 0], children=[
+            parts.append(node("skull%d" % i, pos=[p[0], 0, p[2]], rot=[0, a, 0], scale=[1.5, 1, 1.5], children=[
                 shape("head", "sphere", WHITE, [0, 0, 0], radius=TUBE, segments=14, rings=10),
-                shape("no", "sphere", DARK, [-0.035, 0.02, 0.075], radius=0.024, segments=8, rings=6),
-                node("eye", pos=[0.035, 0.02, 0.075], children=[shape("no", "sphere", DARK, [0, 0, 0], radius=0.024, segments=8, rings=6)])]))
+                shape("no", "sphere", DARK, [-0.036, 0.022, 0.08], radius=0.026, segments=8, rings=6),
+                node("eye", pos=[0.036, 0.022, 0.08], children=[shape("no", "sphere", DARK, [0, 0, 0], radius=0.026, segments=8, rings=6)]),
+                node("teeth", children=[shape("no", "box", DARK, [0, -0.04, 0.084], size=[0.06, 0.022, 0.012])])]))
         return parts
     if skin == "hoop_spike":
         parts = [torus()]
@@ -158,13 +161,14 @@ def skin_parts(skin):
             parts.append(shape("head%d" % i, "sphere", WHITE, p, radius=0.05, segments=10, rings=6))
         return parts
     if skin == "hoop_smile":
+        # Round faces wider than the tube with two eyes and a smile, as in the store's picture.
         parts = [torus()]
         for i, p, a in around(6, RING_RADIUS, 0.03):
-            parts.append(node("face%d" % i, pos=[p[0], 0, p[2]], rot=[0, a, 0], children=[
+            parts.append(node("face%d" % i, pos=[p[0], 0, p[2]], rot=[0, a, 0], scale=[1.5, 1, 1.5], children=[
                 shape("head", "sphere", WHITE, [0, 0, 0], radius=TUBE, segments=14, rings=10),
-                node("eyes", children=[shape("no", "sphere", DARK, [-0.03, 0.025, 0.082], radius=0.016, segments=8, rings=6),
-                                       node("right", children=[shape("no", "sphere", DARK, [0.03, 0.025, 0.082], radius=0.016, segments=8, rings=6)])]),
-                node("mouth", children=[shape("no", "torus", DARK, [0, -0.02, 0.085], rot=[90, 0, 0], radius=0.035, tube=0.009, segments=12, sides=6)])]))
+                node("eyes", children=[shape("no", "sphere", DARK, [-0.032, 0.028, 0.084], radius=0.018, segments=8, rings=6),
+                                       node("right", children=[shape("no", "sphere", DARK, [0.032, 0.028, 0.084], radius=0.018, segments=8, rings=6)])]),
+                node("mouth", children=[shape("no", "torus", DARK, [0, -0.018, 0.088], rot=[90, 0, 0], radius=0.04, tube=0.011, segments=12, sides=6)])]))
         return parts
     raise ValueError(skin)
 
