@@ -32,8 +32,8 @@ void BoardDump::Frame() {
   game::Game* g = FindGame(rt_);
   if (!g) return;
   game::BoardDriver driver(rt_);
-  const void* first = game::Post::pool.empty() ? nullptr : game::Post::pool.front().get();
-  if (first != firstPost_) {
+  rp::Node* first = game::Post::pool.empty() ? nullptr : game::Post::pool.front()->go.get();
+  if (first != firstPost_.get()) {
     firstPost_ = first;
     out_ << "level " << game::Util::GInt("level", 1) << "\n";
     for (size_t i = 0; i < game::Post::pool.size(); ++i) {

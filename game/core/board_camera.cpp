@@ -53,9 +53,9 @@ void BoardCamera::OnBegin() {
 void BoardCamera::OnFrame() {
   auto* cam = node()->GetComponent<rp::Camera>();
   if (!cam) return;
-  const void* board = Post::pool.empty() ? nullptr : Post::pool.front().get();
+  rp::Node* board = Post::pool.empty() ? nullptr : Post::pool.front()->go.get();
   bool hint = hint_ && hint_->activeSelf();
-  if (cam->pixelSize() != screen_ || board != board_ || Post::pool.size() != posts_ || hint != hintShown_) Fit();
+  if (cam->pixelSize() != screen_ || board != board_.get() || Post::pool.size() != posts_ || hint != hintShown_) Fit();
 }
 
 rp::Rect2 BoardCamera::PlayArea() const {
@@ -151,12 +151,12 @@ void BoardCamera::Fit() {
     CoverWithPlatform();
     SpreadConfetti();
     screen_ = px;
-    board_ = nullptr;
+    board_.Reset();
     posts_ = 0;
     return;
   }
   screen_ = px;
-  board_ = Post::pool.front().get();
+  board_ = Post::pool.front()->go.get();
   posts_ = Post::pool.size();
   hintShown_ = hint_ && hint_->activeSelf();
 

@@ -68,7 +68,7 @@ class BoardCamera : public rp::ComponentT<BoardCamera> {
   glm::vec2 platformSize_{0};
   // What the last framing was made for.
   glm::vec2 screen_{0};
-  const void* board_ = nullptr;
+  rp::Handle<rp::Node> board_;
   size_t posts_ = 0;
   bool hintShown_ = false;
 };
