@@ -16,12 +16,19 @@ void FramePacer::Reflect(rp::FieldVisitor& v) {
 }
 
 namespace {
-template <class T, class F>
-bool AnyActive(rp::Scene& scene, F&& moving) {
-  for (rp::Node* root : scene.roots())
-    for (T* c : root->GetComponentsInChildren<T>())
-      if (c->enabled() && moving(*c)) return true;
-  return false;
+// One walk over the active nodes: it stops at the first confetti piece still in the air, and
+// notes whether any pulse or spin runs.
+void Walk(const rp::Node* n, bool& moving, bool& gentle) {
+  if (moving || !n->activeSelf()) return;
+  if (auto* p = n->GetComponent<rp::ParticleBurst>(); p && p->enabled() && !p->particles().empty()) {
+    moving = true;
+    return;
+  }
+  if (!gentle) {
+    if (auto* p = n->GetComponent<Pulsar>(); p && p->enabled() && p->speed != 0) gentle = true;
+    else if (auto* r = n->GetComponent<Rotato>(); r && r->enabled() && r->on) gentle = true;
+  }
+  for (const rp::Node* c : n->children()) Walk(c, moving, gentle);
 }
 }  // namespace
 
@@ -36,9 +43,8 @@ void FramePacer::OnFrame() {
     else if (rp::Node* n = h->go.get(); n && n->activeInHierarchy())
       if (auto* body = n->GetComponent<rp::RigidBody>(); body && !body->isKinematic() && !body->IsSleeping()) moving = true;
   }
-  if (!moving) moving = AnyActive<rp::ParticleBurst>(s, [](const rp::ParticleBurst& p) { return !p.particles().empty(); });
-  bool gentle = !moving && (AnyActive<Pulsar>(s, [](const Pulsar& p) { return p.speed != 0; }) ||
-                            AnyActive<Rotato>(s, [](const Rotato& r) { return r.on; }));
+  bool gentle = false;
+  for (const rp::Node* root : s.roots()) Walk(root, moving, gentle);
   time.targetFrameRate = moving ? movingRate : gentle ? gentleRate : movingRate;
   time.still = !moving && !gentle;
 }

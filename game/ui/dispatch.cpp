@@ -2,8 +2,8 @@
 
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
-#include "game/ads/ads_manager.h"
 #include "engine/ui/image.h"
+#include "game/ads/ads_manager.h"
 #include "game/core/game.h"
 #include "game/core/util.h"
 #include "game/motion/node_extension.h"
@@ -32,6 +32,7 @@ void ShowVibration(Game& g) {
   for (rp::Node* n : g.button("vibration"))
     if (auto* im = n->GetComponent<rp::Image>()) im->color = on ? g.buttonColor : g.disabledColor;
 }
+
 // The video's gems fly once the video has gone, where the player can watch them land; a close
 // that is never heard of holds them back a minute at most.
 rp::Task RewardWhenAdCloses(rp::Handle<Game> self, int amt) {
