@@ -15,22 +15,13 @@ void FramePacer::Reflect(rp::FieldVisitor& v) {
   v("gentleRate", gentleRate);
 }
 
-namespace {
-// One walk over the active nodes: it stops at the first confetti piece still in the air, and
-// notes whether any pulse or spin runs.
-void Walk(const rp::Node* n, bool& moving, bool& gentle) {
-  if (moving || !n->activeSelf()) return;
-  if (auto* p = n->GetComponent<rp::ParticleBurst>(); p && p->enabled() && !p->particles().empty()) {
-    moving = true;
-    return;
+void FramePacer::OnBegin() {
+  // The scene's pulses and confetti are made with it; a walk at the start finds them all.
+  for (rp::Node* root : scene().roots()) {
+    for (auto* p : root->GetComponentsInChildren<Pulsar>(true)) pulsars_.push_back(p);
+    for (auto* b : root->GetComponentsInChildren<rp::ParticleBurst>(true)) bursts_.push_back(b);
   }
-  if (!gentle) {
-    if (auto* p = n->GetComponent<Pulsar>(); p && p->enabled() && p->speed != 0) gentle = true;
-    else if (auto* r = n->GetComponent<Rotato>(); r && r->enabled() && r->on) gentle = true;
-  }
-  for (const rp::Node* c : n->children()) Walk(c, moving, gentle);
 }
-}  // namespace
 
 void FramePacer::OnFrame() {
   rp::Scene& s = scene();
@@ -43,8 +34,21 @@ void FramePacer::OnFrame() {
     else if (rp::Node* n = h->go.get(); n && n->activeInHierarchy())
       if (auto* body = n->GetComponent<rp::RigidBody>(); body && !body->isKinematic() && !body->IsSleeping()) moving = true;
   }
+  for (const auto& b : bursts_) {
+    if (moving) break;
+    if (b && b->enabled() && b->node()->activeInHierarchy() && !b->particles().empty()) moving = true;
+  }
   bool gentle = false;
-  for (const rp::Node* root : s.roots()) Walk(root, moving, gentle);
+  // Only a hoop on the board spins where it shows (the store's models are not drawn).
+  for (const auto& h : Hoop::pool) {
+    if (moving || gentle) break;
+    if (rp::Node* n = h->go.get(); n && n->activeInHierarchy())
+      if (auto* r = n->GetComponent<Rotato>(); r && r->enabled() && r->on) gentle = true;
+  }
+  for (const auto& p : pulsars_) {
+    if (moving || gentle) break;
+    if (p && p->enabled() && p->speed != 0 && p->node()->activeInHierarchy()) gentle = true;
+  }
   time.targetFrameRate = moving ? movingRate : gentle ? gentleRate : movingRate;
   time.still = !moving && !gentle;
 }

@@ -3,7 +3,12 @@
 // on the screen, a hoop in the air or falling, a tween, a frame task, confetti), half as often
 // while only the gentle pulses and spins of the UI run, and not at all while the picture stands
 // still, when the platform waits for the player's next input instead.
+#include <vector>
+
 #include "engine/core/component.h"
+#include "engine/core/handle.h"
+#include "engine/render/particles.h"
+#include "game/components/animated.h"
 
 namespace game {
 
@@ -16,10 +21,13 @@ class FramePacer : public rp::ComponentT<FramePacer> {
   int gentleRate = 30;
 
   void Reflect(rp::FieldVisitor& v) override;
+  void OnBegin() override;
   void OnFrame() override;
 
  private:
   double lastTouch_ = -1e9;
+  std::vector<rp::Handle<Pulsar>> pulsars_;
+  std::vector<rp::Handle<rp::ParticleBurst>> bursts_;
 };
 
 }  // namespace game
