@@ -165,6 +165,21 @@ TEST_F(ScreenLayoutTest, TopBarLabelAndGemCounterNeverMeetOnTheNarrowestPhone) {
   EXPECT_LT(gemsLast, icon->second.lo.x) << "the count runs into the gem icon";
 }
 
+// Escape in a real window is the back key: the first pauses, the second, on the pause page, quits.
+TEST_F(ScreenLayoutTest, EscapePausesFromTheBoardAndASecondEscapeQuits) {
+  Player p(Args({"--level", "2"}));
+  ASSERT_TRUE(p.Until("board ")) << "the player reported no board";
+  std::string idFile = (data_ / "window").string();
+  ASSERT_EQ(std::system(("xdotool search --sync --onlyvisible --name '^Ringpeg$' > " + idFile).c_str()), 0);
+  std::string window;
+  std::ifstream(idFile) >> window;
+  ASSERT_FALSE(window.empty());
+  ASSERT_EQ(std::system(("xdotool key --window " + window + " Escape").c_str()), 0);
+  ASSERT_TRUE(p.Until("page settings shown")) << "Escape on the board did not pause";
+  ASSERT_EQ(std::system(("xdotool key --window " + window + " Escape").c_str()), 0);
+  EXPECT_EQ(p.Wait(), 0) << "a second Escape on the pause page should quit";
+}
+
 // A board that is solved as it starts, in three rows of three full posts: the ending comes at once,
 // with every hoop still on the board for the first second.
 void WriteSolvedPack(const std::filesystem::path& dir) {
