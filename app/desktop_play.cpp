@@ -162,8 +162,9 @@ int RunWindow(const Options& o, rp::RuntimeOptions ropts) {
         game::BoardDriver driver(rt);
         for (const std::string& step : o.visit) {
           std::string shot;
-          if (step == "solve" || step == "store" || step == "pause") {
-            bool done = step == "solve" ? game::SolveCurrentLevel(rt) : driver.PressButton(step == "store" ? "store" : "burger");
+          if (step == "solve" || step == "store" || step == "pause" || step == "tutorial") {
+            bool done = step == "solve" ? game::SolveCurrentLevel(rt)
+                                        : driver.PressButton(step == "pause" ? "burger" : step);
             if (!done) rp::LogWarning("--visit: " + step + " did not work out here");
             shot = VisitShotName(o.screenshot, std::to_string(game::Util::GInt("level", 1)) + "-" + step);
           } else {

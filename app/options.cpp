@@ -32,7 +32,8 @@ std::string Usage() {
          "  --window-size WxH open the window at this size (540x960)\n"
          "  --visit STEPS     show steps in turn, each for --frames frames (30), with --dump-board and\n"
          "                    --screenshot for each (named after the step): a level number starts it,\n"
-         "                    solve plays the level to its end, store and pause press those buttons\n";
+         "                    solve plays the level to its end, store, pause and tutorial press those\n"
+         "                    buttons (the menu for pause, \"got it\" for tutorial)\n";
 }
 
 ParseResult ParseOptions(const std::vector<std::string>& args) {
@@ -105,7 +106,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         size_t comma = std::min(v.find(',', at), v.size());
         std::string step = v.substr(at, comma - at);
         int level = 0;
-        if ((ParseNumber(step, level) && level >= 1) || step == "solve" || step == "store" || step == "pause") {
+        if ((ParseNumber(step, level) && level >= 1) || step == "solve" || step == "store" || step == "pause" ||
+            step == "tutorial") {
           o.visit.push_back(step);
         } else {
           r.error = a + ": not steps such as 1,solve,store: " + v;

@@ -24,8 +24,8 @@ struct Options {
   // Window size in points; unset is the platform's portrait default.
   std::optional<std::pair<int, int>> windowSize;
   // Steps shown in turn in one window, each for `frames` frames (tools and screenshots): a level
-  // number starts that level, "solve" plays the current one to its end, "store" and "pause"
-  // press those buttons.
+  // number starts that level, "solve" plays the current one to its end, "store", "pause" and
+  // "tutorial" press those buttons.
   std::vector<std::string> visit;
 };
 

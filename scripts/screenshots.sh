@@ -21,10 +21,11 @@ shoot() {
 
 for shape in portrait:405x720 wide:720x405; do
   tag=${shape%%:*} size=${shape#*:}
-  shoot "$size" "$tag" 110,1,solve 75
+  # Level 1 opens on its tutorial page; "got it" shows the board with its hint.
+  shoot "$size" "$tag" 1,tutorial,110,2,solve 75
+  mv "$work/$tag-1-tutorial.png" "$out/$tag-level-1.png"
   mv "$work/$tag-110.png" "$out/$tag-14-posts.png"
-  mv "$work/$tag-1.png" "$out/$tag-level-1.png"
-  mv "$work/$tag-1-solve.png" "$out/$tag-ending.png"
+  mv "$work/$tag-2-solve.png" "$out/$tag-ending.png"
   shoot "$size" "$tag" 2,store 40
   mv "$work/$tag-2-store.png" "$out/$tag-store.png"
 done

@@ -54,6 +54,9 @@ class Input {
   glm::vec2 screenSize() const { return screenSize_; }
   // The back key (Escape on the desktop, the back button on a phone) went down in this frame.
   bool backPressed() const { return backPressed_; }
+  // The game took this frame's back key; one that nobody takes closes the program.
+  void ClaimBack() { backClaimed_ = true; }
+  bool backClaimed() const { return backClaimed_; }
   // The game asks the platform to close; a window closes after the frame.
   void RequestQuit() { quitRequested_ = true; }
   bool quitRequested() const { return quitRequested_; }
@@ -90,7 +93,7 @@ class Input {
   PointerState pointer_;
   glm::vec2 hover_{0};
   bool hoverSet_ = false;
-  bool backStaged_ = false, backPressed_ = false, quitRequested_ = false;
+  bool backStaged_ = false, backPressed_ = false, backClaimed_ = false, quitRequested_ = false;
   glm::vec2 screenSize_{540, 960};
 };
 

@@ -242,6 +242,8 @@ int RunDesktop(Runtime& runtime, DesktopWindow& window, gl::Renderer& renderer, 
     else runtime.Step(dt);
     ++frames;
     if (runtime.input().quitRequested()) break;
+    // A scene without a use for the back key (a demo) closes on it, as a phone's app would.
+    if (runtime.input().backPressed() && !runtime.input().backClaimed()) break;
     const gl::ScreenOverlay* overlay = def.overlay ? def.overlay() : nullptr;
     renderer.Draw(scene, px, overlay);
     if (def.afterFrame) def.afterFrame(frames);

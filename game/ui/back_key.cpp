@@ -11,6 +11,7 @@ void BackKey::OnFrame() {
   if (!input.backPressed()) return;
   Game* game = node()->GetComponent<Game>();
   if (!game) return;
+  input.ClaimBack();
   auto shown = [&](const char* key) {
     auto it = game->pages.find(key);
     return it != game->pages.end() && it->second && it->second->activeInHierarchy();

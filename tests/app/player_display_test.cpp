@@ -110,9 +110,10 @@ TEST_F(PlayerDisplayTest, ItsButtonShowsLevelOnePostsHoopsInTheirColoursTheLabel
   ASSERT_FALSE(window.empty());
   ASSERT_EQ(Click(window, *tutorial), 0);
   ASSERT_TRUE(p.Until("page tutorial hidden")) << "the tutorial's button did not close its page";
-  // Long enough for the press pulse to end and the stacks to rest.
+  // Long enough for the press pulse to end and the stacks to rest; then closed as by the
+  // window's button (Escape on the board would pause).
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  ASSERT_EQ(std::system(("xdotool key --window " + window + " Escape").c_str()), 0);
+  p.Close();
   ASSERT_EQ(p.Wait(), 0) << "the player failed";
   Image im = LoadPng(shot);
   ASSERT_EQ(im.w, 540);

@@ -180,39 +180,48 @@ TEST_F(ScreenLayoutTest, EscapePausesFromTheBoardAndASecondEscapeQuits) {
   EXPECT_EQ(p.Wait(), 0) << "a second Escape on the pause page should quit";
 }
 
-// A board that is solved as it starts, in three rows of three full posts: the ending comes at once,
-// with every hoop still on the board for the first second.
-void WriteSolvedPack(const std::filesystem::path& dir) {
+// Three rows of three posts, one move from solved (the last post's hoop onto the one before it),
+// so the ending comes with every hoop still on the board for its first second.
+void WriteOneMovePack(const std::filesystem::path& dir) {
   std::filesystem::create_directories(dir / "levels");
   std::filesystem::copy_file(std::filesystem::path(RINGPEG_ASSETS) / "scene.json", dir / "scene.json");
   rp::nrbf::Level level;
-  for (int row = 0; row < 3; ++row)
-    for (int col = 0; col < 3; ++col) {
-      level.vialContents.push_back(std::vector<int32_t>(4, row * 3 + col));
-      level.vialPositions.push_back({(col - 1) * 1.65f, (1 - row) * 2.2f});
-    }
+  for (int k = 0; k < 9; ++k) {
+    std::vector<int32_t> vial(4, k < 7 ? k : 7);
+    if (k == 7) vial[0] = -1;
+    if (k == 8) vial = {-1, -1, -1, 7};
+    level.vialContents.push_back(vial);
+    level.vialPositions.push_back({(k % 3 - 1) * 1.65f, (1 - k / 3) * 2.2f});
+  }
   auto bytes = rp::nrbf::WriteLevel(level);
-  std::ofstream(dir / "levels" / "data1.bytes", std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  // Level 2: level 1 would open on the tutorial page.
+  for (const char* name : {"data1.bytes", "data2.bytes"})
+    std::ofstream(dir / "levels" / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 TEST_F(ScreenLayoutTest, EndingPageKeepsItsHeadingAndCounterOffTheBoard) {
   auto assets = data_ / "assets";
-  WriteSolvedPack(assets);
+  WriteOneMovePack(assets);
   for (std::string size : {"360x960", "1080x608"}) {
     SCOPED_TRACE(size);
     auto shot = data_ / ("ending-" + size + ".png");
-    // 40 frames: the ending shows from 0.4 s, the first hoop turns into a gem at 1 s.
-    Player p(Args({"--assets", assets.string(), "--level", "1", "--window-size", size, "--frames", "40", "--screenshot",
-                   shot.string()}));
+    auto solvedShot = data_ / ("ending-" + size + "-2-solve.png");
+    // 40 frames after the last move: the ending shows from 0.4 s, the first hoop turns into a gem at 1 s.
+    Player p(Args({"--assets", assets.string(), "--level", "2", "--window-size", size, "--visit", "2,solve", "--frames", "40",
+                   "--screenshot", shot.string()}));
     ASSERT_EQ(p.Wait(std::chrono::seconds(60)), 0);
-    Report r = Parse(p.lines());
-    ASSERT_TRUE(r.pagesShown.count("ending")) << "the solved board brought no ending page";
-    ASSERT_EQ(r.hoopBoxes.size(), 36u) << "every hoop should still be on the board";
+    ASSERT_TRUE(Parse(p.lines()).pagesShown.count("ending")) << "the solved board brought no ending page";
+    // What the picture after the last move shows: the dump from its last report on.
+    size_t last = 0;
+    for (size_t i = 0; i < p.lines().size(); ++i)
+      if (p.lines()[i].rfind("area ", 0) == 0) last = i;
+    Report r = Parse(std::vector<std::string>(p.lines().begin() + long(last), p.lines().end()));
+    ASSERT_EQ(r.hoopBoxes.size(), 32u) << "every hoop should still be on the board";
     std::vector<std::pair<std::string, Box>> content;
     for (const char* t : {"Level complete", "0"})
       if (auto b = FindText(r, t)) content.emplace_back(t, *b);
-    Image im = LoadPng(shot);
+    Image im = LoadPng(solvedShot);
     // The gem template waits far off the screen; the icon is the gem on it.
     for (auto& [sprite, box] : r.images)
       if (sprite == "gem" && box.hi.x > 0 && box.lo.x < im.w && box.hi.y > 0 && box.lo.y < im.h)

@@ -104,6 +104,10 @@ class Player {
     return -1;
   }
   const std::vector<std::string>& lines() const { return lines_; }
+  // Asks the player to close, as the window's close button does (the window system's quit).
+  void Close() {
+    if (pid_ > 0 && !reaped_) kill(pid_, SIGTERM);
+  }
 
  private:
   pid_t pid_ = -1;
