@@ -22,6 +22,7 @@
 #include "game/core/frame_pacer.h"
 #include "game/ui/back_key.h"
 #include "game/core/game.h"
+#include "game/core/scene_contract.h"
 #include "game/core/util.h"
 #include "game/core/utility.h"
 #include "game/geometry/grid_water.h"
@@ -35,6 +36,7 @@
 namespace game {
 
 void RegisterComponents(rp::ComponentRegistry& registry) {
+  registry.AddSceneCheck(CheckSceneContract);
   // The engine's.
   registry.Register<rp::Camera>();
   registry.Register<rp::MeshFilter>();
