@@ -155,6 +155,21 @@ std::string BoardDriver::BoardLine() const {
   return line;
 }
 
+namespace {
+// The proven shortest solution of the board as it rests; past the limits, the best one found.
+rp::rules::Solution SolveWithin() { return rp::rules::SolveBoard(Post::RestingBoard(), {10.0, size_t(32) << 20, 0}); }
+}  // namespace
+
+bool SolveCurrentLevel(rp::Runtime& rt) {
+  BoardDriver driver(rt);
+  if (!driver.WaitSettled()) return false;
+  auto outcome = SolveWithin();
+  if (outcome.moves.empty()) return false;
+  for (const auto& m : outcome.moves)
+    if (!driver.PlayMove(m.from, m.to, false)) return false;
+  return true;
+}
+
 int RunAutoplay(rp::Runtime& rt, int levels, std::ostream& out) {
   ErrorCounter errors;
   rp::AttachLogSink(&errors);
@@ -172,7 +187,7 @@ int RunAutoplay(rp::Runtime& rt, int levels, std::ostream& out) {
     if (driver.game().page("tutorial")->activeInHierarchy() && driver.PressButton("tutorial")) rt.Step();
     out << "level " << level << ": " << driver.BoardLine() << "\n";
     // The proven shortest solution; past the limits, the best one found.
-    rp::rules::Solution plan = rp::rules::SolveBoard(Post::RestingBoard(), {10.0, size_t(32) << 20, 0});
+    rp::rules::Solution plan = SolveWithin();
     if (plan.moves.empty()) {
       out << "level " << level << ": no solution found\n";
       status = 1;
