@@ -624,8 +624,14 @@ Solution Solver::Solve(const Board& board) {
       double extra = std::max(0.05, limits_.seconds * 0.2);
       s.deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(extra));
       if (s.maxNodes) s.maxNodes = s.nodes + std::max<uint64_t>(limits_.maxPositions / 5, 1000);
-      s.Prepare(board, limits_.memoryBytes);
-      best = s.Beam(256, beamBytes);
+      // A narrow pass finds some solution quickly even in a slow build; a wide one a shorter one.
+      for (size_t width : {size_t(16), size_t(256)}) {
+        s.Prepare(board, limits_.memoryBytes);
+        size_t held = 0;
+        std::vector<Move> found = s.Beam(width, held);
+        beamBytes = std::max(beamBytes, held);
+        if (!found.empty() && (best.empty() || found.size() < best.size())) best = std::move(found);
+      }
       return finish(Solution::Status::Unproven, best, threshold);
     }
     if (!s.cutoff) return finish(Solution::Status::Unsolvable, {}, threshold);
