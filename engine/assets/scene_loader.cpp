@@ -4,6 +4,8 @@
 #include <set>
 #include <sstream>
 
+#include "engine/render/render_json.h"
+
 namespace rp {
 
 std::unique_ptr<Component> ComponentRegistry::Create(std::string_view type) const {
@@ -119,7 +121,7 @@ class Loader {
     }
   }
 
-  class FieldReader final : public FieldVisitor {
+  class FieldReader final : public JsonFieldVisitor {
    public:
     FieldReader(Loader& loader, const PendingComponent& p) : loader_(loader), p_(p) {}
     std::set<std::string> seen;

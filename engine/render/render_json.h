@@ -1,12 +1,15 @@
 #pragma once
 // Scene-file forms of render data: a material as {"color": [r, g, b, a], "texture": "name",
 // "glossiness": g}, a mesh as a generated primitive {"primitive": "torus", "radius": 1, ...}
-// (see primitives.h for each kind and its parameters).
+// (see primitives.h for each kind and its parameters). JsonFieldVisitor reads a component's
+// fields from a JSON object with these forms.
+#include <functional>
 #include <memory>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/core/json_glm.h"
+#include "engine/core/reflect.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
 
@@ -14,6 +17,34 @@ namespace rp {
 // Builds the primitive a JSON object names; throws std::invalid_argument on an unknown kind.
 std::shared_ptr<Mesh> MeshFromJson(const nlohmann::json& j);
 std::shared_ptr<Material> MaterialFromJson(const nlohmann::json& j);
+
+// A field visitor that hands every plain value to Value() as a function storing a JSON value
+// into the field; the function throws (nlohmann's exceptions, std::invalid_argument) on a value
+// of the wrong form. References stay with the derived visitor.
+class JsonFieldVisitor : public FieldVisitor {
+ public:
+  // `read` stores a JSON value into the field named `name` (throws on a mismatch).
+  virtual void Value(const char* name, const std::function<void(const nlohmann::json&)>& read) = 0;
+
+  void Field(const char* name, bool& v) override;
+  void Field(const char* name, int& v) override;
+  void Field(const char* name, float& v) override;
+  void Field(const char* name, std::string& v) override;
+  void Field(const char* name, glm::vec2& v) override;
+  void Field(const char* name, glm::vec3& v) override;
+  void Field(const char* name, glm::vec4& v) override;
+  void Field(const char* name, glm::quat& v) override;
+  void Field(const char* name, std::vector<int>& v) override;
+  void Field(const char* name, std::vector<float>& v) override;
+  void Field(const char* name, std::vector<std::string>& v) override;
+  void Field(const char* name, std::vector<glm::vec4>& v) override;
+  void Field(const char* name, std::shared_ptr<Mesh>& v) override;
+  void Field(const char* name, std::shared_ptr<Material>& v) override;
+  void Field(const char* name, std::vector<std::shared_ptr<Material>>& v) override;
+  // A name from the table; anything else (another name, a number) reads as the table's first
+  // value.
+  void Enum(const char* name, int& v, std::span<const EnumName> names) override;
+};
 }  // namespace rp
 
 namespace nlohmann {
