@@ -60,6 +60,9 @@ class FieldVisitor {
       Enum(name, i, EnumNames(value));
       value = static_cast<T>(i);
     } else {
+      static_assert(requires(FieldVisitor& v, T& field) { v.Field(name, field); },
+                    "no FieldVisitor::Field for this field's type: add an overload here and read it in "
+                    "JsonFieldVisitor (engine/render/render_json.h)");
       Field(name, value);
     }
   }
