@@ -56,6 +56,9 @@ class FieldVisitor {
         return out;
       }(), &PickRef<typename T::value_type::Type>);
     } else if constexpr (std::is_enum_v<T>) {
+      static_assert(requires(T e) { EnumNames(e); },
+                    "an enum field needs its names: declare std::span<const EnumName> EnumNames(TheEnum) beside the "
+                    "enum (see engine/ui/text.h)");
       int i = static_cast<int>(value);
       Enum(name, i, EnumNames(value));
       value = static_cast<T>(i);
