@@ -6,18 +6,19 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 j=${RINGPEG_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
-# The build outputs the tests selected by the ctest arguments run, as paths inside the build
-# folder (Ninja takes them as targets). A program a test starts is a dependency of the test's
-# own target; a test run by an interpreter outside the build folder has nothing to build.
+# The build targets of the tests the ctest arguments select: a test program's target carries the
+# test's name (ringpeg_test), and a program a test starts is a dependency of that target. A test
+# with no target of its name (a script run by an interpreter) has nothing to build.
 test_targets() {
   local dir="$1"; shift
   ctest --test-dir "$dir" --show-only=json-v1 "$@" | python3 -c '
-import json, os, sys
-build = os.path.realpath(sys.argv[1])
+import json, subprocess, sys
+targets = {line.split(":")[0] for line in
+           subprocess.run(["ninja", "-C", sys.argv[1], "-t", "targets", "all"],
+                          check=True, capture_output=True, text=True).stdout.splitlines()}
 for test in json.load(sys.stdin)["tests"]:
-    exe = os.path.realpath(test.get("command", [""])[0])
-    if exe.startswith(build + os.sep):
-        print(os.path.relpath(exe, build))' "$dir"
+    if test["name"] in targets:
+        print(test["name"])' "$dir"
 }
 
 # run_suite PRESET all|only CTEST-ARGS...: builds everything, or only what the selected tests
