@@ -7,6 +7,7 @@
 #include "engine/render/mesh_filter.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particles.h"
+#include "engine/render/sprite_mask.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
@@ -18,6 +19,7 @@
 #include "game/components/mask_follow.h"
 #include "game/components/tutorial_finger.h"
 #include "game/core/game.h"
+#include "game/core/scene_contract.h"
 #include "game/core/util.h"
 #include "game/core/utility.h"
 #include "game/geometry/grid_water.h"
@@ -31,11 +33,13 @@
 namespace game {
 
 void RegisterComponents(rp::ComponentRegistry& registry) {
+  registry.AddSceneCheck(CheckSceneContract);
   // The engine's.
   registry.Register<rp::Camera>();
   registry.Register<rp::MeshFilter>();
   registry.Register<rp::MeshRenderer>();
   registry.Register<rp::SpriteRenderer>();
+  registry.Register<rp::SpriteMask>();
   registry.Register<rp::ParticleBurst>();
   registry.Register<rp::PhysicsSettings>();
   registry.Register<rp::RigidBody>();

@@ -70,10 +70,14 @@ class FieldVisitor {
     }
   }
 
+  // A whole number from `lowest` to `highest`: counts and sizes that a file must keep in bounds.
+  void operator()(const char* name, int& value, int lowest, int highest) { Field(name, value, lowest, highest); }
+
   // Plain values, one overload per kind a component may hold. A visitor that reads or writes
   // values overrides every one; one that only walks references (cloning) leaves them be.
   virtual void Field(const char*, bool&) {}
   virtual void Field(const char*, int&) {}
+  virtual void Field(const char*, int&, int /*lowest*/, int /*highest*/) {}
   virtual void Field(const char*, float&) {}
   virtual void Field(const char*, std::string&) {}
   virtual void Field(const char*, glm::vec2&) {}

@@ -7,11 +7,15 @@
 
 namespace game {
 
+// The face loops need two cells on every side; the upper bound keeps a typo from asking for
+// millions of vertices.
+constexpr int kMinSize = 2, kMaxSize = 512, kMaxRoundness = 256;
+
 void RoundedCube::Reflect(rp::FieldVisitor& v) {
-  v("xSize", xSize);
-  v("ySize", ySize);
-  v("zSize", zSize);
-  v("roundness", roundness);
+  v("xSize", xSize, kMinSize, kMaxSize);
+  v("ySize", ySize, kMinSize, kMaxSize);
+  v("zSize", zSize, kMinSize, kMaxSize);
+  v("roundness", roundness, 0, kMaxRoundness);
   v("generated", generated);
   v("autoRenderer", autoRenderer);
   v("autoCollider", autoCollider);
