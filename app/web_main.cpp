@@ -63,7 +63,9 @@ struct WebGame {
   std::shared_ptr<rp::ads::AdSdk> network;
   rp::Runtime* runtime = nullptr;
   rp::WebCanvas* canvas = nullptr;
+  rp::gl::Renderer* renderer = nullptr;
   std::string board;
+  std::vector<uint8_t> pixels;
 };
 WebGame* web = nullptr;
 
@@ -84,7 +86,8 @@ std::string PagePoint(glm::vec2 screen) {
 }  // namespace
 
 // The board as JSON, for tests and tools that play the page with real touches:
-//   level, gems, frames (drawn so far), busy (a hoop lifted, flying or falling),
+//   level, gems, frames (drawn so far), flying (a hoop lifted or on its way), busy (flying, or
+//   a hoop still falling into place), lifted (hoops in the player's hand or on their way),
 //   posts: [{at: [x, y] where a tap picks it, capacity, hoops: [colour, ...] bottom first}],
 //   hoops: [{at: [x, y] on its near side, post, rgb: [r, g, b] 0..1}],
 //   pages: {name: shown}, buttons: {name: [x, y]} for the shown ones.
@@ -102,13 +105,15 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* ringpeg_board_json() {
     web->board = out.str();
     return web->board.c_str();
   }
-  bool busy = !g->activeHoops.empty();
+  bool flying = !g->activeHoops.empty();
+  for (const auto& h : game::Hoop::pool) flying |= h->transfering || h->rising;
+  bool busy = flying;
   for (const auto& h : game::Hoop::pool) {
-    busy |= h->transfering || h->rising;
     if (rp::Node* n = h->go.get())
       if (auto* body = n->GetComponent<rp::RigidBody>()) busy |= !body->IsSleeping() && glm::length(body->velocity()) > 0.01f;
   }
-  out << ",\"ready\":true,\"busy\":" << (busy ? "true" : "false");
+  out << ",\"ready\":true,\"busy\":" << (busy ? "true" : "false") << ",\"flying\":" << (flying ? "true" : "false")
+      << ",\"lifted\":" << g->activeHoops.size();
   game::BoardDriver driver(rt);
   out << ",\"posts\":[";
   for (size_t i = 0; i < game::Post::pool.size(); ++i) {
@@ -158,6 +163,16 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* ringpeg_board_json() {
   return web->board.c_str();
 }
 
+// The last drawn frame's pixels, RGBA rows top row first (as the page shows them), for tests that
+// check what is drawn where; *width and *height give the size. Lives until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t* ringpeg_read_pixels(int* width, int* height) {
+  glm::ivec2 size;
+  web->pixels = web->renderer->ReadPixels(size);
+  *width = size.x;
+  *height = size.y;
+  return web->pixels.data();
+}
+
 int main() {
   web = new WebGame();
   rp::AttachLogSink(&web->log);
@@ -201,6 +216,7 @@ int main() {
   rp::Log("started: game " + Number((t1 - t0) * 1000) + " ms, font and renderer " + Number((t2 - t1) * 1000) + " ms");
   web->runtime = runtime.get();
   web->canvas = canvas.get();
+  web->renderer = renderer.value().get();
 
   rp::WebRunDef def;
   def.overlay = [] { return &web->ads->Build(glm::vec2(web->canvas->drawableSize())); };

@@ -97,7 +97,7 @@ Result<std::unique_ptr<WebCanvas>> WebCanvas::Open(const std::string& selector) 
   attrs.stencil = EM_FALSE;
   attrs.alpha = EM_FALSE;
   // Kept, so a test or a screenshot can read what was drawn after the frame.
-  attrs.preserveDrawingBuffer = EM_TRUE;
+  attrs.preserveDrawingBuffer = EM_FALSE;
   attrs.powerPreference = EM_WEBGL_POWER_PREFERENCE_HIGH_PERFORMANCE;
   d.context = emscripten_webgl_create_context(selector.c_str(), &attrs);
   if (d.context <= 0) return Error{"this browser gives the page no WebGL 2 context"};
