@@ -1,0 +1,113 @@
+// The browser's settings store (settings_store_web.cpp), run under node with a stand-in for the
+// page's localStorage (tests/web/node_pre.js): the same interface and rules as the SQLite store.
+#include <emscripten/emscripten.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "engine/core/log.h"
+#include "engine/prefs/settings_store.h"
+
+namespace rp {
+namespace {
+
+// clang-format off
+EM_JS(void, ClearStorage, (), { globalThis.localStorage.clear(); });
+EM_JS(void, BreakStorage, (int broken), { globalThis.localStorage.__broken = !!broken; });
+EM_JS(int, StorageEntries, (), { return globalThis.localStorage.length; });
+// clang-format on
+
+class WebSettingsStore : public ::testing::Test {
+ protected:
+  void SetUp() override { ClearStorage(); }
+  void TearDown() override { BreakStorage(0); }
+};
+
+TEST_F(WebSettingsStore, ValuesOfEachKindComeBackInANewStore) {
+  {
+    SettingsStore store = SettingsStore::Open("/data");
+    EXPECT_EQ(store.OpenResult(), SettingsOpenResult::Created);
+    EXPECT_EQ(store.GetInt("level", 1), 1);
+    EXPECT_FALSE(store.HasKey("level"));
+    EXPECT_TRUE(store.SetInt("level", 5));
+    EXPECT_TRUE(store.SetInt("min", std::numeric_limits<int32_t>::min()));
+    EXPECT_TRUE(store.SetFloat("volume", 0.1f));
+    EXPECT_TRUE(store.SetFloat("big", 3.4028235e38f));
+    EXPECT_TRUE(store.SetString("name", std::string("a\0b\xff\n", 5)));
+    EXPECT_TRUE(store.SetString("empty", ""));
+  }
+  SettingsStore store = SettingsStore::Open("/data");
+  EXPECT_EQ(store.OpenResult(), SettingsOpenResult::Opened);
+  EXPECT_EQ(store.GetInt("level", 1), 5);
+  EXPECT_EQ(store.GetInt("min", 0), std::numeric_limits<int32_t>::min());
+  // Exactly the float that was written, bit for bit.
+  EXPECT_EQ(store.GetFloat("volume", 0), 0.1f);
+  EXPECT_EQ(store.GetFloat("big", 0), 3.4028235e38f);
+  EXPECT_EQ(store.GetString("name", "x"), std::string("a\0b\xff\n", 5));
+  EXPECT_EQ(store.GetString("empty", "x"), "");
+  EXPECT_TRUE(store.HasKey("empty"));
+}
+
+TEST_F(WebSettingsStore, AKeyHoldsOneKindAndOtherKindsReadTheDefault) {
+  SettingsStore store = SettingsStore::Open("/data");
+  ASSERT_TRUE(store.SetInt("k", 7));
+  EXPECT_EQ(store.GetFloat("k", 1.5f), 1.5f);
+  EXPECT_EQ(store.GetString("k", "d"), "d");
+  ASSERT_TRUE(store.SetString("k", "12"));
+  EXPECT_EQ(store.GetInt("k", -1), -1);
+  EXPECT_EQ(store.GetString("k", "d"), "12");
+}
+
+TEST_F(WebSettingsStore, StoresOfTwoFoldersNeverMeet) {
+  SettingsStore a = SettingsStore::Open("/one");
+  SettingsStore b = SettingsStore::Open("/two");
+  ASSERT_TRUE(a.SetInt("gemcount", 300));
+  EXPECT_EQ(b.GetInt("gemcount", 0), 0);
+  ASSERT_TRUE(b.SetInt("gemcount", 9));
+  EXPECT_EQ(a.GetInt("gemcount", 0), 300);
+}
+
+TEST_F(WebSettingsStore, NaNAndAStorageThatRefusesFailTheWriteAndKeepTheOldValue) {
+  SettingsStore store = SettingsStore::Open("/data");
+  ASSERT_TRUE(store.SetFloat("f", 2.0f));
+  CaptureSink capture;
+  EXPECT_FALSE(store.SetFloat("f", std::nanf("")));
+  BreakStorage(1);
+  EXPECT_FALSE(store.SetInt("level", 4));
+  BreakStorage(0);
+  EXPECT_EQ(store.GetFloat("f", 0), 2.0f);
+  EXPECT_EQ(store.GetInt("level", 1), 1);
+  EXPECT_TRUE(capture.ContainsPrefix("settings: writing key 'level' failed"));
+}
+
+TEST_F(WebSettingsStore, DamagedEntriesReadAsTheDefault) {
+  SettingsStore store = SettingsStore::Open("/data");
+  ASSERT_TRUE(store.SetInt("level", 3));
+  // Another page of the same site wrote nonsense under the store's names.
+  EM_ASM({
+    var s = globalThis.localStorage;
+    for (var i = 0; i < s.length; i++) {
+      var k = s.key(i);
+      if (k.endsWith("\nlevel")) s.setItem(k, "i12abc");
+    }
+    s.setItem("ringpeg:/data/settings.db\ngems", "i99999999999");
+  });
+  EXPECT_EQ(store.GetInt("level", 1), 1);
+  EXPECT_EQ(store.GetInt("gems", 0), 0);
+}
+
+TEST_F(WebSettingsStore, WithoutStorageTheStoreKeepsValuesInMemoryAndSaysSo) {
+  BreakStorage(1);
+  CaptureSink capture;
+  SettingsStore store = SettingsStore::Open("/data");
+  EXPECT_EQ(store.OpenResult(), SettingsOpenResult::MemoryOnly);
+  EXPECT_TRUE(capture.ContainsPrefix("settings: the browser's storage cannot be used"));
+  EXPECT_TRUE(store.SetInt("level", 2));
+  EXPECT_EQ(store.GetInt("level", 1), 2);
+  EXPECT_EQ(StorageEntries(), 0);
+}
+
+}  // namespace
+}  // namespace rp
