@@ -58,3 +58,4 @@ ringpeg_web_test(post_hoop_test SOURCES game/core/post_hoop_test.cpp DEPS rp_gam
 ringpeg_web_test(move_controller_test SOURCES game/core/move_controller_test.cpp DEPS rp_game)
 ringpeg_web_test(level_flow_test SOURCES game/core/level_flow_test.cpp DEPS rp_game)
 ringpeg_web_test(level_catalogue_test SOURCES game/core/level_catalogue_test.cpp DEPS rp_game)
+ringpeg_web_test(vibration_test SOURCES game/feedback/vibration_test.cpp DEPS rp_game rp_android_fake)
