@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -28,6 +29,7 @@
 #include "game/core/game.h"
 #include "game/core/util.h"
 #include "game/devtools/autoplay.h"
+#include "game/devtools/level_bridge.h"
 #include "game/registration.h"
 #include "plugins/ads/ad_sdk.h"
 
@@ -173,6 +175,17 @@ extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t* ringpeg_read_pixels(int* width, i
   return web->pixels.data();
 }
 
+// The developer's level upload from the page: level N's two files in the data folder (written there
+// with the page's FS, e.g. Module.FS.writeFile("/ringpeg/data3.dat", bytes)) to the bridge at
+// `endpoint`, through the browser's fetch; the same two form posts as `ringpeg --post-level N`.
+extern "C" EMSCRIPTEN_KEEPALIVE void ringpeg_post_level(int level, const char* endpoint) {
+  game::LevelBridge::SetEndpoint(endpoint);
+  game::LevelBridge::SetDataFolder(web->runtime->dataDir());
+  game::Util::PostLevel(level);
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE int ringpeg_uploads_running() { return game::LevelBridge::UploadsRunning() ? 1 : 0; }
+
 int main() {
   web = new WebGame();
   rp::AttachLogSink(&web->log);
@@ -182,6 +195,9 @@ int main() {
   rp::RuntimeOptions o;
   o.assetsDir = "/assets";
   o.dataDir = rp::DefaultDataDir();
+  // The page's data folder, in memory: the level bridge reads a developer's files from it.
+  std::error_code ec;
+  std::filesystem::create_directories(o.dataDir, ec);
   if (auto seed = PageParameter("seed")) o.seed = static_cast<uint64_t>(*seed);
   std::optional<long long> level = PageParameter("level");
   o.beforeLoad = [level](rp::Runtime&) {

@@ -158,3 +158,48 @@ test("the site opens again with no network once visited", async () => {
   assert.deepEqual(manifest.icons.map((i) => i.sizes).sort(), ["192x192", "512x512"]);
   await context.close();
 });
+
+test("the level upload goes out through the browser's fetch as the desktop's form post", async () => {
+  const { createServer } = await import("node:http");
+  const seen = [];
+  // The development bridge: it allows the page's origin, as a browser needs.
+  const bridge = createServer((req, res) => {
+    const chunks = [];
+    req.on("data", (c) => chunks.push(c));
+    req.on("end", () => {
+      res.setHeader("Access-Control-Allow-Origin", "*");
+      res.setHeader("Access-Control-Allow-Headers", "Content-Type");
+      if (req.method === "POST") seen.push({ url: req.url, headers: req.headers, body: Buffer.concat(chunks).toString("latin1") });
+      res.end("ok");
+    });
+  });
+  await new Promise((r) => bridge.listen(0, "127.0.0.1", r));
+  const endpoint = `http://127.0.0.1:${bridge.address().port}`;
+  const context = await s.phoneContext(browser, s.shapes[0]);
+  const page = await context.newPage();
+  try {
+    await page.goto(server.url);
+    await s.waitFirstFrame(page);
+    await page.evaluate((url) => {
+      Module.FS.writeFile("/ringpeg/data3.dat", new Uint8Array([0, 1, 2, 255, 13, 10]));
+      Module.FS.writeFile("/ringpeg/edit3.dat", "edit three");
+      Module.ccall("ringpeg_post_level", null, ["number", "string"], [3, url]);
+    }, endpoint);
+    await page.waitForFunction(() => Module._ringpeg_uploads_running() === 0, null, { timeout: 10000 });
+    assert.equal(seen.length, 2);
+    for (const name of ["data3", "edit3"]) {
+      const r = seen.find((x) => x.body.includes(`name="media_name"\r\n\r\n${name}\r\n`));
+      assert.ok(r, `the upload of ${name} came`);
+      assert.equal(r.url, "/level");
+      // A fixed length, never chunked.
+      assert.equal(r.headers["transfer-encoding"], undefined);
+      assert.equal(Number(r.headers["content-length"]), Buffer.byteLength(r.body, "latin1"));
+      assert.match(r.headers["content-type"], /^multipart\/form-data; boundary=/);
+      assert.match(r.body, new RegExp(`name="media"; filename="${name}.dat"\\r\\nContent-Type: application/octet-stream`));
+    }
+    assert.ok(seen.some((r) => r.body.includes("\x00\x01\x02\xff\r\n")), "the file's bytes went unchanged");
+  } finally {
+    await context.close();
+    bridge.close();
+  }
+});
