@@ -88,7 +88,8 @@ std::string PagePoint(glm::vec2 screen) {
 }  // namespace
 
 // The board as JSON, for tests and tools that play the page with real touches:
-//   level, gems, frames (drawn so far), flying (a hoop lifted or on its way), busy (flying, or
+//   level, gems, frames (drawn so far), stepMs and drawMs (the page thread's time per frame in the
+//   scene's step and in the renderer, averaged over recent frames), flying (a hoop lifted or on its way), busy (flying, or
 //   a hoop still falling into place), lifted (hoops in the player's hand or on their way),
 //   posts: [{at: [x, y] where a tap picks it, capacity, hoops: [colour, ...] bottom first}],
 //   hoops: [{at: [x, y] on its near side, post, rgb: [r, g, b] 0..1}],
@@ -101,7 +102,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* ringpeg_board_json() {
   game::Game* g = gameNode ? gameNode->GetComponent<game::Game>() : nullptr;
   rp::Camera* cam = g ? g->camera.get() : nullptr;
   out << "{\"level\":" << game::Util::GInt("level", 1) << ",\"gems\":" << game::Util::GInt("gemcount", 0)
-      << ",\"frames\":" << rt.scene().time().frameCount;
+      << ",\"frames\":" << rt.scene().time().frameCount << ",\"stepMs\":" << Number(rp::LastFrameTimes().stepMs)
+      << ",\"drawMs\":" << Number(rp::LastFrameTimes().drawMs);
   if (!g || !cam) {
     out << ",\"ready\":false}";
     web->board = out.str();

@@ -64,7 +64,8 @@ try {
     const fps = (b1.frames - b0.frames) / ((Date.now() - t0) / 1000);
     await context.close();
     console.log(`${shape.name}: first frame ${median(first).toFixed(0)} ms median of ${runs} ` +
-      `(${Math.min(...first).toFixed(0)} to ${Math.max(...first).toFixed(0)}); level 83 (${b0.posts.length} posts) ${fps.toFixed(1)} frames a second`);
+      `(${Math.min(...first).toFixed(0)} to ${Math.max(...first).toFixed(0)}); level 83 (${b0.posts.length} posts) ${fps.toFixed(1)} frames a second, ` +
+      `page thread per frame: step ${b1.stepMs} ms, draw ${b1.drawMs} ms`);
   }
 } finally {
   await browser.close();

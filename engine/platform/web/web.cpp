@@ -24,6 +24,14 @@ constexpr float kMaxFrameTime = 0.1f;
 
 double WebNow() { return emscripten_get_now() / 1000.0; }
 
+namespace {
+WebFrameTimes frameTimes;
+// An average over about the last thirty frames.
+void Average(double& into, double ms) { into += (ms - into) / 30.0; }
+}  // namespace
+
+WebFrameTimes LastFrameTimes() { return frameTimes; }
+
 struct WebCanvas::Impl {
   std::string selector;
   EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = 0;
@@ -199,10 +207,14 @@ struct WebLoop {
     double now = WebNow();
     float dt = static_cast<float>(std::min(now - l.last, double(kMaxFrameTime)));
     l.last = now;
+    double t0 = emscripten_get_now();
     rt.Step(dt);
     ++l.frames;
+    double t1 = emscripten_get_now();
     const gl::ScreenOverlay* overlay = l.def.overlay ? l.def.overlay() : nullptr;
     l.renderer->Draw(rt.scene(), px, overlay);
+    Average(frameTimes.stepMs, t1 - t0);
+    Average(frameTimes.drawMs, emscripten_get_now() - t1);
     if (l.def.afterFrame) l.def.afterFrame(l.frames);
   }
 };

@@ -71,4 +71,12 @@ void RunWeb(std::unique_ptr<Runtime> runtime, std::unique_ptr<WebCanvas> canvas,
 // Seconds since the page started, from the browser's monotonic clock.
 double WebNow();
 
+// Milliseconds of the last frames on the page's thread, averaged: the scene's step (physics, game,
+// UI) and the renderer's submission of the frame.
+struct WebFrameTimes {
+  double stepMs = 0;
+  double drawMs = 0;
+};
+WebFrameTimes LastFrameTimes();
+
 }  // namespace rp
