@@ -7,6 +7,8 @@ import { after, before, describe, test } from "node:test";
 
 import * as s from "./support.mjs";
 
+// Generous: headless Chromium draws with SwiftShader on the CPU, slowly on a busy two-core machine.
+const WAIT = 90000;
 let server;
 let browser;
 before(async () => {
@@ -35,14 +37,14 @@ async function play(page, moves) {
   for (const [from, to] of moves) {
     const b = await s.board(page);
     await tapPost(page, b, from);
-    await page.waitForFunction(() => window.ringpeg.board().lifted === 1, null, { timeout: 5000 });
+    await page.waitForFunction(() => window.ringpeg.board().lifted === 1, null, { timeout: WAIT });
     // The lift takes 0.1 s; a tap during it is taken too, but a player waits.
     await page.waitForTimeout(150);
     await tapPost(page, b, to);
     // The next move may start once the hoop has landed, while it still falls into place.
-    await page.waitForFunction(() => !window.ringpeg.board().flying, null, { timeout: 10000 });
+    await page.waitForFunction(() => !window.ringpeg.board().flying, null, { timeout: WAIT });
   }
-  return s.waitSettled(page);
+  return s.waitSettled(page, WAIT);
 }
 
 // Two fingers touch two posts in the same instant and lift together.
@@ -66,7 +68,7 @@ for (const shape of s.shapes) {
       const errors = s.watchErrors(page);
       await page.goto(server.url);
       await s.waitFirstFrame(page);
-      let b = await s.waitSettled(page);
+      let b = await s.waitSettled(page, WAIT);
       assert.equal(b.level, 1);
       assert.equal(b.gems, 0);
       assert.ok(b.posts.length >= 2, "level 1 has posts");
@@ -89,7 +91,7 @@ for (const shape of s.shapes) {
       assert.equal(held.lifted, 1, "one hoop is lifted");
       // The same post again puts it back; the board is as it was.
       await tapPost(page, b, full[0]);
-      const back = await s.waitSettled(page);
+      const back = await s.waitSettled(page, WAIT);
       assert.deepEqual(back.posts.map((p) => p.hoops), b.posts.map((p) => p.hoops), "no hoop moved");
       // The page did not scroll or zoom under the fingers.
       assert.deepEqual(await page.evaluate(() => [window.scrollX, window.scrollY, visualViewport.scale]), [0, 0, 1]);
@@ -97,9 +99,9 @@ for (const shape of s.shapes) {
       const moves = s.solve(b.posts);
       assert.ok(moves, "level 1 has a solution");
       await play(page, moves);
-      await page.waitForFunction(() => window.ringpeg.board().pages.ending === true, null, { timeout: 10000 });
+      await page.waitForFunction(() => window.ringpeg.board().pages.ending === true, null, { timeout: WAIT });
       // One gem per hoop lands on the counter; the next-level button shows with the last.
-      await page.waitForFunction(() => window.ringpeg.board().buttons.nextlevel !== undefined, null, { timeout: 15000 });
+      await page.waitForFunction(() => window.ringpeg.board().buttons.nextlevel !== undefined, null, { timeout: WAIT });
       b = await s.board(page);
       assert.equal(b.gems, hoops);
 
@@ -107,10 +109,10 @@ for (const shape of s.shapes) {
       // returns: a reload right away has the level and the gems.
       const next = b.buttons.nextlevel;
       await page.touchscreen.tap(next[0], next[1]);
-      await page.waitForFunction(() => window.ringpeg.board().level === 2, null, { timeout: 5000 });
+      await page.waitForFunction(() => window.ringpeg.board().level === 2, null, { timeout: WAIT });
       await page.reload();
       await s.waitFirstFrame(page);
-      b = await s.waitSettled(page);
+      b = await s.waitSettled(page, WAIT);
       assert.equal(b.level, 2);
       assert.equal(b.gems, hoops);
 
@@ -131,6 +133,27 @@ for (const shape of s.shapes) {
   });
 }
 
+test("the mouse is one finger: a click lifts a hoop and a second click puts it back", async () => {
+  const context = await browser.newContext({ viewport: { width: 800, height: 900 } });
+  const page = await context.newPage();
+  // The ad network loads its units from page timers, through the main-thread queue.
+  const adLoaded = new Promise((resolve) =>
+    page.on("console", (m) => m.text() === "HandleRewardedAdLoaded event received" && resolve()));
+  await page.goto(server.url);
+  await s.waitFirstFrame(page);
+  const b = await s.waitSettled(page, WAIT);
+  const post = b.posts.findIndex((p) => p.hoops.length > 0);
+  await page.mouse.click(...b.posts[post].at);
+  await page.waitForFunction(() => window.ringpeg.board().lifted === 1, null, { timeout: WAIT });
+  await page.waitForTimeout(200);
+  await page.mouse.click(...b.posts[post].at);
+  const back = await s.waitSettled(page, WAIT);
+  assert.equal(back.lifted, 0);
+  assert.deepEqual(back.posts.map((p) => p.hoops), b.posts.map((p) => p.hoops));
+  await adLoaded;
+  await context.close();
+});
+
 test("the site opens again with no network once visited", async () => {
   const context = await s.phoneContext(browser, s.shapes[0]);
   const page = await context.newPage();
@@ -147,7 +170,7 @@ test("the site opens again with no network once visited", async () => {
   await context.setOffline(true);
   await page.reload();
   await s.waitFirstFrame(page);
-  const b = await s.waitSettled(page);
+  const b = await s.waitSettled(page, WAIT);
   assert.equal(b.level, 1);
   // Installable: a manifest with icons of home-screen sizes.
   const manifest = await page.evaluate(async () => {
@@ -185,7 +208,7 @@ test("the level upload goes out through the browser's fetch as the desktop's for
       Module.FS.writeFile("/ringpeg/edit3.dat", "edit three");
       Module.ccall("ringpeg_post_level", null, ["number", "string"], [3, url]);
     }, endpoint);
-    await page.waitForFunction(() => Module._ringpeg_uploads_running() === 0, null, { timeout: 10000 });
+    await page.waitForFunction(() => Module._ringpeg_uploads_running() === 0, null, { timeout: WAIT });
     assert.equal(seen.length, 2);
     for (const name of ["data3", "edit3"]) {
       const r = seen.find((x) => x.body.includes(`name="media_name"\r\n\r\n${name}\r\n`));

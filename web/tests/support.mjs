@@ -65,7 +65,7 @@ export function watchErrors(page) {
   return errors;
 }
 
-export async function waitFirstFrame(page, timeout = 20000) {
+export async function waitFirstFrame(page, timeout = 60000) {
   await page.waitForFunction(() => window.ringpegFirstFrame !== undefined, null, { timeout });
   return page.evaluate(() => window.ringpegFirstFrame);
 }
