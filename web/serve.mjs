@@ -5,6 +5,7 @@ import { createServer } from "node:http";
 import { readFile, stat } from "node:fs/promises";
 import { extname, join, normalize, resolve, sep } from "node:path";
 import { fileURLToPath } from "node:url";
+import { gzipSync } from "node:zlib";
 
 const here = fileURLToPath(new URL(".", import.meta.url));
 const args = process.argv.slice(2);
@@ -26,19 +27,35 @@ const types = {
   ".json": "application/json",
 };
 
+// Each file compressed once (gzip -9), as long as it is unchanged.
+const compressed = new Map();
+function gzipped(file, mtime, body) {
+  const hit = compressed.get(file);
+  if (hit && hit.mtime === mtime) return hit.body;
+  const made = gzipSync(body, { level: 9 });
+  compressed.set(file, { mtime, body: made });
+  return made;
+}
+
 const server = createServer(async (req, res) => {
   try {
     const path = decodeURIComponent(new URL(req.url, "http://x").pathname);
     let file = normalize(join(root, path));
     if (file !== root && !file.startsWith(root + sep)) throw new Error("outside the site");
     if ((await stat(file)).isDirectory()) file = join(file, "index.html");
-    const body = await readFile(file);
-    res.writeHead(200, {
+    let body = await readFile(file);
+    const headers = {
       "Content-Type": types[extname(file)] || "application/octet-stream",
-      "Content-Length": body.length,
       // The page checks for a new build on every visit; the service worker keeps it offline.
       "Cache-Control": "no-cache",
-    });
+      Vary: "Accept-Encoding",
+    };
+    if (/\bgzip\b/.test(req.headers["accept-encoding"] || "") && extname(file) !== ".png") {
+      body = gzipped(file, (await stat(file)).mtimeMs, body);
+      headers["Content-Encoding"] = "gzip";
+    }
+    headers["Content-Length"] = body.length;
+    res.writeHead(200, headers);
     res.end(req.method === "HEAD" ? undefined : body);
   } catch {
     res.writeHead(404, { "Content-Type": "text/plain" });
