@@ -151,6 +151,14 @@ test("the mouse is one finger: a click lifts a hoop and a second click puts it b
   assert.equal(back.lifted, 0);
   assert.deepEqual(back.posts.map((p) => p.hoops), b.posts.map((p) => p.hoops));
   await adLoaded;
+  // The canvas follows the page when it changes size, as a phone turned on its side.
+  await page.setViewportSize({ width: 900, height: 500 });
+  await page.waitForFunction(() => {
+    const c = document.getElementById("canvas");
+    return c.width === 900 && c.height === 500;
+  }, null, { timeout: WAIT });
+  const turned = await s.waitSettled(page, WAIT);
+  assert.ok(turned.posts.every((p) => p.at[0] > 0 && p.at[0] < 900 && p.at[1] > 0 && p.at[1] < 500), "the board is on screen");
   await context.close();
 });
 
