@@ -16,6 +16,9 @@
 // store keeps values in memory for this run and says so in the log.
 //
 // Main thread only.
+//
+// The browser build keeps the same interface and rules in the page's localStorage instead
+// (settings_store_web.cpp): synchronous, so a value is kept when Set* returns there too.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
