@@ -14,11 +14,11 @@ printf '\033[1m==> %s\033[0m\n' "web site (build/web/site)" >&2
 cmake --preset web -DRINGPEG_WEB_PREFIX="$RINGPEG_WEB_PREFIX" >/dev/null
 cmake --build --preset web -j "$j" "$@"
 site=build/web/site
-total=0
+total=0 brotli=0
 for f in "$site"/*; do
-  n=$(gzip -9c "$f" | wc -c)
-  total=$((total + n))
+  total=$((total + $(gzip -9c "$f" | wc -c)))
+  brotli=$((brotli + $(brotli -c -q 11 "$f" | wc -c)))
 done
-printf 'site: %s files, %s bytes gzip -9 (ringpeg.wasm %s, ringpeg.data %s, ringpeg.js %s bytes raw)\n' \
-  "$(ls "$site" | wc -l)" "$total" "$(stat -c %s "$site/ringpeg.wasm")" "$(stat -c %s "$site/ringpeg.data")" \
+printf 'site: %s files, %s bytes gzip -9, %s brotli (ringpeg.wasm %s, ringpeg.data %s, ringpeg.js %s bytes raw)\n' \
+  "$(ls "$site" | wc -l)" "$total" "$brotli" "$(stat -c %s "$site/ringpeg.wasm")" "$(stat -c %s "$site/ringpeg.data")" \
   "$(stat -c %s "$site/ringpeg.js")" >&2
