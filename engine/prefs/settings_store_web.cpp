@@ -16,6 +16,8 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "engine/core/log.h"
 #include "engine/prefs/settings_store.h"
@@ -66,8 +68,37 @@ namespace rp {
 namespace fs = std::filesystem;
 
 namespace {
-constexpr const char* kMarkerKey = "\n";  // no game key holds a line break
+// Names no game key takes: they hold a line break.
+constexpr const char* kMarkerKey = "\n";
+// Several values written together: the whole set, written before them and cleared after, so a
+// browser that dies between two of them still gets all of them at the next open.
+constexpr const char* kJournalKey = "\njournal";
+
+// "5:level=i3;8:gemcount=i40;" for the pairs (key, stored value).
+std::string EncodeJournal(const std::vector<std::pair<std::string, std::string>>& entries) {
+  std::string out;
+  for (const auto& [key, value] : entries) out += std::to_string(key.size()) + ":" + key + "=" + value + ";";
+  return out;
 }
+
+std::optional<std::vector<std::pair<std::string, std::string>>> DecodeJournal(const std::string& text) {
+  std::vector<std::pair<std::string, std::string>> entries;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t colon = text.find(':', at);
+    if (colon == std::string::npos) return std::nullopt;
+    char* end = nullptr;
+    unsigned long length = std::strtoul(text.c_str() + at, &end, 10);
+    if (end != text.c_str() + colon || colon + 1 + length >= text.size() || text[colon + 1 + length] != '=')
+      return std::nullopt;
+    size_t semicolon = text.find(';', colon + 2 + length);
+    if (semicolon == std::string::npos) return std::nullopt;
+    entries.emplace_back(text.substr(colon + 1, length), text.substr(colon + 2 + length, semicolon - colon - 2 - length));
+    at = semicolon + 1;
+  }
+  return entries;
+}
+}  // namespace
 
 struct SettingsStore::Impl {
   SettingsOpenResult result = SettingsOpenResult::MemoryOnly;
@@ -125,6 +156,42 @@ struct SettingsStore::Impl {
       return;
     }
     result = existed ? SettingsOpenResult::Opened : SettingsOpenResult::Created;
+    FinishJournal();
+  }
+
+  // Completes a set of writes that a closed page left half done.
+  void FinishJournal() {
+    auto journal = Read(kJournalKey);
+    if (!journal || journal->empty()) return;
+    auto entries = DecodeJournal(*journal);
+    if (!entries) {
+      LogError("settings: dropping an unreadable set of unfinished writes");
+    } else {
+      for (const auto& [key, value] : *entries) Write(key, value);
+      Log("settings: finished " + std::to_string(entries->size()) + " writes that the last visit left unfinished");
+    }
+    Write(kJournalKey, "");
+  }
+
+  // All of the values are kept, or none (false): the journal entry makes them one write.
+  bool WriteAll(const std::vector<std::pair<std::string, std::string>>& entries) {
+    if (memoryOnly) {
+      for (const auto& [key, value] : entries) memory[key] = value;
+      return true;
+    }
+    std::vector<std::pair<std::string, std::optional<std::string>>> before;
+    for (const auto& [key, value] : entries) before.emplace_back(key, Read(key));
+    if (!Write(kJournalKey, EncodeJournal(entries))) return false;
+    bool ok = true;
+    for (const auto& [key, value] : entries)
+      if (ok) ok = Write(key, value);
+    // The journal goes first: a rollback cut short must not be replayed as done at the next open.
+    Write(kJournalKey, "");
+    if (!ok) {
+      // Back to what was there; a key that was missing reads as missing again (an empty entry).
+      for (const auto& [key, value] : before) Write(key, value.value_or(""));
+    }
+    return ok;
   }
 };
 
@@ -191,6 +258,13 @@ bool SettingsStore::SetFloat(std::string_view key, float value) {
   char text[32];
   std::snprintf(text, sizeof text, "f%.9g", static_cast<double>(value));
   return impl_->Write(key, text);
+}
+
+bool SettingsStore::SetInts(std::initializer_list<std::pair<std::string_view, int32_t>> values) {
+  AssertUsable();
+  std::vector<std::pair<std::string, std::string>> entries;
+  for (const auto& [key, value] : values) entries.emplace_back(std::string(key), "i" + std::to_string(value));
+  return impl_->WriteAll(entries);
 }
 
 bool SettingsStore::SetString(std::string_view key, std::string_view value) {

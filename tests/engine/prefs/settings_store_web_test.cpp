@@ -17,12 +17,22 @@ namespace {
 EM_JS(void, ClearStorage, (), { globalThis.localStorage.clear(); });
 EM_JS(void, BreakStorage, (int broken), { globalThis.localStorage.__broken = !!broken; });
 EM_JS(int, StorageEntries, (), { return globalThis.localStorage.length; });
+// A quota of the characters in use now plus `more`; -1 lifts it.
+EM_JS(void, QuotaAbove, (int more), {
+  var s = globalThis.localStorage;
+  s.__quota = more < 0 ? -1 : s.__used + more;
+});
+// Drops the store's "unlock4" entry, as if it had never been written.
+EM_JS(void, ClearUnlock4, (), { globalThis.localStorage.removeItem("ringpeg:/data/settings.db\nunlock4"); });
 // clang-format on
 
 class WebSettingsStore : public ::testing::Test {
  protected:
   void SetUp() override { ClearStorage(); }
-  void TearDown() override { BreakStorage(0); }
+  void TearDown() override {
+    BreakStorage(0);
+    QuotaAbove(-1);
+  }
 };
 
 TEST_F(WebSettingsStore, ValuesOfEachKindComeBackInANewStore) {
@@ -80,6 +90,49 @@ TEST_F(WebSettingsStore, NaNAndAStorageThatRefusesFailTheWriteAndKeepTheOldValue
   EXPECT_EQ(store.GetFloat("f", 0), 2.0f);
   EXPECT_EQ(store.GetInt("level", 1), 1);
   EXPECT_TRUE(capture.ContainsPrefix("settings: writing key 'level' failed"));
+}
+
+TEST_F(WebSettingsStore, SeveralIntegersAreKeptAllOrNone) {
+  SettingsStore store = SettingsStore::Open("/data");
+  ASSERT_TRUE(store.SetInt("gemcount", 400));
+  EXPECT_TRUE(store.SetInts({{"gemcount", 100}, {"unlock3", 1}}));
+  EXPECT_EQ(store.GetInt("gemcount", 0), 100);
+  EXPECT_EQ(store.GetInt("unlock3", 0), 1);
+  // A storage that fills up anywhere on the way: both values are kept, or neither, and a later
+  // open agrees.
+  CaptureSink capture;
+  int failed = 0;
+  for (int room = 0; room < 160; ++room) {
+    ASSERT_TRUE(store.SetInts({{"gemcount", 100}, {"unlock3", 1}}));
+    QuotaAbove(room);
+    bool kept = store.SetInts({{"gemcount", -200}, {"unlock3", 0}, {"unlock4", 1}});
+    QuotaAbove(-1);
+    failed += kept ? 0 : 1;
+    SettingsStore again = SettingsStore::Open("/data");
+    for (const SettingsStore* s : {&store, &again}) {
+      EXPECT_EQ(s->GetInt("gemcount", 0), kept ? -200 : 100) << room;
+      EXPECT_EQ(s->GetInt("unlock3", 0), kept ? 0 : 1) << room;
+      EXPECT_EQ(s->HasKey("unlock4"), kept) << room;
+    }
+    ClearUnlock4();
+  }
+  EXPECT_GT(failed, 0);
+  EXPECT_LT(failed, 160);
+}
+
+TEST_F(WebSettingsStore, WritesThatAClosedPageLeftHalfDoneAreFinishedAtTheNextOpen) {
+  { SettingsStore first = SettingsStore::Open("/data"); }
+  // A page closed right after writing the set and its first value.
+  EM_ASM({
+    var s = globalThis.localStorage;
+    s.setItem("ringpeg:/data/settings.db\n\njournal", "8:gemcount=i100;7:unlock3=i1;");
+    s.setItem("ringpeg:/data/settings.db\ngemcount", "i100");
+  });
+  CaptureSink capture;
+  SettingsStore store = SettingsStore::Open("/data");
+  EXPECT_EQ(store.GetInt("gemcount", 0), 100);
+  EXPECT_EQ(store.GetInt("unlock3", 0), 1);
+  EXPECT_TRUE(capture.ContainsPrefix("settings: finished 2 writes"));
 }
 
 TEST_F(WebSettingsStore, DamagedEntriesReadAsTheDefault) {
