@@ -66,3 +66,6 @@ ringpeg_web_test(node_extension_test SOURCES game/motion/node_extension_test.cpp
 ringpeg_web_test(animated_test SOURCES game/components/animated_test.cpp DEPS rp_game)
 ringpeg_web_test(mask_follow_test SOURCES game/components/mask_follow_test.cpp DEPS rp_game)
 ringpeg_web_test(grid_water_test SOURCES game/geometry/grid_water_test.cpp DEPS rp_game)
+ringpeg_web_test(sprite_mask_test SOURCES engine/render/sprite_mask_test.cpp DEPS rp_render)
+ringpeg_web_test(level_check_test SOURCES game/core/level_check_test.cpp DEPS rp_game)
+ringpeg_web_test(completion_gap_test SOURCES game/core/completion_gap_test.cpp DEPS rp_game)
