@@ -19,6 +19,7 @@ try {
   await s.waitFirstFrame(page);
   let b = await s.waitSettled(page);
   await page.screenshot({ path: out + "web-level1.png" });
+  b = await s.dismissTutorial(page);
   const moves = s.solve(b.posts);
   for (const [i, [from, to]] of moves.entries()) {
     b = await s.board(page);

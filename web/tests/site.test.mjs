@@ -71,6 +71,7 @@ for (const shape of s.shapes) {
       let b = await s.waitSettled(page, WAIT);
       assert.equal(b.level, 1);
       assert.equal(b.gems, 0);
+      b = await s.dismissTutorial(page, WAIT);
       assert.ok(b.posts.length >= 2, "level 1 has posts");
       const hoops = b.posts.reduce((n, p) => n + p.hoops.length, 0);
       const canvas = await page.evaluate(() => {
@@ -141,7 +142,8 @@ test("the mouse is one finger: a click lifts a hoop and a second click puts it b
     page.on("console", (m) => m.text() === "HandleRewardedAdLoaded event received" && resolve()));
   await page.goto(server.url);
   await s.waitFirstFrame(page);
-  const b = await s.waitSettled(page, WAIT);
+  await s.waitSettled(page, WAIT);
+  const b = await s.dismissTutorial(page, WAIT);
   const post = b.posts.findIndex((p) => p.hoops.length > 0);
   await page.mouse.click(...b.posts[post].at);
   await page.waitForFunction(() => window.ringpeg.board().lifted === 1, null, { timeout: WAIT });

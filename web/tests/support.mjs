@@ -85,6 +85,18 @@ export async function waitSettled(page, timeout = 15000) {
   return board(page);
 }
 
+// Level 1 opens with the tutorial page over the board, which takes no taps until the page's button
+// sends it away: a tap (a touch on a touch screen, else a click) there, as a player would.
+export async function dismissTutorial(page, timeout = 60000) {
+  const b = await board(page);
+  if (!b.pages.tutorial) return b;
+  const [x, y] = b.buttons.tutorial;
+  if (await page.evaluate(() => navigator.maxTouchPoints > 0)) await page.touchscreen.tap(x, y);
+  else await page.mouse.click(x, y);
+  await page.waitForFunction(() => !window.ringpeg.board().pages.tutorial, null, { timeout });
+  return waitSettled(page, timeout);
+}
+
 // The frame's pixels at CSS points, as [r, g, b] 0..255 (read by the game's renderer).
 export const pixelsAt = (page, points) => page.evaluate((pts) => window.ringpeg.pixels(pts), points);
 
