@@ -199,7 +199,7 @@ int main() {
   o.dataDir = rp::DefaultDataDir();
   // The page's data folder, in memory: the level bridge reads a developer's files from it.
   std::error_code ec;
-  std::filesystem::create_directories(o.dataDir, ec);
+  std::filesystem::create_directories(*o.dataDir, ec);
   if (auto seed = PageParameter("seed")) o.seed = static_cast<uint64_t>(*seed);
   std::optional<long long> level = PageParameter("level");
   o.beforeLoad = [level](rp::Runtime&) {

@@ -4,7 +4,16 @@ set(RINGPEG_WEB_PREFIX "$ENV{RINGPEG_WEB_PREFIX}" CACHE PATH "The web dependency
 if(NOT RINGPEG_WEB_PREFIX OR NOT EXISTS "${RINGPEG_WEB_PREFIX}/include/glm")
   message(FATAL_ERROR "no web dependency prefix: build the web site with ./run web")
 endif()
-# Bullet and stb through pkg-config, in the prefix only.
+# Bullet and stb through pkg-config, in the prefix only; a new prefix (new versions) is looked up anew.
+if(NOT "${RINGPEG_WEB_PREFIX}" STREQUAL "${RINGPEG_WEB_PREFIX_SEEN}")
+  get_cmake_property(cached CACHE_VARIABLES)
+  foreach(v ${cached})
+    if(v MATCHES "^(__pkg_config_checked_|pkgcfg_lib_)?(BULLET|STB)(_|$)")
+      unset(${v} CACHE)
+    endif()
+  endforeach()
+  set(RINGPEG_WEB_PREFIX_SEEN "${RINGPEG_WEB_PREFIX}" CACHE INTERNAL "")
+endif()
 set(ENV{PKG_CONFIG_LIBDIR} "${RINGPEG_WEB_PREFIX}/lib/pkgconfig")
 set(ENV{PKG_CONFIG_PATH} "")
 list(APPEND CMAKE_FIND_ROOT_PATH "${RINGPEG_WEB_PREFIX}")

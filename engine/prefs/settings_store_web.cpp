@@ -107,10 +107,14 @@ struct SettingsStore::Impl {
   std::string prefix;
   bool memoryOnly = false;
   std::map<std::string, std::string, std::less<>> memory;
+  // Values the storage refused: they hold for the rest of the visit, and every later write tries
+  // to store them again.
+  std::map<std::string, std::string, std::less<>> unsaved;
 
   std::string Name(std::string_view key) const { return prefix + std::string(key); }
 
   std::optional<std::string> Read(std::string_view key) const {
+    if (auto it = unsaved.find(key); it != unsaved.end()) return it->second;
     if (memoryOnly) {
       auto it = memory.find(key);
       if (it == memory.end()) return std::nullopt;
@@ -125,21 +129,47 @@ struct SettingsStore::Impl {
     return value;
   }
 
+  bool Store(std::string_view key, const std::string& value) {
+    std::string name = Name(key);
+    return rp_storage_set(name.data(), static_cast<int>(name.size()), value.data(), static_cast<int>(value.size()));
+  }
+
+  // One value; false when the storage refused it.
   bool Write(std::string_view key, const std::string& value) {
     if (memoryOnly) {
       memory[std::string(key)] = value;
       return true;
     }
-    std::string name = Name(key);
-    if (rp_storage_set(name.data(), static_cast<int>(name.size()), value.data(), static_cast<int>(value.size())))
-      return true;
-    LogError("settings: writing key '" + std::string(key) + "' failed: the browser's storage refused it (full?)");
-    return false;
+    return Store(key, value);
+  }
+
+  // A value of the game's: it holds for the visit whatever happens; true once the storage has it.
+  // After a refusal every write first tries to store the values still waiting.
+  bool Keep(std::string_view key, const std::string& value) {
+    if (memoryOnly) return Write(key, value);
+    bool wasSaving = unsaved.empty();
+    unsaved.erase(std::string(key));
+    for (auto it = unsaved.begin(); it != unsaved.end();) it = Store(it->first, it->second) ? unsaved.erase(it) : std::next(it);
+    bool stored = Store(key, value);
+    if (!stored) unsaved[std::string(key)] = value;
+    if (unsaved.empty()) {
+      if (!wasSaving) Log("settings: the browser's storage takes writes again; all progress is saved");
+    } else if (wasSaving) {
+      LogError("settings: writing key '" + std::string(key) +
+               "' failed: the browser's storage refused it (full?); progress is kept in memory and not saved "
+               "until writing works again");
+    }
+    return stored;
   }
 
   void Open(const fs::path& path) {
     file = path;
     prefix = "ringpeg:" + path.string() + "\n";
+    if (path.empty()) {
+      memoryOnly = true;
+      result = SettingsOpenResult::MemoryOnly;
+      return;
+    }
     if (!rp_storage_usable()) {
       memoryOnly = true;
       result = SettingsOpenResult::MemoryOnly;
@@ -187,6 +217,8 @@ struct SettingsStore::Impl {
       if (ok) ok = Write(key, value);
     // The journal goes first: a rollback cut short must not be replayed as done at the next open.
     Write(kJournalKey, "");
+    if (ok)
+      for (const auto& [key, value] : entries) unsaved.erase(key);
     if (!ok) {
       // Back to what was there; a key that was missing reads as missing again (an empty entry).
       for (const auto& [key, value] : before) Write(key, value.value_or(""));
@@ -197,7 +229,10 @@ struct SettingsStore::Impl {
 
 fs::path DefaultDataDir() { return "/ringpeg"; }
 
-SettingsStore SettingsStore::Open(const fs::path& dir) { return SettingsStore(dir / kFileName); }
+SettingsStore SettingsStore::Open(const fs::path& dir) {
+  if (dir.empty()) return SettingsStore(fs::path());
+  return SettingsStore(dir / kFileName);
+}
 
 void SettingsStore::AssertUsable() const {
   assert(impl_ && "this SettingsStore was moved from; use the store it was moved into");
@@ -245,7 +280,7 @@ bool SettingsStore::HasKey(std::string_view key) const {
 
 bool SettingsStore::SetInt(std::string_view key, int32_t value) {
   AssertUsable();
-  return impl_->Write(key, "i" + std::to_string(value));
+  return impl_->Keep(key, "i" + std::to_string(value));
 }
 
 bool SettingsStore::SetFloat(std::string_view key, float value) {
@@ -257,7 +292,7 @@ bool SettingsStore::SetFloat(std::string_view key, float value) {
   // Nine significant digits bring every float back exactly (this libc++ has no float to_chars).
   char text[32];
   std::snprintf(text, sizeof text, "f%.9g", static_cast<double>(value));
-  return impl_->Write(key, text);
+  return impl_->Keep(key, text);
 }
 
 bool SettingsStore::SetInts(std::initializer_list<std::pair<std::string_view, int32_t>> values) {
@@ -269,7 +304,7 @@ bool SettingsStore::SetInts(std::initializer_list<std::pair<std::string_view, in
 
 bool SettingsStore::SetString(std::string_view key, std::string_view value) {
   AssertUsable();
-  return impl_->Write(key, "s" + std::string(value));
+  return impl_->Keep(key, "s" + std::string(value));
 }
 
 SettingsOpenResult SettingsStore::OpenResult() const { return impl_->result; }

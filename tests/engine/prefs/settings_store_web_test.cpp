@@ -79,17 +79,27 @@ TEST_F(WebSettingsStore, StoresOfTwoFoldersNeverMeet) {
   EXPECT_EQ(a.GetInt("gemcount", 0), 300);
 }
 
-TEST_F(WebSettingsStore, NaNAndAStorageThatRefusesFailTheWriteAndKeepTheOldValue) {
+TEST_F(WebSettingsStore, ARefusedWriteHoldsForTheVisitAndIsSavedOnceWritingWorksAgain) {
   SettingsStore store = SettingsStore::Open("/data");
   ASSERT_TRUE(store.SetFloat("f", 2.0f));
   CaptureSink capture;
   EXPECT_FALSE(store.SetFloat("f", std::nanf("")));
+  EXPECT_EQ(store.GetFloat("f", 0), 2.0f);
   BreakStorage(1);
   EXPECT_FALSE(store.SetInt("level", 4));
-  BreakStorage(0);
-  EXPECT_EQ(store.GetFloat("f", 0), 2.0f);
-  EXPECT_EQ(store.GetInt("level", 1), 1);
+  EXPECT_FALSE(store.SetInt("gemcount", 7));
+  EXPECT_EQ(store.GetInt("level", 1), 4);
+  EXPECT_EQ(capture.Errors().size(), 2u) << "one line for NaN, one for the storage";
   EXPECT_TRUE(capture.ContainsPrefix("settings: writing key 'level' failed"));
+  // Another tab sees only what the storage holds.
+  EXPECT_EQ(SettingsStore::Open("/data").GetInt("level", 1), 1);
+  BreakStorage(0);
+  EXPECT_TRUE(store.SetInt("unlock1", 1));
+  EXPECT_TRUE(capture.Contains("settings: the browser's storage takes writes again; all progress is saved"));
+  SettingsStore reopened = SettingsStore::Open("/data");
+  EXPECT_EQ(reopened.GetInt("level", 1), 4);
+  EXPECT_EQ(reopened.GetInt("gemcount", 0), 7);
+  EXPECT_EQ(reopened.GetInt("unlock1", 0), 1);
 }
 
 TEST_F(WebSettingsStore, SeveralIntegersAreKeptAllOrNone) {
@@ -157,6 +167,7 @@ TEST_F(WebSettingsStore, WithoutStorageTheStoreKeepsValuesInMemoryAndSaysSo) {
   SettingsStore store = SettingsStore::Open("/data");
   EXPECT_EQ(store.OpenResult(), SettingsOpenResult::MemoryOnly);
   EXPECT_TRUE(capture.ContainsPrefix("settings: the browser's storage cannot be used"));
+  EXPECT_EQ(SettingsStore::Open("").OpenResult(), SettingsOpenResult::MemoryOnly);
   EXPECT_TRUE(store.SetInt("level", 2));
   EXPECT_EQ(store.GetInt("level", 1), 2);
   EXPECT_EQ(StorageEntries(), 0);
