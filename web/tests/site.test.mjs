@@ -161,6 +161,9 @@ test("the mouse is one finger: a click lifts a hoop and a second click puts it b
   }, null, { timeout: WAIT });
   const turned = await s.waitSettled(page, WAIT);
   assert.ok(turned.posts.every((p) => p.at[0] > 0 && p.at[0] < 900 && p.at[1] > 0 && p.at[1] < 500), "the board is on screen");
+  // Escape is the back key: from the board it opens the pause page.
+  await page.keyboard.press("Escape");
+  await page.waitForFunction(() => window.ringpeg.board().pages.settings === true, null, { timeout: WAIT });
   await context.close();
 });
 

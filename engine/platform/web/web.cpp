@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/log.h"
@@ -79,6 +80,15 @@ struct WebCanvas::Impl {
     return type == EMSCRIPTEN_EVENT_MOUSEDOWN ? EM_TRUE : EM_FALSE;
   }
 
+  bool backStaged = false;
+
+  // Escape is the phone's back key, as on the desktop: the game decides what it closes.
+  static EM_BOOL OnKey(int, const EmscriptenKeyboardEvent* e, void* user) {
+    if (std::string_view(e->key) != "Escape" || e->repeat) return EM_FALSE;
+    static_cast<Impl*>(user)->backStaged = true;
+    return EM_TRUE;
+  }
+
   static EM_BOOL OnBlur(int, const EmscriptenFocusEvent*, void* user) {
     static_cast<Impl*>(user)->staged.push_back({PointerEvent::Kind::FocusLost});
     return EM_FALSE;
@@ -123,6 +133,7 @@ Result<std::unique_ptr<WebCanvas>> WebCanvas::Open(const std::string& selector) 
   emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, &d, EM_FALSE, &Impl::OnMouse);
   emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, &d, EM_FALSE, &Impl::OnBlur);
   emscripten_set_visibilitychange_callback(&d, EM_FALSE, &Impl::OnVisibility);
+  emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, &d, EM_FALSE, &Impl::OnKey);
   return c;
 }
 
@@ -137,6 +148,7 @@ WebCanvas::~WebCanvas() {
   emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, nullptr);
   emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, nullptr);
   emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, nullptr);
+  emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, nullptr);
   if (impl_->context > 0) emscripten_webgl_destroy_context(impl_->context);
 }
 
@@ -161,6 +173,8 @@ double WebCanvas::pixelRatio() const { return impl_->ratio; }
 void WebCanvas::PumpEvents(Input& input, const std::function<bool()>& overlayActive,
                            const std::function<void(glm::vec2)>& overlayPress) {
   Impl& d = *impl_;
+  if (d.backStaged) input.PressBack();
+  d.backStaged = false;
   std::vector<PointerEvent> events;
   events.swap(d.staged);
   for (const PointerEvent& p : events) {

@@ -9,7 +9,8 @@
 // (any number of fingers) and the mouse (as one finger) reach the game through the same router
 // as the desktop's; a press is only ever one of the two: touch events cancel the browser's mouse
 // events made up from them, and mouse events that still follow a touch are dropped. The page
-// never scrolls, zooms or selects under the fingers: the touch events are the game's alone.
+// never scrolls, zooms or selects under the fingers: the touch events are the game's alone. Escape
+// is the back key, as on the desktop; a page cannot close itself, so a quit request does nothing.
 #include <functional>
 #include <memory>
 #include <string>
