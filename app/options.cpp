@@ -14,7 +14,7 @@ bool ParseNumber(const std::string& text, T& out) {
 std::string Usage() {
   return "usage: ringpeg [--headless] [--autoplay] [--frames N] [--level N] [--levels N] [--seed S]\n"
          "               [--data-dir DIR] [--assets DIR] [--scene FILE] [--screenshot FILE] [--dump-board]\n"
-         "               [--post-level N] [--bridge-url URL] [--help]\n"
+         "               [--post-level N] [--bridge-url URL] [--verbose] [--help]\n"
          "  --headless        run without a window, at a fixed 60 frames a second\n"
          "  --autoplay        the built-in solver plays through real taps (with --headless)\n"
          "  --frames N        stop after N frames\n"
@@ -27,7 +27,8 @@ std::string Usage() {
          "  --screenshot FILE render after the frames (or on quitting) and write a PNG\n"
          "  --dump-board      print posts, hoops, pages and buttons as screen points (for tools)\n"
          "  --post-level N    upload level N's files to the development level bridge\n"
-         "  --bridge-url URL  the development level bridge (scheme, host and port)\n";
+         "  --bridge-url URL  the development level bridge (scheme, host and port)\n"
+         "  --verbose         show every log line in the terminal, not only warnings and errors\n";
 }
 
 ParseResult ParseOptions(const std::vector<std::string>& args) {
@@ -64,6 +65,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     else if (a == "--autoplay") o.autoplay = true;
     else if (a == "--help" || a == "-h") o.help = true;
     else if (a == "--dump-board") o.dumpBoard = true;
+    else if (a == "--verbose") o.verbose = true;
     else if (a == "--frames") ok = intValue(o.frames, false);
     else if (a == "--level") ok = intValue(o.level, true);
     else if (a == "--levels") ok = intValue(o.levels, true);

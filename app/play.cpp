@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "engine/core/log.h"
+#include "engine/platform/log_file.h"
 #include "engine/platform/runtime.h"
 #include "game/core/util.h"
 #include "game/devtools/autoplay.h"
@@ -35,7 +36,21 @@ rp::RuntimeOptions RuntimeOptionsFrom(const Options& o) {
 }
 
 int RunHeadless(const Options& o) {
-  auto started = StartGame(RuntimeOptionsFrom(o));
+  // The log file keeps the lines the quiet terminal leaves out, from the level start on.
+  std::unique_ptr<rp::FileLogSink> logFile;
+  rp::RuntimeOptions ropts = RuntimeOptionsFrom(o);
+  ropts.beforeLoad = [&logFile, beforeLoad = ropts.beforeLoad](rp::Runtime& rt) {
+    logFile = std::make_unique<rp::FileLogSink>(rt.dataDir() / "ringpeg.log");
+    if (logFile->ok()) rp::AttachLogSink(logFile.get());
+    if (beforeLoad) beforeLoad(rt);
+  };
+  struct Detach {
+    std::unique_ptr<rp::FileLogSink>& file;
+    ~Detach() {
+      if (file) rp::DetachLogSink(file.get());
+    }
+  } detach{logFile};
+  auto started = StartGame(ropts);
   if (!started.ok()) {
     rp::LogError(started.error());
     return 1;
@@ -86,7 +101,8 @@ rp::Result<std::unique_ptr<rp::Runtime>> StartGame(const rp::RuntimeOptions& opt
 }
 
 int Play(const Options& o) {
-  rp::StderrSink stderrSink;
+  // Every line still reaches the log file; the terminal shows what needs attention.
+  rp::StderrSink stderrSink(o.verbose ? rp::LogLevel::Info : rp::LogLevel::Warning);
   rp::AttachLogSink(&stderrSink);
   int status;
   if (o.postLevel) {
