@@ -908,6 +908,9 @@ bool WritePng(const std::filesystem::path& file, const std::vector<uint8_t>& rgb
     LogError("screenshot has no pixels to write: " + file.string());
     return false;
   }
+  // zlib's fastest level: a screenshot is a few percent larger and written in a fraction of the
+  // time the default level takes, which a run with --screenshot otherwise waits for.
+  stbi_write_png_compression_level = 1;
   if (!stbi_write_png(file.string().c_str(), size.x, size.y, 4, rgba.data(), size.x * 4)) {
     LogError("could not write screenshot: " + file.string());
     return false;
