@@ -97,3 +97,58 @@ void ReadPackGraphOnly(benchmark::State& state) {
 BENCHMARK(ReadPackGraphOnly);
 
 }  // namespace
+
+namespace {
+
+// Files named by RINGPEG_NRBF_FILES (separated by ':'), for scripts/nrbf-vs-mono.sh: the shapes
+// the reference serializer writes, read by the general path, from memory and from disk.
+std::vector<fs::path> NamedFiles() {
+  std::vector<fs::path> out;
+  const char* list = std::getenv("RINGPEG_NRBF_FILES");
+  if (!list) return out;
+  std::string all = list;
+  for (size_t start = 0; start < all.size();) {
+    size_t end = all.find(':', start);
+    if (end == std::string::npos) end = all.size();
+    if (end > start) out.emplace_back(all.substr(start, end - start));
+    start = end + 1;
+  }
+  return out;
+}
+
+std::vector<uint8_t> ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void GeneralFromMemory(benchmark::State& state) {
+  std::vector<std::vector<uint8_t>> files;
+  for (const auto& p : NamedFiles()) files.push_back(ReadFile(p));
+  if (files.empty()) return state.SkipWithError("set RINGPEG_NRBF_FILES");
+  rp::nrbf::LevelBuffers buffers;
+  for (auto _ : state)
+    for (const auto& f : files) {
+      auto level = rp::nrbf::ReadLevelThroughGraph(f, buffers);
+      if (!level.Ok()) state.SkipWithError(level.Message().c_str());
+      benchmark::DoNotOptimize(level);
+    }
+  state.counters["per_file"] = benchmark::Counter(double(files.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(GeneralFromMemory);
+
+// The file opened and read each time, as a level start does.
+void GeneralFromDisk(benchmark::State& state) {
+  auto paths = NamedFiles();
+  if (paths.empty()) return state.SkipWithError("set RINGPEG_NRBF_FILES");
+  rp::nrbf::LevelBuffers buffers;
+  for (auto _ : state)
+    for (const auto& p : paths) {
+      auto level = rp::nrbf::ReadLevelThroughGraph(ReadFile(p), buffers);
+      if (!level.Ok()) state.SkipWithError(level.Message().c_str());
+      benchmark::DoNotOptimize(level);
+    }
+  state.counters["per_file"] = benchmark::Counter(double(paths.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(GeneralFromDisk);
+
+}  // namespace
