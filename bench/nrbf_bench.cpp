@@ -2,6 +2,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -116,9 +120,19 @@ std::vector<fs::path> NamedFiles() {
   return out;
 }
 
+// One sized read, as a reader that knows the file's length makes it.
 std::vector<uint8_t> ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::vector<uint8_t> bytes;
+  int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return bytes;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+    bytes.resize(size_t(st.st_size));
+    ssize_t got = ::read(fd, bytes.data(), bytes.size());
+    bytes.resize(got > 0 ? size_t(got) : 0);
+  }
+  ::close(fd);
+  return bytes;
 }
 
 void GeneralFromMemory(benchmark::State& state) {
