@@ -139,11 +139,14 @@ BENCHMARK(BM_PostBodies)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 namespace {
+// Out of line, so a profiler can be pointed at the idle frames alone.
+[[gnu::noinline]] void IdleStep(rp::Runtime& rt) { rt.Step(); }
+
 // A frame of the largest board at rest, nothing moving: the floor under every other figure.
 void BM_FrameIdle(benchmark::State& state) {
   Game game(kLargest);
   game.rt->RunFrames(60 * 5);
-  for (auto _ : state) game.rt->Step();
+  for (auto _ : state) IdleStep(*game.rt);
 }
 BENCHMARK(BM_FrameIdle)->Unit(benchmark::kMicrosecond);
 }  // namespace
@@ -157,11 +160,14 @@ double ThreadMicros() {
   return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) * 1e-3;
 }
 
-double StepMicros(rp::Runtime& rt) {
+// Out of line, so a profiler can be pointed at the frames alone (valgrind --toggle-collect).
+[[gnu::noinline]] double StepMicros(rp::Runtime& rt) {
   double t0 = ThreadMicros();
   rt.Step();
   return ThreadMicros() - t0;
 }
+
+[[gnu::noinline]] double FirstStepMicros(rp::Runtime& rt) { return StepMicros(rt); }
 
 double Quantile(std::vector<double> v, double q) {
   if (v.empty()) return 0;
@@ -180,10 +186,10 @@ void BM_FramesAfterStartLevel(benchmark::State& state) {
     double start = ThreadMicros();
     game.g().StartLevel();
     double startLevel = ThreadMicros() - start;
-    double w = 0;
-    for (int f = 0; f < 120; ++f) {
+    first.push_back(FirstStepMicros(*game.rt));
+    double w = first.back();
+    for (int f = 1; f < 120; ++f) {
       double us = StepMicros(*game.rt);
-      if (f == 0) first.push_back(us);
       w = std::max(w, us);
     }
     worst.push_back(w);

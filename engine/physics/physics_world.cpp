@@ -587,6 +587,9 @@ PhysicsWorld::PhysicsWorld(Scene& scene) : scene_(scene), simTime_(scene.time().
   // Five passes rather than ten: resting contacts start from last step's impulses, and stacks of
   // a few bodies settle as exactly with half the solver's time.
   impl_->world.getSolverInfo().m_numIterations = 5;
+  // Bullet refits the box of every object each step, asleep or static; ours change only when
+  // code moves them, and the world refits those itself (PushBodyPose, static moves, re-adds).
+  impl_->world.setForceUpdateAllAabbs(false);
   hook_ = scene_.AddFrameHook(FramePhase::Physics, [this] { OnPhysicsPhase(); });
 }
 
