@@ -67,10 +67,21 @@ def player_bench():
         "peak memory while playing (resident, whole process)": "window peak memory (MB)",
         "the GL driver's floor: a window drawing one triangle": "window floor peak memory (MB)",
     }
+    # Rows with a median and a p99.
+    both = {
+        "frame, level 100 (14 posts), hoops moving": "window frame, level 100, hoops moving (ms)",
+        "main thread CPU in step": "window frame, main thread CPU in the scene step (ms)",
+        "main thread CPU in renderer submit": "window frame, main thread CPU in the renderer (ms)",
+    }
     for line in out.splitlines():
         for label, name in rows.items():
             if line.strip().startswith(label):
                 add(name, float(re.findall(r"([0-9.]+) (?:ms|MB)", line)[0]))
+        for label, name in both.items():
+            if line.strip().startswith(label):
+                median, p99 = re.findall(r"([0-9.]+) ms", line)[:2]
+                add(name.replace(" (ms)", ", median (ms)"), float(median))
+                add(name.replace(" (ms)", ", p99 (ms)"), float(p99))
     s, f = figures.get("fresh start-up, player (ms)"), figures.get("fresh start-up, bare SDL floor (ms)")
     if s and f and len(s) == len(f):
         add("fresh start-up, player / floor", s[-1] / f[-1])
