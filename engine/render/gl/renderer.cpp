@@ -815,6 +815,7 @@ Result<std::unique_ptr<Renderer>> Renderer::Create(const RendererDef& def, FontA
   std::vector<uint8_t> rgba(size_t(f.width()) * f.height() * 4);
   for (size_t i = 0; i < f.pixels().size(); ++i) rgba[i * 4] = rgba[i * 4 + 1] = rgba[i * 4 + 2] = rgba[i * 4 + 3] = f.pixels()[i];
   impl->fontTexture = Impl::MakeTexture(rgba.data(), {f.width(), f.height()}, false);
+  impl->font.ReleasePixels();
 
   glUseProgram(impl->quadProgram.id);
   glUniform1i(impl->quadProgram.Uniform("uSprite"), 0);
