@@ -105,11 +105,19 @@ BENCHMARK(ReadPackGraphOnly);
 namespace {
 
 // Files named by RINGPEG_NRBF_FILES (separated by ':'), for scripts/nrbf-vs-mono.sh: the shapes
-// the reference serializer writes, read by the general path, from memory and from disk.
+// the reference serializer writes, read by the general path, from memory and from disk. Without
+// it, the pack.
 std::vector<fs::path> NamedFiles() {
   std::vector<fs::path> out;
   const char* list = std::getenv("RINGPEG_NRBF_FILES");
-  if (!list) return out;
+  if (!list) {
+    for (int n = 1;; ++n) {
+      fs::path p = SourceDir() / "assets" / "levels" / ("data" + std::to_string(n) + ".bytes");
+      if (!fs::exists(p)) break;
+      out.push_back(p);
+    }
+    return out;
+  }
   std::string all = list;
   for (size_t start = 0; start < all.size();) {
     size_t end = all.find(':', start);
@@ -138,7 +146,7 @@ std::vector<uint8_t> ReadFile(const fs::path& p) {
 void GeneralFromMemory(benchmark::State& state) {
   std::vector<std::vector<uint8_t>> files;
   for (const auto& p : NamedFiles()) files.push_back(ReadFile(p));
-  if (files.empty()) return state.SkipWithError("set RINGPEG_NRBF_FILES");
+  if (files.empty()) return state.SkipWithError("no files: set RINGPEG_NRBF_FILES or run from the repository root");
   rp::nrbf::LevelBuffers buffers;
   for (auto _ : state)
     for (const auto& f : files) {
@@ -153,7 +161,7 @@ BENCHMARK(GeneralFromMemory);
 // The file opened and read each time, as a level start does.
 void GeneralFromDisk(benchmark::State& state) {
   auto paths = NamedFiles();
-  if (paths.empty()) return state.SkipWithError("set RINGPEG_NRBF_FILES");
+  if (paths.empty()) return state.SkipWithError("no files: set RINGPEG_NRBF_FILES or run from the repository root");
   rp::nrbf::LevelBuffers buffers;
   for (auto _ : state)
     for (const auto& p : paths) {
