@@ -7,6 +7,7 @@
 #include "engine/render/mesh_filter.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particles.h"
+#include "engine/render/sprite_mask.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
@@ -36,6 +37,7 @@ void RegisterComponents(rp::ComponentRegistry& registry) {
   registry.Register<rp::MeshFilter>();
   registry.Register<rp::MeshRenderer>();
   registry.Register<rp::SpriteRenderer>();
+  registry.Register<rp::SpriteMask>();
   registry.Register<rp::ParticleBurst>();
   registry.Register<rp::PhysicsSettings>();
   registry.Register<rp::RigidBody>();

@@ -18,6 +18,8 @@ void Input::Press(int fingerId, glm::vec2 position) {
   fingers_.push_back({fingerId, position, position, true, false, false, false});
 }
 
+// Only the press of an id that is still down moves or lifts: an earlier press of the same id
+// whose lift is staged keeps its own record until that lift is published.
 void Input::MoveTo(int fingerId, glm::vec2 position) {
   for (auto& f : fingers_)
     if (f.id == fingerId && !f.released) {
@@ -28,12 +30,12 @@ void Input::MoveTo(int fingerId, glm::vec2 position) {
 
 void Input::Release(int fingerId) {
   for (auto& f : fingers_)
-    if (f.id == fingerId) f.released = true;
+    if (f.id == fingerId && !f.released) f.released = true;
 }
 
 void Input::Cancel(int fingerId) {
   for (auto& f : fingers_)
-    if (f.id == fingerId) f.released = f.canceled = true;
+    if (f.id == fingerId && !f.released) f.released = f.canceled = true;
 }
 
 void Input::HoverTo(glm::vec2 position) {
@@ -49,7 +51,15 @@ void Input::Publish(float deltaTime) {
   touches_.clear();
   bool wasHeld = pointer_.held;
   pointer_.down = pointer_.up = false;
-  for (auto& f : fingers_) {
+  std::vector<bool> done(fingers_.size(), false);
+  for (size_t i = 0; i < fingers_.size(); ++i) {
+    Finger& f = fingers_[i];
+    // The same id pressed again before its lift was published (a fast double click, a touch
+    // screen reusing a freed id) begins once that lift has had its frame, so the reader of the
+    // first touch sees both presses, each from Began to Ended.
+    bool waiting = false;
+    for (size_t j = 0; j < i; ++j) waiting |= fingers_[j].id == f.id;
+    if (waiting) continue;
     Touch t;
     t.fingerId = f.id;
     t.position = t.rawPosition = f.position;
@@ -63,19 +73,16 @@ void Input::Publish(float deltaTime) {
     else
       t.phase = f.movedSincePublish ? TouchPhase::Moved : TouchPhase::Stationary;
     touches_.push_back(t);
+    done[i] = t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
     f.published = f.position;
     f.movedSincePublish = false;
     f.began = false;
   }
   // Ended and canceled fingers were published once; drop them.
-  fingers_.erase(std::remove_if(fingers_.begin(), fingers_.end(),
-                                [&](const Finger& f) {
-                                  for (auto& t : touches_)
-                                    if (t.fingerId == f.id && (t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled))
-                                      return true;
-                                  return false;
-                                }),
-                 fingers_.end());
+  size_t kept = 0;
+  for (size_t i = 0; i < fingers_.size(); ++i)
+    if (!done[i]) fingers_[kept++] = fingers_[i];
+  fingers_.erase(fingers_.begin() + static_cast<std::ptrdiff_t>(kept), fingers_.end());
 
   if (!touches_.empty()) {
     const Touch& first = touches_.front();

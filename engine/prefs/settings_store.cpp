@@ -367,6 +367,24 @@ bool SettingsStore::SetString(std::string_view key, std::string_view value) {
   });
 }
 
+bool SettingsStore::SetInts(std::initializer_list<std::pair<std::string_view, int32_t>> values) {
+  AssertUsable();
+  sqlite3* db = impl_->db;
+  if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    LogError("settings: starting a write of " + std::to_string(values.size()) + " keys failed: " + impl_->Message());
+    return false;
+  }
+  bool ok = true;
+  for (const auto& [key, value] : values)
+    if (ok) ok = impl_->Put(key, Kind::Int, [value](sqlite3_stmt* s) { sqlite3_bind_int(s, 3, value); });
+  if (ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    LogError("settings: committing a write of " + std::to_string(values.size()) + " keys failed: " + impl_->Message());
+    ok = false;
+  }
+  if (!ok) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  return ok;
+}
+
 SettingsOpenResult SettingsStore::OpenResult() const { return impl_->result; }
 const fs::path& SettingsStore::File() const { return impl_->file; }
 const fs::path& SettingsStore::MovedAside() const { return impl_->movedAside; }

@@ -18,9 +18,11 @@
 // Main thread only.
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace rp {
 
@@ -62,6 +64,8 @@ class SettingsStore {
   bool SetInt(std::string_view key, int32_t value);
   bool SetFloat(std::string_view key, float value);
   bool SetString(std::string_view key, std::string_view value);
+  // Several integers in one transaction: all are committed, or none (false, with a logged error).
+  bool SetInts(std::initializer_list<std::pair<std::string_view, int32_t>> values);
 
   SettingsOpenResult OpenResult() const;
   // The file the store writes to (empty when memory-only).

@@ -1,6 +1,7 @@
 #include "engine/render/sprite_renderer.h"
 
 #include "engine/core/node.h"
+#include "engine/render/sprite_mask.h"
 
 namespace rp {
 
@@ -15,6 +16,7 @@ void SpriteRenderer::Reflect(FieldVisitor& v) {
   v("flipX", flipX);
   v("flipY", flipY);
   v("sortingOrder", sortingOrder);
+  v("masks", masks);
 }
 
 }  // namespace rp

@@ -1,11 +1,14 @@
 #pragma once
 // A flat image on the node's x-y plane, centred on the node, facing the camera (-z).
 #include <string>
+#include <vector>
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 
 namespace rp {
+
+class SpriteMask;
 
 class SpriteRenderer : public ComponentT<SpriteRenderer> {
  public:
@@ -17,6 +20,8 @@ class SpriteRenderer : public ComponentT<SpriteRenderer> {
   bool flipX = false;
   bool flipY = false;
   int sortingOrder = 0;
+  // Drawn only inside every one of these masks; none: drawn whole.
+  std::vector<Handle<SpriteMask>> masks;
 
   // The sprite's rectangle carried into world space.
   Bounds bounds() const;

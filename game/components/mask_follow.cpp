@@ -6,6 +6,7 @@
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/input/input.h"
+#include "engine/render/sprite_mask.h"
 
 namespace game {
 
@@ -84,7 +85,11 @@ void MaskFollow::OnFrame() {
 
   rp::Node* m = node();
   float maskEy = 0, maskSy = m->localScale().y;
-  if (auto* mask = m->GetComponent<rp::SpriteRenderer>()) maskEy = Extents(*mask).y;
+  // The mask is a real one (it cuts the back sheet) or, in older scenes, a sprite drawn on top.
+  if (auto* mask = m->GetComponent<rp::SpriteMask>())
+    maskEy = mask->size.y * 0.5f;
+  else if (auto* sprite = m->GetComponent<rp::SpriteRenderer>())
+    maskEy = Extents(*sprite).y;
   glm::vec3 up = m->up();
   m->SetPosition(back->position() + up * maskEy * maskSy + up * buf);
   glm::vec3 e = m->localEulerAngles();

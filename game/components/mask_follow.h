@@ -1,7 +1,8 @@
 #pragma once
 // A paper-fold effect: the edge of a sheet nearest to where a touch begins folds over with the
 // finger. The back sheet travels with the finger from that edge's rest position; the mask (a
-// sprite on this node) lies along the back sheet, turned to follow the fold.
+// SpriteMask on this node, or in older scenes a sprite) lies along the back sheet, turned to
+// follow the fold; the back sheet is drawn only inside it and inside the front sheet.
 #include "engine/core/component.h"
 #include "engine/render/camera.h"
 #include "engine/render/sprite_renderer.h"

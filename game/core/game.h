@@ -64,6 +64,12 @@ class Game : public rp::ComponentT<Game> {
   bool interactable = true;
   bool completed = false;
   bool ghostFading = false;
+  // Counts level starts, so tasks of a solved level can tell that it was left or restarted.
+  int levelRun = 0;
+  // Levels in a row moved past because they had nothing to sort.
+  int levelsSkipped = 0;
+  // The tutorial page comes up on level 1 until its button sends it away.
+  bool tutorialDismissed = false;
 
   void Reflect(rp::FieldVisitor& v) override;
 
@@ -103,7 +109,8 @@ class Game : public rp::ComponentT<Game> {
   void SetUnlocked(int index);
   void UnlockRandom();
   void SelectSkin(int index, rp::Node* cell);
-  rp::Task Unlock(std::vector<int> lockedIndices);
+  // The reveal of a skin already stored: 20 hops from lockedIndices[index] onwards.
+  rp::Task Unlock(std::vector<int> lockedIndices, int index);
 
   // UI registry.
   void EstablishUI();

@@ -1,8 +1,10 @@
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "game/core/game.h"
+#include "game/core/level_check.h"
 #include "game/core/util.h"
 #include "game/motion/node_extension.h"
 
@@ -21,6 +23,7 @@ std::string FormatPosition(glm::vec2 p) {
 void Game::StartLevel() {
   Post::Reset();
   Hoop::Reset();
+  ++levelRun;
 
   activePost = nullptr;
   receivingPost = nullptr;
@@ -41,19 +44,22 @@ void Game::StartLevel() {
   if (n == 1) {
     text("tuttext", true);
     if (!fingers.empty()) NE::On(fingers.front());
+    if (!tutorialDismissed) NE::On(page("tutorial"));
   } else {
     text("tuttext", false);
     if (!fingers.empty()) NE::Off(fingers.front());
+    NE::Off(page("tutorial"));
   }
   UpdateGems();
 
   std::optional<Data> record = GetData(n);
+  if (record && !CheckRecord(n, *record)) record.reset();
   if (!record) {
-    // Keep the game going: another level of the pack, or a built-in one if none can be read.
+    // Keep the game going: another level of the pack, or a built-in one if none can be played.
     for (int tries = 0; tries < levelCount && !record; ++tries) {
       int other = levelCount > 1 ? scene().random().Range(1, levelCount) : 1;
       Data d;
-      if (ReadLevel(other, d)) {
+      if (ReadLevel(other, d) && CheckRecord(other, d)) {
         rp::LogWarning("level " + std::to_string(n) + " could not be loaded; playing level " + std::to_string(other) + " instead");
         record = std::move(d);
       }
@@ -64,13 +70,6 @@ void Game::StartLevel() {
     }
   }
   std::vector<glm::vec2> positions = ToVector2(record->vialPositions);
-  if (positions.size() != record->vialContents.size()) {
-    rp::LogWarning("level " + std::to_string(n) + " has " + std::to_string(record->vialContents.size()) + " vials and " +
-                   std::to_string(positions.size()) + " positions; building the posts that have both");
-    size_t common = std::min(positions.size(), record->vialContents.size());
-    positions.resize(common);
-    record->vialContents.resize(common);
-  }
 
   rp::Log("data vialcontests: " + std::to_string(record->vialContents.size()));
   for (const auto& vial : record->vialContents) {
@@ -88,23 +87,43 @@ void Game::StartLevel() {
     rp::LogWarning("stored skin " + std::to_string(skin) + " does not exist; using skin 0");
     skin = 0;
   }
-  std::vector<std::vector<HoopRef>> vials;
-  for (const auto& vial : record->vialContents) {
-    std::vector<HoopRef> list;
-    for (BallColor c : vial) {
-      if (c == BallColor::Null) continue;
-      if (static_cast<int>(c) < 0 || static_cast<int>(c) > 11) {
-        rp::LogWarning("level " + std::to_string(n) + " holds an unknown colour " + std::to_string(static_cast<int>(c)) + "; skipped");
-        continue;
-      }
-      list.push_back(Hoop::Create(c, skin));
+  // Every hoop before any post, so the hoop pool keeps the record's order, vial by vial.
+  auto build = [skin, &positions](const Data& d) {
+    std::vector<std::vector<HoopRef>> vials;
+    for (const auto& vial : d.vialContents) {
+      std::vector<HoopRef> list;
+      for (BallColor c : vial)
+        if (c != BallColor::Null) list.push_back(Hoop::Create(c, skin));
+      vials.push_back(std::move(list));
     }
-    vials.push_back(std::move(list));
-  }
-  for (size_t i = 0; i < positions.size(); ++i)
-    Post::Create(positions[i], vials[i], static_cast<int>(record->vialContents[i].size()));
+    for (size_t i = 0; i < positions.size(); ++i)
+      Post::Create(positions[i], vials[i], static_cast<int>(d.vialContents[i].size()));
+  };
+  build(*record);
 
   text("level#", "level " + std::to_string(n));
+
+  // A board that is solved before the first move has nothing to sort: no celebration, no gems,
+  // no button would come, so the game moves on. A pack of nothing but such levels ends on the
+  // built-in one rather than skipping for ever.
+  bool nothingToSort = std::all_of(Post::pool.begin(), Post::pool.end(), [](const PostRef& p) { return p->Complete(); });
+  if (!nothingToSort) {
+    levelsSkipped = 0;
+    return;
+  }
+  if (levelsSkipped > levelCount) {
+    rp::LogError("no level with something to sort; playing the built-in level");
+    Post::Reset();
+    Hoop::Reset();
+    Data fallback = FallbackLevel();
+    positions = ToVector2(fallback.vialPositions);
+    build(fallback);
+    levelsSkipped = 0;
+    return;
+  }
+  ++levelsSkipped;
+  rp::LogWarning("level " + std::to_string(n) + " has nothing to sort; moving on to level " + std::to_string(n + 1));
+  ToNextLevel();
 }
 
 }  // namespace game

@@ -40,7 +40,8 @@ void Game::OnFrame() {
     completed = true;
     return;
   }
-  if (!interactable || page("settings")->activeInHierarchy()) return;
+  // The tutorial page covers the board like the settings page: a tap on it is not a move.
+  if (!interactable || page("settings")->activeInHierarchy() || page("tutorial")->activeInHierarchy()) return;
   auto touches = Util::touches;
   if (touches->empty()) return;
   const rp::Touch touch = touches->front();

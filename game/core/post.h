@@ -41,7 +41,8 @@ class Post {
   void Push(const HoopRef& b);
   void PutBack(const HoopRef& b) { Push(b); }
   void Project(const HoopRef& b) { projectedHoops.push_back(b); }
-  bool Full() const { return static_cast<int>(hoops.size() + projectedHoops.size()) == capacity; }
+  // At or over capacity: a post never takes more hoops than it holds, whatever its record says.
+  bool Full() const { return static_cast<int>(hoops.size() + projectedHoops.size()) >= capacity; }
   bool Empty() const { return hoops.empty() && projectedHoops.empty(); }
   bool Complete() const;
   glm::vec3 GetNewHoopPos(const HoopRef& h) const;

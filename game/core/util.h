@@ -2,9 +2,11 @@
 // Util: the game's static helpers. This header holds the touch feed and the progress accessors;
 // the haptic call and the level bridge are declared beside the code that owns them.
 #include <deque>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/core/handle.h"
@@ -41,6 +43,8 @@ float GFloat(std::string_view key, float defaultValue);
 void Float(std::string_view key, float value);
 bool GBool(std::string_view key, bool defaultValue);
 void Bool(std::string_view key, bool value);
+// Integers that belong together, such as a price and what it bought: stored all or none.
+bool Ints(std::initializer_list<std::pair<std::string_view, int>> values);
 
 // The store the accessors use: the current scene's.
 rp::SettingsStore& Settings();

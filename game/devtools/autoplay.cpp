@@ -168,6 +168,8 @@ int RunAutoplay(rp::Runtime& rt, int levels, std::ostream& out) {
       status = 1;
       break;
     }
+    // A player sends the tutorial away before the first move.
+    if (driver.game().page("tutorial")->activeInHierarchy() && driver.PressButton("tutorial")) rt.Step();
     out << "level " << level << ": " << driver.BoardLine() << "\n";
     rp::levelkit::Board board;
     for (const auto& p : Post::pool) {

@@ -15,6 +15,7 @@ namespace NE = NodeExtension;
 
 namespace {
 constexpr int kPrice = 300;
+constexpr int kRevealHops = 20;
 // The colour each skin's store model is shown in, by skin index.
 constexpr BallColor kStoreColors[9] = {BallColor::DarkGreen, BallColor::Yellow,     BallColor::Pink,
                                        BallColor::LightGrey, BallColor::Cornflower, BallColor::Magenta,
@@ -136,17 +137,24 @@ void Game::UnlockRandom() {
   for (int i = 1; i <= 8; ++i)
     if (!IsUnlocked(i)) lockedIndices.push_back(i);
   if (lockedIndices.empty() || Util::GInt("gemcount", 0) < kPrice) return;
-  Util::Int("gemcount", Util::GInt("gemcount", 0) - kPrice);
+  // The skin is drawn and stored with the payment, and the reveal only shows it: a game that
+  // ends during the reveal keeps what it paid for. The twentieth hop lands on it.
+  int count = static_cast<int>(lockedIndices.size());
+  int start = scene().random().Range(0, count);
+  int s = lockedIndices[static_cast<size_t>((start + kRevealHops) % count)];
+  if (!Util::Ints({{"gemcount", Util::GInt("gemcount", 0) - kPrice}, {"unlock" + std::to_string(s), 1}, {"paperIndex", s}})) {
+    rp::LogError("random unlock not stored; no gems spent");
+    return;
+  }
   UpdateGems();
   UpdateUnlockButtons();
-  StartTask(Unlock(std::move(lockedIndices)));
+  StartTask(Unlock(std::move(lockedIndices), start));
 }
 
-rp::Task Game::Unlock(std::vector<int> lockedIndices) {
+rp::Task Game::Unlock(std::vector<int> lockedIndices, int index) {
   for (rp::Node* d : image("darkpanel")) NE::On(d);
   int count = static_cast<int>(lockedIndices.size());
-  int index = scene().random().Range(0, count);
-  const int hopCount = 20;
+  const int hopCount = kRevealHops;
   for (int i = 0; i < hopCount; ++i) {
     index += 1;
     if (index >= count) index = 0;
@@ -169,8 +177,6 @@ rp::Task Game::Unlock(std::vector<int> lockedIndices) {
   }
   for (rp::Node* d : image("darkpanel")) NE::Off(d);
   int s = lockedIndices[index];
-  SetUnlocked(s);
-  Util::Int("paperIndex", s);
   UpdateUnlocks();
   UpdateUnlockButtons();
   for (rp::Node* grid : image("grid")) {

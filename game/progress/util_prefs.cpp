@@ -22,5 +22,8 @@ float GFloat(std::string_view key, float defaultValue) { return Settings().GetFl
 void Float(std::string_view key, float value) { Settings().SetFloat(key, value); }
 bool GBool(std::string_view key, bool defaultValue) { return GInt(key, defaultValue ? 1 : 0) == 1; }
 void Bool(std::string_view key, bool value) { Int(key, value ? 1 : 0); }
+bool Ints(std::initializer_list<std::pair<std::string_view, int>> values) {
+  return Settings().SetInts(values);
+}
 
 }  // namespace game::Util

@@ -36,6 +36,10 @@ void Game::OnButton(rp::Node* go) {
     });
   }
   rp::Handle<Game> self = this;
+  // Between the solve and the ending page the level is over: leaving or restarting it then would
+  // show two pages at once or celebrate a board that was never solved.
+  bool leavesLevel = name == "reset" || name == "burger" || name == "skip" || name == "store" || name == "home";
+  if (completed && leavesLevel) return;
   if (name == "reset") {
     StartTask(Wait());
   } else if (name == "burger") {
@@ -56,6 +60,7 @@ void Game::OnButton(rp::Node* go) {
     ToNextLevel();
   } else if (name == "tutorial") {
     NE::Off(page("tutorial"));
+    tutorialDismissed = true;
   } else if (name == "store") {
     ShowStore();
     UpdateGems();
@@ -88,7 +93,8 @@ rp::Task Game::Wait() {
     }
     co_await rp::NextFrame();
     if (!transfering) {
-      StartLevel();
+      // The last flight may have solved the level; then the solve wins over the restart.
+      if (!completed) StartLevel();
       co_return;
     }
   }

@@ -15,6 +15,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -235,6 +236,29 @@ class PlayerDisplayTest : public ::testing::Test {
     a.insert(a.end(), extra.begin(), extra.end());
     return a;
   }
+  // Where the tutorial page's button is, from a short run of the same fresh first level.
+  std::optional<glm::vec2> TutorialButton() {
+    Player probe(Args({"--frames", "3"}));
+    if (probe.Wait() != 0) return std::nullopt;
+    Report r = Parse(probe.lines());
+    if (!r.pagesShown.count("tutorial") || !r.buttons.count("tutorial")) return std::nullopt;
+    return r.buttons["tutorial"];
+  }
+  // The player's window id, for clicks that land in it wherever the window manager put it.
+  std::string Window() {
+    std::string idFile = (data_ / "window").string();
+    // A player that died before its window showed would leave the search waiting for ever.
+    if (std::system(("timeout 20 xdotool search --sync --onlyvisible --name '^Ringpeg$' > " + idFile).c_str()) != 0) return {};
+    std::string window;
+    std::ifstream(idFile) >> window;
+    return window;
+  }
+  static int Click(const std::string& window, glm::vec2 screen) {
+    // Window coordinates run down from the top; the player's run up from the bottom.
+    int x = int(screen.x), y = 960 - int(screen.y);
+    return std::system(("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
+                        " click --window " + window + " 1").c_str());
+  }
   rp::testing::Xvfb xvfb_;
   rp::testing::TempDir data_;
 };
@@ -254,14 +278,41 @@ TEST(PlayerWithoutDisplay, SaysSoNamesTheHeadlessCommandAndFails) {
   }
 }
 
-TEST_F(PlayerDisplayTest, LevelOneShowsPostsHoopsInTheirColoursTheLabelAndTheTutorial) {
-  auto shot = data_ / "level1.png";
+TEST_F(PlayerDisplayTest, AFreshFirstLevelOpensOnTheTutorialPage) {
+  auto shot = data_ / "tutorial.png";
   Player p(Args({"--frames", "90", "--screenshot", shot.string()}));
+  ASSERT_EQ(p.Wait(), 0) << "the player failed";
+  Image im = LoadPng(shot);
+  ASSERT_EQ(im.w, 540);
+  Report r = Parse(p.lines());
+  EXPECT_TRUE(r.pagesShown.count("tutorial")) << "no tutorial page on a fresh first level";
+  auto how = FindText(r, "Move the top hoop");
+  ASSERT_TRUE(how) << "the tutorial page's text is not shown";
+  EXPECT_GT(WhiteShare(im, *how), 0.04f) << "the tutorial page's text is not drawn";
+  ASSERT_TRUE(r.buttons.count("tutorial"));
+  glm::vec3 button = im.At(r.buttons["tutorial"] + glm::vec2(-110, -35));
+  EXPECT_GT(button.g, button.r + 0.15f) << "the tutorial's button should show in green";
+}
+
+TEST_F(PlayerDisplayTest, ItsButtonShowsLevelOnePostsHoopsInTheirColoursTheLabelAndTheHint) {
+  auto tutorial = TutorialButton();
+  ASSERT_TRUE(tutorial) << "the tutorial page and its button were not reported";
+  auto shot = data_ / "level1.png";
+  Player p(Args({"--screenshot", shot.string()}));
+  ASSERT_TRUE(p.Until("page tutorial shown"));
+  std::string window = Window();
+  ASSERT_FALSE(window.empty());
+  ASSERT_EQ(Click(window, *tutorial), 0);
+  ASSERT_TRUE(p.Until("page tutorial hidden")) << "the tutorial's button did not close its page";
+  // Long enough for the press pulse to end and the stacks to rest.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ASSERT_EQ(std::system(("xdotool key --window " + window + " Escape").c_str()), 0);
   ASSERT_EQ(p.Wait(), 0) << "the player failed";
   Image im = LoadPng(shot);
   ASSERT_EQ(im.w, 540);
   ASSERT_EQ(im.h, 960);
   Report r = Parse(p.lines());
+  EXPECT_FALSE(r.pagesShown.count("tutorial"));
 
   std::vector<Box> covers;
   for (auto& [sprite, box] : r.images) covers.push_back(box);
@@ -359,6 +410,8 @@ std::string BoardOf(const std::vector<std::string>& stacks, size_t capacity) {
 int Shell(const std::string& command) { return std::system(command.c_str()); }
 
 TEST_F(PlayerDisplayTest, MouseClicksSolveLevelOneAndTheEndingPageShows) {
+  auto tutorial = TutorialButton();
+  ASSERT_TRUE(tutorial) << "the tutorial page and its button were not reported";
   auto shot = data_ / "ending.png";
   Player p(Args({"--screenshot", shot.string()}));
   ASSERT_TRUE(p.Until("post 2")) << "the player reported no posts";
@@ -371,18 +424,11 @@ TEST_F(PlayerDisplayTest, MouseClicksSolveLevelOneAndTheEndingPageShows) {
   auto moves = Solve(stacks, capacity);
   ASSERT_FALSE(moves.empty()) << "no solution for " << *board;
 
-  // The window's id, for clicks that land in it wherever the window manager put it.
-  std::string idFile = (data_ / "window").string();
-  ASSERT_EQ(Shell("xdotool search --sync --onlyvisible --name '^Ringpeg$' > " + idFile), 0);
-  std::string window;
-  std::ifstream(idFile) >> window;
+  std::string window = Window();
   ASSERT_FALSE(window.empty());
-  auto click = [&](glm::vec2 screen) {
-    // Window coordinates run down from the top; the player's run up from the bottom.
-    int x = int(screen.x), y = 960 - int(screen.y);
-    return Shell("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
-               " click --window " + window + " 1");
-  };
+  auto click = [&](glm::vec2 screen) { return Click(window, screen); };
+  ASSERT_EQ(click(*tutorial), 0);
+  ASSERT_TRUE(p.Until("page tutorial hidden")) << "the tutorial's button did not close its page";
 
   for (auto [a, b] : moves) {
     ASSERT_EQ(click(r.postTaps[size_t(a)]), 0);
@@ -415,6 +461,70 @@ TEST_F(PlayerDisplayTest, MouseClicksSolveLevelOneAndTheEndingPageShows) {
   // Quitting with Escape kept what the level earned: a gem for each of its eight hoops.
   auto store = rp::SettingsStore::Open(data_ / "data");
   EXPECT_EQ(store.GetInt("gemcount", 0), 8);
+}
+
+}  // namespace
+
+namespace {
+
+// The paper-fold demo, folded by the mouse from three edges: at each fold the front and back
+// sheets between them cover the whole sheet, the back shows where the fold brought it and never
+// beyond the sheet, and every sprite of the demo is found.
+TEST_F(PlayerDisplayTest, ThePaperFoldDemoCoversTheSheetAtEveryFold) {
+  const char* source = std::getenv("RINGPEG_SOURCE_DIR");
+  const std::filesystem::path assets = std::filesystem::path(source ? source : ".") / "assets";
+  const std::string scene = (assets / "demo" / "paper_fold.json").string();
+  // The demo's camera shows 12 units in 960 pixels, centred on the sheet (4 by 5 units at 0, 0).
+  auto screen = [](glm::vec2 world) { return glm::vec2(270, 480) + world * 80.0f; };
+  const Box sheet{screen({-2, -2.5f}) + glm::vec2(3), screen({2, 2.5f}) - glm::vec2(3)};
+  const glm::vec3 background(0.17f, 0.23f, 0.4f), backPaper(0.851f, 0.78f, 0.647f);
+  struct Fold {
+    const char* edge;
+    glm::vec2 from, to;  // world points
+  };
+  const Fold folds[] = {{"top", {0.5f, 2.3f}, {0.5f, 1.0f}}, {"left", {-1.8f, 0.3f}, {-0.3f, 0.3f}}, {"bottom", {0, -2.2f}, {0.4f, -0.4f}}};
+  for (const Fold& f : folds) {
+    SCOPED_TRACE(std::string(f.edge) + " fold");
+    auto shot = data_ / (std::string(f.edge) + ".png");
+    auto dataDir = data_ / f.edge;
+    Player p({"--assets", assets.string(), "--scene", scene, "--data-dir", dataDir.string(), "--screenshot", shot.string()});
+    std::string window = Window();
+    ASSERT_FALSE(window.empty());
+    auto at = [](glm::vec2 s) { return std::to_string(int(s.x)) + " " + std::to_string(960 - int(s.y)); };
+    std::string xdo = "xdotool mousemove --window " + window + " " + at(screen(f.from)) + " sleep 0.3 mousedown 1 sleep 0.3";
+    for (int step = 1; step <= 4; ++step)
+      xdo += " mousemove --window " + window + " " + at(screen(glm::mix(f.from, f.to, step / 4.0f))) + " sleep 0.15";
+    // Quitting with the button still held keeps the fold in the last picture.
+    xdo += " sleep 0.4 key --window " + window + " Escape";
+    ASSERT_EQ(std::system(xdo.c_str()), 0);
+    ASSERT_EQ(p.Wait(), 0) << "the demo failed";
+    std::system("xdotool mouseup 1");
+    Image im = LoadPng(shot);
+    ASSERT_EQ(im.w, 540);
+
+    int inSheet = 0, bare = 0, back = 0, backOutside = 0;
+    for (int x = 0; x < im.w; x += 2)
+      for (int y = 0; y < im.h; y += 2) {
+        glm::vec2 s(x, y);
+        glm::vec3 c = im.At(s);
+        bool isBack = glm::distance(c, backPaper) < 0.05f;
+        if (sheet.Contains(s)) {
+          ++inSheet;
+          bare += glm::distance(c, background) < 0.1f;
+          back += isBack;
+        } else if (s.x < sheet.lo.x - 4 || s.x > sheet.hi.x + 4 || s.y < sheet.lo.y - 4 || s.y > sheet.hi.y + 4) {
+          backOutside += isBack;
+        }
+      }
+    EXPECT_EQ(bare, 0) << "of " << inSheet << " points of the sheet, " << bare << " show the background";
+    EXPECT_GT(back, inSheet / 20) << "the back of the sheet hardly shows: " << back << " of " << inSheet;
+    EXPECT_EQ(backOutside, 0) << "the back sheet shows beyond the sheet";
+
+    std::stringstream log;
+    log << std::ifstream(dataDir / "ringpeg.log").rdbuf();
+    EXPECT_EQ(log.str().find("sprite not found"), std::string::npos) << log.str();
+    EXPECT_NE(log.str().find("touch pos: "), std::string::npos) << "the demo saw no touch";
+  }
 }
 
 }  // namespace

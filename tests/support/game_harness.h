@@ -45,6 +45,8 @@ struct HarnessOptions {
   std::function<void(rp::Runtime&)> beforeLoad;
   // Load on a thread of its own and step on this one, as the window does.
   bool startOnAnotherThread = false;
+  // A fresh level 1 opens with the tutorial page over the board; most tests press it away.
+  bool dismissTutorial = true;
 };
 
 inline std::filesystem::path SourceDir() {
@@ -85,6 +87,8 @@ class GameHarness {
     driver_ = std::make_unique<BoardDriver>(*runtime_);
     // The first frame runs every OnBegin: the game counts its levels and builds the board.
     runtime_->Step();
+    // Through the dispatch, without stepping, so tests still see the board as it was built.
+    if (options.dismissTutorial && game().page("tutorial")->activeInHierarchy()) game().OnButton(game().button("tutorial").front());
   }
   ~GameHarness() {
     driver_.reset();

@@ -22,6 +22,7 @@
 #include "engine/render/mesh_filter.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particles.h"
+#include "engine/render/sprite_mask.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
@@ -429,6 +430,15 @@ struct Renderer::Impl {
     batch.insert(batch.end(), {bl, tl, tr, bl, tr, br});
   }
 
+  // One triangle of a sprite cut by masks, in the quads' batch.
+  void Triangle(GLuint sprite, std::array<MaskedVertex, 3> v, Color color) {
+    if (sprite != batchSprite) {
+      Flush();
+      batchSprite = sprite;
+    }
+    for (const MaskedVertex& p : v) batch.push_back({p.position, p.uv, color, 0});
+  }
+
   // A sprite over the rect spanned by the world corners; the nine-slice border keeps rounded
   // corners round however the rect is stretched.
   void SpriteRect(const Texture& tex, const glm::vec3 corners[4], glm::vec2 rectSize, Color color) {
@@ -636,7 +646,16 @@ struct Renderer::Impl {
       float l = s->flipX ? h.x : -h.x, r = -l, b = s->flipY ? h.y : -h.y, top = -b;
       glm::vec3 c[4] = {glm::vec3(m * glm::vec4(l, b, 0, 1)), glm::vec3(m * glm::vec4(l, top, 0, 1)),
                         glm::vec3(m * glm::vec4(r, top, 0, 1)), glm::vec3(m * glm::vec4(r, b, 0, 1))};
-      Quad(t.id, c, {0, 0}, {1, 1}, s->color, 0);
+      if (s->masks.empty()) {
+        Quad(t.id, c, {0, 0}, {1, 1}, s->color, 0);
+        continue;
+      }
+      std::vector<const SpriteMask*> masks;
+      for (auto& handle : s->masks)
+        if (const SpriteMask* mask = handle.get(); mask && mask->enabled() && mask->node()->activeInHierarchy()) masks.push_back(mask);
+      // The uvs of Quad: (0,0) is the picture's top left.
+      auto piece = ClipToMasks({{c[0], {0, 1}}, {c[1], {0, 0}}, {c[2], {1, 0}}, {c[3], {1, 1}}}, masks);
+      for (size_t i = 1; i + 1 < piece.size(); ++i) Triangle(t.id, {piece[0], piece[i], piece[i + 1]}, s->color);
     }
     for (ParticleBurst* p : bursts) {
       for (const auto& q : p->particles()) {

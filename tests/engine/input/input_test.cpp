@@ -52,6 +52,39 @@ TEST(Input, ATapBetweenTwoFramesStillBeginsThenEnds) {
   EXPECT_TRUE(in.touches().empty());
 }
 
+// A fast double click, or a touch screen handing a freed id to the next finger: the second press
+// of the id begins once the first one's lift has had its frame, and then lives its own life.
+TEST(Input, ASecondPressOfTheSameIdWithinAFrameKeepsEveryPhase) {
+  Scene s;
+  Input& in = s.Service<Input>();
+  in.Press(0, {5, 5});
+  in.Release(0);
+  in.Press(0, {40, 40});
+  s.Step(0.016f);
+  EXPECT_EQ(Phases(in), std::vector{TouchPhase::Began});
+  EXPECT_EQ(in.touches()[0].position, glm::vec2(5, 5));
+  EXPECT_TRUE(in.pointer().down);
+  in.MoveTo(0, {44, 40});  // moves the second press, the one still down
+  s.Step(0.016f);
+  EXPECT_EQ(Phases(in), std::vector{TouchPhase::Ended});
+  EXPECT_EQ(in.touches()[0].position, glm::vec2(5, 5));
+  EXPECT_TRUE(in.pointer().up);
+  s.Step(0.016f);
+  EXPECT_EQ(Phases(in), std::vector{TouchPhase::Began});
+  EXPECT_EQ(in.touches()[0].position, glm::vec2(44, 40));
+  EXPECT_TRUE(in.pointer().down);
+  in.MoveTo(0, {50, 40});
+  s.Step(0.016f);
+  EXPECT_EQ(Phases(in), std::vector{TouchPhase::Moved});
+  in.Release(0);
+  s.Step(0.016f);
+  EXPECT_EQ(Phases(in), std::vector{TouchPhase::Ended});
+  EXPECT_EQ(in.touches()[0].position, glm::vec2(50, 40));
+  s.Step(0.016f);
+  EXPECT_TRUE(in.touches().empty());
+  EXPECT_FALSE(in.AnyFingerDown());
+}
+
 TEST(Input, TwoFingersKeepTheirOrderAndThePointerFollowsTheFirst) {
   Scene s;
   Input& in = s.Service<Input>();

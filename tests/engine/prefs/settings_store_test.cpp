@@ -131,6 +131,31 @@ TEST(SettingsStore, FailedWriteReportsFalseLogsAndKeepsTheOldValue) {
   EXPECT_EQ(store.GetInt("gemcount", 0), 11);
 }
 
+TEST(SettingsStore, IntegersWrittenTogetherAreStoredAllOrNone) {
+  TempDir dir;
+  {
+    SettingsStore store = SettingsStore::Open(dir.Path());
+    ASSERT_TRUE(store.SetInts({{"gemcount", 40}, {"unlock3", 1}, {"paperIndex", 3}}));
+  }
+  SettingsStore store = SettingsStore::Open(dir.Path());
+  EXPECT_EQ(store.GetInt("gemcount", 0), 40);
+  EXPECT_EQ(store.GetInt("unlock3", 0), 1);
+  EXPECT_EQ(store.GetInt("paperIndex", 0), 3);
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(store.File().c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  CaptureSink capture;
+  EXPECT_FALSE(store.SetInts({{"gemcount", 0}, {"unlock5", 1}}));
+  EXPECT_FALSE(capture.Lines().empty());
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  EXPECT_EQ(store.GetInt("gemcount", 0), 40);
+  EXPECT_EQ(store.GetInt("unlock5", 0), 0);
+  // The store writes on as before.
+  EXPECT_TRUE(store.SetInts({{"gemcount", 0}, {"unlock5", 1}}));
+  EXPECT_EQ(store.GetInt("unlock5", 0), 1);
+}
+
 TEST(SettingsStore, ValuesSurviveReopenAsOneRowPerKeyInAWalFile) {
   TempDir dir;
   fs::path data = dir / "nested" / "deeper";

@@ -193,7 +193,9 @@ TEST_F(MoveTest, WithTheSettingsPageOpenTouchesAreIgnored) {
 
 rp::nrbf::Level NoPosts(int) { return {}; }
 
-TEST(MoveControllerEdges, ALevelWithoutPostsIsSolvedInTheFirstFrame) {
+// Nothing to sort anywhere in the pack: the game moves past each level and ends on the built-in
+// board instead of skipping for ever or sitting on an empty screen.
+TEST(MoveControllerEdges, APackWithoutPostsEndsOnTheBuiltInLevel) {
   rp::testing::TempDir assets;
   testing::WriteLevelPack(assets.Path(), 2, NoPosts);
   HarnessOptions o;
@@ -201,8 +203,11 @@ TEST(MoveControllerEdges, ALevelWithoutPostsIsSolvedInTheFirstFrame) {
   o.level = 1;
   GameHarness h(o);
   ASSERT_TRUE(h.ok());
-  EXPECT_TRUE(h.game().completed);
-  EXPECT_FALSE(h.game().interactable);
+  EXPECT_TRUE(h.log().Contains("no level with something to sort; playing the built-in level"));
+  EXPECT_EQ(Post::pool.size(), 3u);
+  h.Frames(2);
+  EXPECT_FALSE(h.game().completed);
+  EXPECT_TRUE(h.game().interactable);
 }
 
 }  // namespace

@@ -12,11 +12,10 @@ namespace {
 using testing::GameHarness;
 using testing::HarnessOptions;
 
-// Three full posts of one colour each and a spare: solved as it stands, so the level's award
-// starts in the very first frame. Twelve hoops.
-rp::nrbf::Level Solved(int) {
+// One move from solved: red on post 3 goes onto the three reds of post 0. Twelve hoops.
+rp::nrbf::Level OneMoveLeft(int) {
   rp::nrbf::Level l;
-  l.vialContents = {{0, 0, 0, 0}, {3, 3, 3, 3}, {6, 6, 6, 6}, {-1, -1, -1, -1}};
+  l.vialContents = {{-1, 0, 0, 0}, {3, 3, 3, 3}, {6, 6, 6, 6}, {-1, -1, -1, 0}};
   l.vialPositions = {{-2.475f, 0}, {-0.825f, 0}, {0.825f, 0}, {2.475f, 0}};
   return l;
 }
@@ -42,20 +41,26 @@ class GemTest : public ::testing::Test {
   std::unique_ptr<Vibrations> vibrations = std::make_unique<Vibrations>();
   std::unique_ptr<GameHarness> h;
   void SetUp() override {
-    testing::WriteLevelPack(assets.Path(), 2, Solved);
+    testing::WriteLevelPack(assets.Path(), 2, OneMoveLeft);
     HarnessOptions o;
     o.assetsDir = assets.Path();
     o.level = 1;
     h = std::make_unique<GameHarness>(o);
     ASSERT_TRUE(h->ok());
+    ASSERT_TRUE(h->driver().PlayMove(3, 0, false));
+    // The move's own pulses come before the award's.
+    mediumBefore = vibrations->Count(kMedium);
+    lightBefore = vibrations->Count(kLight);
+    // Stops right after the frame in which the level is found solved and the award begins.
+    ASSERT_TRUE(h->rt().RunUntil([&] { return h->game().completed; }, 120));
   }
+  int mediumBefore = 0, lightBefore = 0;
   void TearDown() override { h.reset(); }
   std::string Label() { return h->game().texts["gemcount"].front()->text; }
   bool NextShown() { return h->game().button("nextlevel").front()->activeInHierarchy(); }
 };
 
 TEST_F(GemTest, TwelveHoopsGiveTwelveGemsOneAtATimeAndTheLastShowsTheNextButton) {
-  ASSERT_TRUE(h->game().completed);  // solved in the first frame, where the award began
   std::vector<std::string> labels;
   int shownAt = -1;
   for (int f = 2; f <= 60 * 4 && shownAt < 0; ++f) {
@@ -70,8 +75,8 @@ TEST_F(GemTest, TwelveHoopsGiveTwelveGemsOneAtATimeAndTheLastShowsTheNextButton)
   // 1.6 + 0.1 x 11 = 2.7 s after the award began, give or take a frame per wait.
   EXPECT_NEAR((shownAt - 1) / 60.0f, 2.7f, 13 / 60.0f);
   // Confetti: three medium pulses; then one light pulse per gem as it leaves its hoop.
-  EXPECT_EQ(vibrations->Count(kMedium), 3);
-  EXPECT_EQ(vibrations->Count(kLight), 12);
+  EXPECT_EQ(vibrations->Count(kMedium) - mediumBefore, 3);
+  EXPECT_EQ(vibrations->Count(kLight) - lightBefore, 12);
   // Every hoop ends shrunk to half its scale and switched off.
   for (auto& hoop : Hoop::pool) {
     EXPECT_FALSE(hoop->go->activeSelf());
@@ -82,11 +87,11 @@ TEST_F(GemTest, TwelveHoopsGiveTwelveGemsOneAtATimeAndTheLastShowsTheNextButton)
 TEST_F(GemTest, AVideoAwardAfterALevelAwardAddsFiftyWithOnePulsePerLandingGem) {
   h->Seconds(4);
   ASSERT_EQ(h->Stored("gemcount", 0), 12);
-  int lightBefore = vibrations->Count(kLight);
+  int lightAtVideo = vibrations->Count(kLight);
   h->game().RewardGems(50);
   h->Seconds(2.5f);
   EXPECT_EQ(h->Stored("gemcount", 0), 62);
-  EXPECT_EQ(vibrations->Count(kLight) - lightBefore, 50);
+  EXPECT_EQ(vibrations->Count(kLight) - lightAtVideo, 50);
   EXPECT_EQ(Label(), "62");
 }
 
@@ -105,8 +110,8 @@ TEST_F(GemTest, LeavingTheLevelDuringTheAwardLosesNoGemAndCrashesNothing) {
   ASSERT_LT(before, 12);
   h->game().StartLevel();  // the hoops the award was taking are destroyed
   h->Seconds(4);
-  // The restarted level is solved too and pays its own twelve.
-  EXPECT_EQ(h->Stored("gemcount", 0), 24);
+  // The award pays every gem of the solved level; the restarted board, unsolved, pays nothing.
+  EXPECT_EQ(h->Stored("gemcount", 0), 12);
 }
 
 }  // namespace

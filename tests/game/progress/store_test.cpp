@@ -238,15 +238,16 @@ TEST_F(StoreTest, UnlockRandomPaysHopsTwentyTimesAndUnlocksAndChoosesTheLastHigh
   ASSERT_TRUE(h->driver().PressButton("unlock random"));
   EXPECT_EQ(Gems(), 0);
   EXPECT_TRUE(Darkpanel());
+  // The skin is stored with the payment; the reveal shows which one it is.
+  int stored = -1;
+  for (int k = 1; k <= 8; ++k)
+    if (g().IsUnlocked(k)) stored = k;
+  EXPECT_NE(stored, -1);
+  EXPECT_EQ(h->Stored("paperIndex", 0), stored);
   // The outline was on the chosen skin 0 before the press; every hop moves it to another locked cell.
   std::vector<int> last{0};
   int moves = 0, frames = 0;
-  auto unlockedAny = [&] {
-    for (int k = 1; k <= 8; ++k)
-      if (g().IsUnlocked(k)) return true;
-    return false;
-  };
-  while (!unlockedAny() && frames < 600) {
+  while (Darkpanel() && frames < 600) {
     auto now = Outlined();
     ASSERT_EQ(now.size(), 1u) << "frame " << frames;
     EXPECT_NE(now[0], 0);
@@ -255,13 +256,14 @@ TEST_F(StoreTest, UnlockRandomPaysHopsTwentyTimesAndUnlocksAndChoosesTheLastHigh
     h->Frames(1);
     ++frames;
   }
-  ASSERT_TRUE(unlockedAny());
+  ASSERT_FALSE(Darkpanel());
   EXPECT_EQ(moves, 20);
   // The waits add up to 3.1525 s; each one ends on the first frame after it ran out.
   float seconds = frames / 60.0f;
   EXPECT_GE(seconds, 3.1525f - 1 / 60.0f);
   EXPECT_LE(seconds, 3.1525f + 21 / 60.0f);
   const int s = last[0];
+  EXPECT_EQ(s, stored) << "the last hop shows the skin that was stored";
   EXPECT_TRUE(g().IsUnlocked(s));
   for (int k = 1; k <= 8; ++k)
     EXPECT_EQ(g().IsUnlocked(k), k == s) << k;
@@ -315,7 +317,7 @@ TEST_F(StoreTest, WithOneLockedSkinLeftEveryHopLandsOnIt) {
   ASSERT_TRUE(h->driver().PressButton("unlock random"));
   EXPECT_EQ(Gems(), 50);
   int frames = 0;
-  while (!g().IsUnlocked(5) && frames < 600) {
+  while (Darkpanel() && frames < 600) {
     ASSERT_EQ(Outlined(), std::vector<int>{5}) << "frame " << frames;
     h->Frames(1);
     ++frames;
@@ -323,6 +325,26 @@ TEST_F(StoreTest, WithOneLockedSkinLeftEveryHopLandsOnIt) {
   EXPECT_TRUE(g().IsUnlocked(5));
   EXPECT_GT(frames, 150);  // the whole reveal played
   EXPECT_EQ(h->Stored("paperIndex", 0), 5);
+}
+
+// The game ends a second into the reveal; the next start finds the gems spent and the skin owned
+// and chosen, in the same settings file.
+TEST_F(StoreTest, QuittingDuringTheRevealKeepsTheSkinThatWasPaidFor) {
+  Start(false, [] { Util::Int("gemcount", 340); });
+  OpenStore();
+  ASSERT_TRUE(h->driver().PressButton("unlock random"));
+  h->Seconds(1);
+  ASSERT_TRUE(Darkpanel()) << "the reveal should still be running";
+  Start(false);
+  EXPECT_EQ(Gems(), 40);
+  std::vector<int> owned;
+  for (int k = 1; k <= 8; ++k)
+    if (g().IsUnlocked(k)) owned.push_back(k);
+  ASSERT_EQ(owned.size(), 1u);
+  EXPECT_EQ(h->Stored("paperIndex", 0), owned[0]);
+  OpenStore();
+  EXPECT_FALSE(Part(owned[0], "lock")->activeSelf());
+  EXPECT_EQ(Outlined(), owned);
 }
 
 TEST_F(StoreTest, PressingAnOwnedCellChoosesItAndPressingItAgainPlaysWithThatSkin) {
