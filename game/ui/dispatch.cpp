@@ -2,8 +2,10 @@
 
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
+#include "engine/ui/image.h"
 #include "game/ads/ads_manager.h"
 #include "game/core/game.h"
+#include "game/core/util.h"
 #include "game/motion/node_extension.h"
 
 namespace game {
@@ -21,6 +23,21 @@ std::optional<int> CellIndex(const std::string& name) {
   auto [end, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), value);
   if (ec != std::errc() || end != piece.data() + piece.size() || piece.empty()) return std::nullopt;
   return value;
+}
+
+// The pause page's vibration switch shows the stored choice ("vibration", on unless set to 0).
+void ShowVibration(Game& g) {
+  bool on = Util::GInt("vibration", 1) != 0;
+  g.text("vibrationstate", std::string(on ? "vibration: on" : "vibration: off"));
+  for (rp::Node* n : g.button("vibration"))
+    if (auto* im = n->GetComponent<rp::Image>()) im->color = on ? g.buttonColor : g.disabledColor;
+}
+
+// The video's gems fly once the video has gone, where the player can watch them land; a close
+// that is never heard of holds them back a minute at most.
+rp::Task RewardWhenAdCloses(rp::Handle<Game> self, int amt) {
+  for (int frames = 0; AdsManager::RewardedShowing() && frames < 60 * 60; ++frames) co_await rp::NextFrame();
+  if (self) self->RewardGems(amt);
 }
 }  // namespace
 
@@ -46,6 +63,7 @@ void Game::OnButton(rp::Node* go) {
     NE::On(page("settings"));
     NE::Off(page("game"));
     Post::ShowBoard(false);
+    ShowVibration(*this);
   } else if (name == "skip") {
     AdsManager::Rewarded([self] {
       rp::Log("finished ad => to next level.");
@@ -55,6 +73,15 @@ void Game::OnButton(rp::Node* go) {
     NE::Off(page("settings"));
     NE::On(page("game"));
     Post::ShowBoard(true);
+  } else if (name == "restart") {
+    // The pause page's restart: back to the board, which restarts as "reset" does.
+    NE::Off(page("settings"));
+    NE::On(page("game"));
+    Post::ShowBoard(true);
+    StartTask(Wait());
+  } else if (name == "vibration") {
+    Util::Int("vibration", Util::GInt("vibration", 1) != 0 ? 0 : 1);
+    ShowVibration(*this);
   } else if (name == "nextlevel") {
     AdsManager::Interstitial({});
     ToNextLevel();
@@ -71,7 +98,7 @@ void Game::OnButton(rp::Node* go) {
     StartLevel();
   } else if (name == "watch video") {
     AdsManager::Rewarded([self] {
-      if (self) self->RewardGems(50);
+      if (self) self->StartTask(RewardWhenAdCloses(self, 50));
     });
   } else if (name == "unlock random") {
     UnlockRandom();
