@@ -15,7 +15,8 @@ bool ParseNumber(const std::string& text, T& out) {
 std::string Usage() {
   return "usage: ringpeg [--headless] [--autoplay] [--frames N] [--level N] [--levels N] [--seed S]\n"
          "               [--data-dir DIR] [--assets DIR] [--scene FILE] [--screenshot FILE] [--dump-board]\n"
-         "               [--post-level N] [--bridge-url URL] [--window-size WxH] [--visit N,N,...] [--help]\n"
+         "               [--post-level N] [--bridge-url URL] [--window-size WxH] [--visit N,N,...] [--verbose]\n"
+         "               [--help]\n"
          "  --headless        run without a window, at a fixed 60 frames a second\n"
          "  --autoplay        the built-in solver plays through real taps (with --headless)\n"
          "  --frames N        stop after N frames\n"
@@ -33,7 +34,8 @@ std::string Usage() {
          "  --visit STEPS     show steps in turn, each for --frames frames (30), with --dump-board and\n"
          "                    --screenshot for each (named after the step): a level number starts it,\n"
          "                    solve plays the level to its end, store, pause and tutorial press those\n"
-         "                    buttons (the menu for pause, \"got it\" for tutorial)\n";
+         "                    buttons (the menu for pause, \"got it\" for tutorial)\n"
+         "  --verbose         show every log line in the terminal, not only warnings and errors\n";
 }
 
 ParseResult ParseOptions(const std::vector<std::string>& args) {
@@ -70,6 +72,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     else if (a == "--autoplay") o.autoplay = true;
     else if (a == "--help" || a == "-h") o.help = true;
     else if (a == "--dump-board") o.dumpBoard = true;
+    else if (a == "--verbose") o.verbose = true;
     else if (a == "--frames") ok = intValue(o.frames, false);
     else if (a == "--level") ok = intValue(o.level, true);
     else if (a == "--levels") ok = intValue(o.levels, true);

@@ -11,6 +11,7 @@ struct Options {
   bool autoplay = false;
   bool help = false;
   bool dumpBoard = false;
+  bool verbose = false;
   std::optional<int> frames;
   std::optional<int> level;
   std::optional<int> levels;

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "engine/core/log.h"
+#include "engine/platform/log_file.h"
 #include "engine/platform/runtime.h"
 #include "game/core/util.h"
 #include "game/devtools/autoplay.h"
@@ -35,7 +36,24 @@ rp::RuntimeOptions RuntimeOptionsFrom(const Options& o) {
 }
 
 int RunHeadless(const Options& o) {
-  auto started = StartGame(RuntimeOptionsFrom(o));
+  // The log file keeps the lines the quiet terminal leaves out, from the level start on.
+  std::unique_ptr<rp::FileLogSink> logFile;
+  rp::RuntimeOptions ropts = RuntimeOptionsFrom(o);
+  ropts.beforeLoad = [&logFile, beforeLoad = ropts.beforeLoad](rp::Runtime& rt) {
+    // Beside the progress, as the window keeps it, and nowhere when progress is kept in memory.
+    if (!rt.settings().File().empty()) {
+      logFile = std::make_unique<rp::FileLogSink>(rt.settings().File().parent_path() / "ringpeg.log");
+      if (logFile->ok()) rp::AttachLogSink(logFile.get());
+    }
+    if (beforeLoad) beforeLoad(rt);
+  };
+  struct Detach {
+    std::unique_ptr<rp::FileLogSink>& file;
+    ~Detach() {
+      if (file) rp::DetachLogSink(file.get());
+    }
+  } detach{logFile};
+  auto started = StartGame(ropts);
   if (!started.ok()) {
     rp::LogError(started.error());
     return 1;
@@ -104,7 +122,8 @@ rp::Result<std::unique_ptr<rp::Runtime>> StartGame(const rp::RuntimeOptions& opt
 }
 
 int Play(const Options& o) {
-  rp::StderrSink stderrSink;
+  // Every line still reaches the log file; the terminal shows what needs attention.
+  rp::StderrSink stderrSink(o.verbose ? rp::LogLevel::Info : rp::LogLevel::Warning);
   rp::AttachLogSink(&stderrSink);
   int status;
   if (o.postLevel) {

@@ -2,6 +2,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -95,5 +99,78 @@ void ReadPackGraphOnly(benchmark::State& state) {
   state.counters["per_file"] = benchmark::Counter(double(files.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(ReadPackGraphOnly);
+
+}  // namespace
+
+namespace {
+
+// Files named by RINGPEG_NRBF_FILES (separated by ':'), for scripts/nrbf-vs-mono.sh: the shapes
+// the reference serializer writes, read by the general path, from memory and from disk. Without
+// it, the pack.
+std::vector<fs::path> NamedFiles() {
+  std::vector<fs::path> out;
+  const char* list = std::getenv("RINGPEG_NRBF_FILES");
+  if (!list) {
+    for (int n = 1;; ++n) {
+      fs::path p = SourceDir() / "assets" / "levels" / ("data" + std::to_string(n) + ".bytes");
+      if (!fs::exists(p)) break;
+      out.push_back(p);
+    }
+    return out;
+  }
+  std::string all = list;
+  for (size_t start = 0; start < all.size();) {
+    size_t end = all.find(':', start);
+    if (end == std::string::npos) end = all.size();
+    if (end > start) out.emplace_back(all.substr(start, end - start));
+    start = end + 1;
+  }
+  return out;
+}
+
+// One sized read, as a reader that knows the file's length makes it.
+std::vector<uint8_t> ReadFile(const fs::path& p) {
+  std::vector<uint8_t> bytes;
+  int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return bytes;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+    bytes.resize(size_t(st.st_size));
+    ssize_t got = ::read(fd, bytes.data(), bytes.size());
+    bytes.resize(got > 0 ? size_t(got) : 0);
+  }
+  ::close(fd);
+  return bytes;
+}
+
+void GeneralFromMemory(benchmark::State& state) {
+  std::vector<std::vector<uint8_t>> files;
+  for (const auto& p : NamedFiles()) files.push_back(ReadFile(p));
+  if (files.empty()) return state.SkipWithError("no files: set RINGPEG_NRBF_FILES or run from the repository root");
+  rp::nrbf::LevelBuffers buffers;
+  for (auto _ : state)
+    for (const auto& f : files) {
+      auto level = rp::nrbf::ReadLevelThroughGraph(f, buffers);
+      if (!level.Ok()) state.SkipWithError(level.Message().c_str());
+      benchmark::DoNotOptimize(level);
+    }
+  state.counters["per_file"] = benchmark::Counter(double(files.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(GeneralFromMemory);
+
+// The file opened and read each time, as a level start does.
+void GeneralFromDisk(benchmark::State& state) {
+  auto paths = NamedFiles();
+  if (paths.empty()) return state.SkipWithError("no files: set RINGPEG_NRBF_FILES or run from the repository root");
+  rp::nrbf::LevelBuffers buffers;
+  for (auto _ : state)
+    for (const auto& p : paths) {
+      auto level = rp::nrbf::ReadLevelThroughGraph(ReadFile(p), buffers);
+      if (!level.Ok()) state.SkipWithError(level.Message().c_str());
+      benchmark::DoNotOptimize(level);
+    }
+  state.counters["per_file"] = benchmark::Counter(double(paths.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(GeneralFromDisk);
 
 }  // namespace

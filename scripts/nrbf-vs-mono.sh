@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Times our level reader and the reference deserializer on the same files in one run and prints
-# both with the ratio. Needs the release build (./run build release).
+# both with the ratio: the pack through the reader's direct path, then every shape of file the
+# reference serializer writes (member types given or left out, vials sharing one array, the types
+# under another library and namespace) through the general path, from memory and from disk.
+# Needs the release build (./run build release).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bench=build/release/bench/nrbf_bench
@@ -12,11 +15,34 @@ for n in $(seq 1 100000); do
   [ -f "$f" ] || break
   files+=("$f")
 done
-ours=$("$bench" --benchmark_filter='^ReadPack$' --benchmark_format=json --benchmark_min_time=1 |
-  awk -F': ' '/"per_file"/ { gsub(/[ ,]/, "", $2); print $2 * 1e9 }')
-mono_line=$(mono "$peer" time 200 "${files[@]}")
-theirs=$(echo "$mono_line" | awk '{ print $2 }')
+per_file() { awk -F': ' '/"per_file"/ { gsub(/[ ,]/, "", $2); print $2 * 1e9 }'; }
+ratio() { awk -v a="$2" -v b="$1" 'BEGIN { printf "%.0f", a / b }'; }
+ours=$("$bench" --benchmark_filter='^ReadPack$' --benchmark_format=json --benchmark_min_time=1 | per_file)
+theirs=$(mono "$peer" time 200 "${files[@]}" | awk '{ print $2 }')
 printf 'files: %d level files of the pack\n' "${#files[@]}"
 printf 'ours: %.0f ns per file\n' "$ours"
 printf 'mono: %s ns per file\n' "$theirs"
-awk -v a="$theirs" -v b="$ours" 'BEGIN { printf "ours is %.0f times faster\n", a / b }'
+printf 'ours is %s times faster\n' "$(ratio "$ours" "$theirs")"
+
+# The pack rewritten by the reference serializer in each shape.
+work=$(mktemp -d "${TMPDIR:-/tmp}/ringpeg-nrbf-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+mono "$peer" read "${files[@]}" > "$work/pack.txt"
+for shape in typed untyped shared "untyped shared" renamed "shared renamed"; do
+  dir="$work/${shape// /-}"
+  mkdir -p "$dir"
+  flags=$(echo " $shape " | sed "s/ typed / /")
+  mono "$peer" write "$work/pack.txt" "$dir" $flags
+  shaped=("$dir"/*.bin)
+  list=$(IFS=:; echo "${shaped[*]}")
+  rename=$([[ $shape == *renamed* ]] && echo renamed || true)
+  json=$(RINGPEG_NRBF_FILES="$list" "$bench" --benchmark_filter='^General' --benchmark_format=json --benchmark_min_time=0.5)
+  mem=$(echo "$json" | awk '/"name": "GeneralFromMemory"/ { f = 1 } f && /"per_file"/ { gsub(/[ ,]/, "", $2); print $2 * 1e9; exit }' FS=': ')
+  disk=$(echo "$json" | awk '/"name": "GeneralFromDisk"/ { f = 1 } f && /"per_file"/ { gsub(/[ ,]/, "", $2); print $2 * 1e9; exit }' FS=': ')
+  mono_mem=$(mono "$peer" time 100 "${shaped[@]}" $rename | awk '{ print $2 }')
+  mono_disk=$(mono "$peer" time-disk 50 "${shaped[@]}" $rename | awk '{ print $2 }')
+  printf '%s, general path from memory: ours %.0f ns, mono %s ns per file: ours %s times faster\n' \
+    "$shape" "$mem" "$mono_mem" "$(ratio "$mem" "$mono_mem")"
+  printf '%s, general path from disk: ours %.0f ns, mono %s ns per file: ours %s times faster\n' \
+    "$shape" "$disk" "$mono_disk" "$(ratio "$disk" "$mono_disk")"
+done

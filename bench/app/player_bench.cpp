@@ -50,6 +50,30 @@ double Percentile(std::vector<double> v, double p) {
 
 using Session = app::OpenedGame;
 
+constexpr int kAttempts = 4;
+// A fresh-start child tries once: its parent starts it again, so that a retry is never timed.
+int openAttempts = kAttempts;
+// Opens that needed another try; a timed start-up that did is left out of the figures.
+int openRetries = 0;
+void Backoff(int attempt) { usleep(static_cast<useconds_t>(250000 * attempt)); }
+
+void Close(Session& s) {
+  game::ResetStaticState();
+  s.renderer.reset();
+  s.runtime.reset();
+  s.window.reset();
+}
+
+// The folder every session of this run keeps its settings in, gone however the run ends.
+struct DataFolder {
+  std::filesystem::path path = std::filesystem::temp_directory_path() / ("ringpeg-bench-" + std::to_string(getpid()));
+  DataFolder() { std::filesystem::create_directories(path); }
+  ~DataFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+};
+
 // Edge smoothing of the renderer, the player's own by default; RINGPEG_BENCH_ANTIALIAS=0 shows what it costs.
 bool antialias = rp::gl::RendererDef{}.antialias;
 
@@ -64,9 +88,19 @@ bool Open(Session& s, int level, const std::filesystem::path& data) {
   };
   rp::WindowDef w;
   w.vsync = false;
-  s = app::OpenGame(w, o, antialias);
-  if (!s.renderer) std::fprintf(stderr, "player_bench: %s\n", s.error.c_str());
-  return s.renderer != nullptr;
+  // A loaded X server now and then turns a connection away; a figure is worth a short wait.
+  for (int attempt = 1; attempt <= openAttempts; ++attempt) {
+    s = app::OpenGame(w, o, antialias);
+    if (s.renderer) return true;
+    std::fprintf(stderr, "player_bench: the game's window did not open (%s)%s\n", s.error.c_str(),
+                 attempt < openAttempts ? "; trying again" : "");
+    Close(s);
+    if (attempt < openAttempts) {
+      ++openRetries;
+      Backoff(attempt);
+    }
+  }
+  return false;
 }
 
 // Opens level 1 and draws its first frame; the moment it is on screen, in steady-clock ticks.
@@ -84,7 +118,7 @@ long long FirstFrame(Session& s, const std::filesystem::path& data) {
 // (the steady clock is the same for every process).
 // Milliseconds from spawning `program` (this one when empty) with `mode` to its first frame on
 // screen; nothing when it did not draw one.
-std::optional<double> FreshStart(std::string program, const char* mode, const std::filesystem::path& data) {
+std::optional<double> FreshStartOnce(const std::string& program, const char* mode, const std::filesystem::path& data) {
   std::string self = program.empty() ? std::filesystem::read_symlink("/proc/self/exe").string() : program;
   std::string dir = data.string();
   int fds[2];
@@ -107,10 +141,23 @@ std::optional<double> FreshStart(std::string program, const char* mode, const st
   if (spawned == 0) waitpid(pid, &status, 0);
   long long at = std::atoll(said.c_str());
   if (spawned != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || at <= 0) {
-    std::fprintf(stderr, "player_bench: a fresh start of %s did not draw its first frame\n", self.c_str());
+    std::string why = spawned != 0          ? "could not start it"
+                      : !WIFEXITED(status) ? "killed by signal " + std::to_string(WTERMSIG(status))
+                                           : "exit status " + std::to_string(WEXITSTATUS(status));
+    std::fprintf(stderr, "player_bench: a fresh start of %s %s did not draw its first frame (%s)\n", self.c_str(), mode,
+                 why.c_str());
     return std::nullopt;
   }
   return Ms(Clock::duration(at) - t0.time_since_epoch());
+}
+
+std::optional<double> FreshStart(const std::string& program, const char* mode, const std::filesystem::path& data) {
+  for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+    if (auto ms = FreshStartOnce(program, mode, data)) return ms;
+    if (attempt < kAttempts) std::fprintf(stderr, "player_bench: trying again\n");
+    Backoff(attempt);
+  }
+  return std::nullopt;
 }
 
 long PeakKb() {
@@ -126,7 +173,10 @@ bool DrawTriangle(int frames) {
   rp::WindowDef w;
   w.vsync = false;
   auto win = rp::DesktopWindow::Open(w);
-  if (!win.ok()) return false;
+  if (!win.ok()) {
+    std::fprintf(stderr, "player_bench: %s\n", win.error().c_str());
+    return false;
+  }
   auto program = rp::gl::Program::Build(
       "void main() { gl_Position = vec4(float(gl_VertexID & 1) * 2.0 - 1.0, float(gl_VertexID >> 1) * 2.0 - 1.0, 0.0, 1.0); }",
       "precision mediump float; out vec4 c; void main() { c = vec4(gl_FragCoord.xy / 960.0, 0.5, 1.0); }");
@@ -145,18 +195,12 @@ bool DrawTriangle(int frames) {
   return true;
 }
 
-void Close(Session& s) {
-  game::ResetStaticState();
-  s.renderer.reset();
-  s.runtime.reset();
-  s.window.reset();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   if (const char* s = std::getenv("RINGPEG_BENCH_ANTIALIAS")) antialias = std::atoi(s) != 0;
   if (argc == 3 && (std::string(argv[1]) == "--first-frame" || std::string(argv[1]) == "--triangle")) {
+    openAttempts = 1;
     Session s;
     long long at = -1;
     if (std::string(argv[1]) == "--triangle") {
@@ -178,17 +222,20 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  auto data = std::filesystem::temp_directory_path() / ("ringpeg-bench-" + std::to_string(getpid()));
-  std::filesystem::create_directories(data);
+  DataFolder folder;
+  const std::filesystem::path& data = folder.path;
 
   // Frames on the 14-post level: a tap every 15 frames keeps hoops lifting and flying.
   std::vector<double> frame, step, draw, swap, stepCpu, drawCpu;
   long peakKb = 0, floorKb = 0;
   if (!std::getenv("RINGPEG_BENCH_STARTUP_ONLY")) {
-    if (!DrawTriangle(30)) {
-      std::fprintf(stderr, "player_bench: the one-triangle window did not draw\n");
-      return 1;
+    bool drawn = false;
+    for (int attempt = 1; attempt <= kAttempts && !drawn; ++attempt) {
+      drawn = DrawTriangle(30);
+      if (!drawn) std::fprintf(stderr, "player_bench: the one-triangle window did not draw%s\n", attempt < kAttempts ? "; trying again" : "");
+      if (!drawn) Backoff(attempt);
     }
+    if (!drawn) return 1;
     floorKb = PeakKb();
     Session s;
     if (!Open(s, 100, data)) return 1;
@@ -227,8 +274,15 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 5; ++i) {
     auto t0 = Clock::now();
     Session s;
+    int retriesBefore = openRetries;
     long long at = FirstFrame(s, data);
     if (at < 0) return 1;
+    if (openRetries != retriesBefore && openRetries < 12) {
+      std::fprintf(stderr, "player_bench: that start-up needed another try; measuring it again\n");
+      Close(s);
+      --i;
+      continue;
+    }
     auto drawn = Clock::time_point(Clock::duration(at));
     firstFrameMs.push_back(Ms(drawn - t0) - s.windowMs - s.runtimeMs - s.rendererMs);
     startup.push_back(Ms(drawn - t0));
@@ -244,7 +298,6 @@ int main(int argc, char** argv) {
     if (auto ms = FreshStart("", "--triangle", data)) freshTriangle.push_back(*ms);
     if (auto ms = FreshStart(RINGPEG_GL_FLOOR, "--", data)) freshFloor.push_back(*ms);
   }
-  std::filesystem::remove_all(data);
 
   std::string title = antialias ? "player (540x960, edges smoothed, Mesa software GL)"
                                  : "player (540x960, no edge smoothing, Mesa software GL)";

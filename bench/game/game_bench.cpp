@@ -2,12 +2,16 @@
 // flies on a 14-post board, and one post's generated bodies.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
+#include <vector>
 
 #include <unistd.h>
 
 #include "engine/core/log.h"
+#include "engine/input/input.h"
 #include "engine/platform/runtime.h"
 #include "engine/physics/physics_world.h"
 #include "engine/render/mesh_filter.h"
@@ -135,11 +139,103 @@ BENCHMARK(BM_PostBodies)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 namespace {
+// Out of line, so a profiler can be pointed at the idle frames alone.
+[[gnu::noinline]] void IdleStep(rp::Runtime& rt) { rt.Step(); }
+
 // A frame of the largest board at rest, nothing moving: the floor under every other figure.
 void BM_FrameIdle(benchmark::State& state) {
   Game game(kLargest);
   game.rt->RunFrames(60 * 5);
-  for (auto _ : state) game.rt->Step();
+  for (auto _ : state) IdleStep(*game.rt);
 }
 BENCHMARK(BM_FrameIdle)->Unit(benchmark::kMicrosecond);
+}  // namespace
+
+namespace {
+// CPU time of this thread in microseconds: what a frame costs the main thread, without the time
+// the machine's other work takes it off the core.
+double ThreadMicros() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) * 1e-3;
+}
+
+// Out of line, so a profiler can be pointed at the frames alone (valgrind --toggle-collect).
+[[gnu::noinline]] double StepMicros(rp::Runtime& rt) {
+  double t0 = ThreadMicros();
+  rt.Step();
+  return ThreadMicros() - t0;
+}
+
+[[gnu::noinline]] double FirstStepMicros(rp::Runtime& rt) { return StepMicros(rt); }
+
+double Quantile(std::vector<double> v, double q) {
+  if (v.empty()) return 0;
+  size_t k = std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size())));
+  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(k), v.end());
+  return v[k];
+}
+
+// Every frame after a restart of the largest level, the frame that frees the old board first,
+// until the new board has settled (2 s): the worst of them is what a player could notice.
+void BM_FramesAfterStartLevel(benchmark::State& state) {
+  Game game(kLargest);
+  game.rt->RunFrames(60 * 3);
+  std::vector<double> worst, first;
+  for (auto _ : state) {
+    double start = ThreadMicros();
+    game.g().StartLevel();
+    double startLevel = ThreadMicros() - start;
+    first.push_back(FirstStepMicros(*game.rt));
+    double w = first.back();
+    for (int f = 1; f < 120; ++f) {
+      double us = StepMicros(*game.rt);
+      w = std::max(w, us);
+    }
+    worst.push_back(w);
+    state.SetIterationTime((ThreadMicros() - start) * 1e-6);
+    state.counters["StartLevel_us"] = startLevel;
+  }
+  state.counters["first_frame_us"] = Quantile(first, 0.5);
+  state.counters["worst_frame_us"] = Quantile(worst, 0.5);
+  state.counters["worst_of_all_us"] = *std::max_element(worst.begin(), worst.end());
+}
+BENCHMARK(BM_FramesAfterStartLevel)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+// Continuous play on the largest level: a tap every 15 frames for 30 s of game time, lifting the
+// top hoop of one post and dropping it on the next post with room, as a quick player does.
+void BM_ContinuousPlay(benchmark::State& state) {
+  Game game(kLargest);
+  game::BoardDriver driver(*game.rt);
+  driver.WaitSettled(60 * 20);
+  rp::Runtime& rt = *game.rt;
+  std::vector<double> frames;
+  size_t next = 0;
+  for (auto _ : state) {
+    frames.clear();
+    for (int f = 0; f < 60 * 30; ++f) {
+      if (f % 15 == 0) {
+        const auto& pool = game::Post::pool;
+        game::Game& g = game.g();
+        // Lift from a post with a hoop, or drop on a post with room; round robin over the board.
+        for (size_t k = 0; k < pool.size(); ++k) {
+          const auto& p = pool[(next + k) % pool.size()];
+          bool ok = g.activePost ? (!p->Full() || p == g.activePost) : (!p->hoops.empty() && p->projectedHoops.empty() && p != g.receivingPost);
+          if (ok) {
+            next = (next + k + 1) % pool.size();
+            rt.input().Press(0, driver.ScreenOf(driver.PostTapPoint(static_cast<int>((next + pool.size() - 1) % pool.size()))));
+            break;
+          }
+        }
+      } else if (f % 15 == 1) {
+        rt.input().Release(0);
+      }
+      frames.push_back(StepMicros(rt));
+    }
+  }
+  state.counters["median_us"] = Quantile(frames, 0.5);
+  state.counters["p99_us"] = Quantile(frames, 0.99);
+  state.counters["max_us"] = Quantile(frames, 1.0);
+}
+BENCHMARK(BM_ContinuousPlay)->Unit(benchmark::kMillisecond)->Iterations(1);
 }  // namespace

@@ -41,6 +41,7 @@ void DetachLogSink(LogSink* sink) {
 }
 
 void StderrSink::Write(LogLevel level, std::string_view line) {
+  if (level < least_) return;
   const char* tag = level == LogLevel::Error ? "error: " : level == LogLevel::Warning ? "warning: " : "";
   std::fprintf(stderr, "%s%.*s\n", tag, static_cast<int>(line.size()), line.data());
 }

@@ -27,10 +27,15 @@ void LogAt(LogLevel level, std::string_view line);
 void AttachLogSink(LogSink* sink);
 void DetachLogSink(LogSink* sink);
 
-// Writes "LEVEL line" to stderr; warnings and errors are marked, info lines are plain.
+// Writes "LEVEL line" to stderr; warnings and errors are marked, info lines are plain. Lines
+// below `least` are left out, so a terminal can stay quiet while a file keeps everything.
 class StderrSink final : public LogSink {
  public:
+  explicit StderrSink(LogLevel least = LogLevel::Info) : least_(least) {}
   void Write(LogLevel level, std::string_view line) override;
+
+ private:
+  LogLevel least_;
 };
 
 // Keeps every line it sees while attached; attaches itself on construction.

@@ -580,9 +580,16 @@ uint32_t PhysicsWorld::queryOnlyLayers() const { return impl_->queryOnlyLayers; 
 
 PhysicsWorld::PhysicsWorld(Scene& scene) : scene_(scene), simTime_(scene.time().time), impl_(std::make_unique<Impl>()) {
   impl_->world.setGravity(Bt(gravity_));
-  // Bodies at rest sleep after 0.6 s rather than Bullet's 2 s: a stack that a landing woke stops
-  // costing solver time soon after it settles.
-  gDeactivationTime = 0.6f;
+  // Bodies at rest sleep after 0.3 s rather than Bullet's 2 s: a stack that a landing woke stops
+  // costing solver time soon after it settles. A body let fall from rest passes the sleeping speed
+  // in under 0.1 s, so nothing stops in mid-air.
+  gDeactivationTime = 0.3f;
+  // Five passes rather than ten: resting contacts start from last step's impulses, and stacks of
+  // a few bodies settle as exactly with half the solver's time.
+  impl_->world.getSolverInfo().m_numIterations = 5;
+  // Bullet refits the box of every object each step, asleep or static; ours change only when
+  // code moves them, and the world refits those itself (PushBodyPose, static moves, re-adds).
+  impl_->world.setForceUpdateAllAabbs(false);
   hook_ = scene_.AddFrameHook(FramePhase::Physics, [this] { OnPhysicsPhase(); });
 }
 

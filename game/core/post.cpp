@@ -30,6 +30,21 @@ void Post::ResetStatics() {
   initialized = false;
 }
 
+namespace {
+// The hoops stand on the floor and on each other and never touch the post's sides (their hole is
+// wider than the post), yet Bullet tests them against whatever shape the post has, every step.
+// Against the convex hull of the generated mesh that test walks every hull point, and was most of
+// a frame's physics; an upright capsule touching the hull's flat sides, top and bottom costs a few
+// multiplications. The mesh collider stays, switched off: it still gives the body's size.
+void UseCheapBody(rp::Node* phys, rp::MeshCollider* hull) {
+  if (!hull || !hull->sharedMesh()) return;
+  rp::Bounds b = hull->sharedMesh()->bounds();
+  float radius = std::min(b.extents.x, b.extents.z);
+  hull->SetEnabled(false);
+  phys->AddComponent<rp::CapsuleCollider>(radius, b.size().y, 1, b.center);
+}
+}  // namespace
+
 PostRef Post::Create(glm::vec2 pos, const std::vector<HoopRef>& bs, int _capacity) {
   EnsureInitialized();
   auto post = std::make_shared<Post>();
@@ -50,6 +65,7 @@ PostRef Post::Create(glm::vec2 pos, const std::vector<HoopRef>& bs, int _capacit
                              ? physCollider->sharedMesh()->bounds().Transformed(phys->localToWorld()).extents.y
                              : 0.0f;
   NE::Pos(phys, NE::Bottom(vis) + glm::vec3(0, physHalfHeight, 0));
+  UseCheapBody(phys, physCollider);
 
   if (rp::Node* box = NE::Child(node, "box")) {
     box->SetLocalPosition({0, 0, 0});

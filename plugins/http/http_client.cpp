@@ -1,6 +1,6 @@
 #include "plugins/http/http_client.h"
 
-#include <curl/curl.h>
+#include "plugins/http/curl_on_demand.h"
 
 #include <cassert>
 #include <mutex>
@@ -62,9 +62,11 @@ void HttpRequest::Complete(long status, std::string error) {
 }
 
 HttpClient::HttpClient() {
+  // Without libcurl the client still stands; every request then ends with the reason.
+  if (!curl_on_demand::Library()) return;
   GlobalInit();
   multi_ = curl_multi_init();
-  worker_ = std::thread([this] { Run(); });
+  if (multi_) worker_ = std::thread([this] { Run(); });
 }
 
 HttpClient::~HttpClient() {
@@ -72,6 +74,7 @@ HttpClient::~HttpClient() {
     std::lock_guard lock(mutex_);
     stopping_ = true;
   }
+  if (!multi_) return;
   curl_multi_wakeup(static_cast<CURLM*>(multi_));
   worker_.join();
   curl_multi_cleanup(static_cast<CURLM*>(multi_));
@@ -86,6 +89,12 @@ std::shared_ptr<HttpRequest> HttpClient::PostForm(const std::string& url, const 
   auto request = job->request;
   if (!UsableUrl(url)) {
     Finish(*job, 0, "unusable URL: only http and https without spaces or control characters");
+    return request;
+  }
+  if (!multi_) {
+    std::string why = "could not start libcurl";
+    curl_on_demand::Library(&why);
+    Finish(*job, 0, "no HTTP client: " + why);
     return request;
   }
   MultipartForm::Encoded encoded = form.Encode();

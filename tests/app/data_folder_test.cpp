@@ -73,9 +73,9 @@ TEST(DataFolder, AFolderThatCannotBeUsedKeepsProgressInMemoryAndNeverFallsBackTo
     EXPECT_EQ(CountOf(r.output, "progress is kept in /"), 0) << r.output;
     EXPECT_FALSE(player.DefaultFolderUsed());
   }
-  // A usable folder says where progress is.
+  // A usable folder says where progress is (an information line: the terminal shows it with --verbose).
   Player player;
-  auto r = player.Run("--headless --frames 5 --data-dir " + Quote((dir / "ok").string()));
+  auto r = player.Run("--headless --frames 5 --verbose --data-dir " + Quote((dir / "ok").string()));
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_EQ(CountOf(r.output, "settings: progress is kept in " + (dir / "ok" / "settings.db").string()), 1) << r.output;
   EXPECT_FALSE(player.DefaultFolderUsed());

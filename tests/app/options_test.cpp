@@ -60,9 +60,14 @@ TEST(Player, StartsFromDefaultsBesideADamagedSettingsFile) {
   std::string log = (data.Path() / "stderr.txt").string();
   int status = std::system((exe + " --headless --frames 5 --data-dir " + data.Path().string() + " 2>" + log).c_str());
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  std::ifstream in(log);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_NE(text.find("settings.db.damaged-"), std::string::npos) << text;
+  auto read = [](const std::filesystem::path& file) {
+    std::ifstream in(file);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  // The terminal shows the error and not the level start's lines, which the log file keeps.
+  std::string terminal = read(log), text = read(data.Path() / "ringpeg.log");
+  EXPECT_NE(terminal.find("settings.db.damaged-"), std::string::npos) << terminal;
+  EXPECT_EQ(terminal.find("data vialcontests: 3"), std::string::npos) << terminal;
   // Level 1, the three-post tutorial, is what a fresh start builds.
   EXPECT_NE(text.find("data vialcontests: 3"), std::string::npos) << "the game did not start from level 1:\n" << text;
   int kept = 0;

@@ -22,6 +22,22 @@ rp::testing::ProcessResult PostLevel(int level, const std::string& url, const fs
                                  " --bridge-url " + Quote(url) + " --data-dir " + Quote(data.string()));
 }
 
+// The dynamic loader's own account of what a run loaded.
+bool LoadsLibcurl(const std::string& args) {
+  auto r = rp::testing::RunCommand("LD_DEBUG=files " + Quote(rp::testing::PlayerPath()) + " " + args);
+  EXPECT_NE(r.output.find("file=libc.so.6"), std::string::npos) << "no loader trace";
+  return r.output.find("file=libcurl") != std::string::npos;
+}
+
+// libcurl and the libraries it pulls in are loaded only by a run that uploads.
+TEST(PostLevel, OnlyAnUploadLoadsTheHttpLibrary) {
+  rp::testing::TempDir data;
+  std::string dir = " --data-dir " + Quote(data.Path().string());
+  EXPECT_FALSE(LoadsLibcurl("--headless --frames 3" + dir));
+  std::ofstream(data / "data2.dat", std::ios::binary) << "level two";
+  EXPECT_TRUE(LoadsLibcurl("--post-level 2 --bridge-url http://127.0.0.1:1" + dir));
+}
+
 TEST(PostLevel, UploadsBothFilesOfTheLevelFromTheDataFolderAndExits) {
   rp::http::testing::FormServer server;
   rp::testing::TempDir data;

@@ -101,18 +101,18 @@ DARK = rgba("#26323C")
 
 
 def ring_colliders():
-    # A square frame of four boxes on the hoop's own node (the move controller switches colliders
-    # with the node): its hole, 0.36 from the axis, clears the post's corners (0.32) however the
-    # hoop is turned, and two hoops resting on each other touch through a few box pairs only.
+    # A square frame of four capsules on the hoop's own node (the move controller switches colliders
+    # with the node): its hole, 0.335 from the axis, clears the post's corners (0.32) however the
+    # hoop is turned. Hoops only move up and down, so one contact point per crossing of two sides is
+    # all a stack needs; boxes gave four each, and the solver's time with them.
     inner, outer = 0.36, 0.5
-    w = outer - inner
     mid = round((inner + outer) / 2, 4)
-    h = 2 * TUBE
+    r = TUBE
     return [
-        {"type": "BoxCollider", "center": [0, 0, mid], "size": [2 * outer, h, w]},
-        {"type": "BoxCollider", "center": [0, 0, -mid], "size": [2 * outer, h, w]},
-        {"type": "BoxCollider", "center": [mid, 0, 0], "size": [w, h, 2 * inner]},
-        {"type": "BoxCollider", "center": [-mid, 0, 0], "size": [w, h, 2 * inner]},
+        {"type": "CapsuleCollider", "center": [0, 0, mid], "radius": r, "height": 2 * outer, "direction": 0},
+        {"type": "CapsuleCollider", "center": [0, 0, -mid], "radius": r, "height": 2 * outer, "direction": 0},
+        {"type": "CapsuleCollider", "center": [mid, 0, 0], "radius": r, "height": 2 * inner, "direction": 2},
+        {"type": "CapsuleCollider", "center": [-mid, 0, 0], "radius": r, "height": 2 * inner, "direction": 2},
     ]
 
 

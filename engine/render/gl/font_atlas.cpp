@@ -84,11 +84,12 @@ Result<FontAtlas> FontAtlas::Load(const std::filesystem::path& ttf, float bakePi
   FontAtlas a;
   std::ifstream in(ttf, std::ios::binary);
   if (!in) return Error{"font not found: " + ttf.string()};
-  a.fontData_.assign(std::istreambuf_iterator<char>(in), {});
+  // The font file is needed only while baking: the glyphs, metrics and kerning are copied out.
+  std::vector<uint8_t> fontData(std::istreambuf_iterator<char>(in), {});
   stbtt_fontinfo info;
   // The reader trusts its input, so only files that start like a font reach it.
-  int offset = a.fontData_.size() >= 12 ? stbtt_GetFontOffsetForIndex(a.fontData_.data(), 0) : -1;
-  if (offset < 0 || !stbtt_InitFont(&info, a.fontData_.data(), offset)) return Error{"not a TrueType font: " + ttf.string()};
+  int offset = fontData.size() >= 12 ? stbtt_GetFontOffsetForIndex(fontData.data(), 0) : -1;
+  if (offset < 0 || !stbtt_InitFont(&info, fontData.data(), offset)) return Error{"not a TrueType font: " + ttf.string()};
   a.bakePixels_ = bakePixels;
   float scale = stbtt_ScaleForMappingEmToPixels(&info, bakePixels);
   int asc, desc, gap;

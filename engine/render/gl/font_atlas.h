@@ -41,6 +41,8 @@ class FontAtlas {
   int width() const { return width_; }
   int height() const { return height_; }
   const std::vector<uint8_t>& pixels() const { return pixels_; }
+  // Once the atlas is on the GPU its pixels are not needed here; the metrics stay.
+  void ReleasePixels() { std::vector<uint8_t>().swap(pixels_); }
   // The distance-field value of a glyph's edge, 0..1, and how much the value changes per atlas pixel.
   float edgeValue() const { return kOnEdge / 255.0f; }
   float valuePerPixel() const { return kDistScale / 255.0f; }
@@ -65,7 +67,6 @@ class FontAtlas {
   const Glyph* Find(uint32_t codepoint) const;
   float Kern(uint32_t a, uint32_t b) const;
 
-  std::vector<uint8_t> fontData_;
   std::vector<uint8_t> pixels_;
   int width_ = 0, height_ = 0;
   float bakePixels_ = 40;

@@ -840,6 +840,7 @@ Result<std::unique_ptr<Renderer>> Renderer::Create(const RendererDef& def, FontA
   std::vector<uint8_t> rgba(size_t(f.width()) * f.height() * 4);
   for (size_t i = 0; i < f.pixels().size(); ++i) rgba[i * 4] = rgba[i * 4 + 1] = rgba[i * 4 + 2] = rgba[i * 4 + 3] = f.pixels()[i];
   impl->fontTexture = Impl::MakeTexture(rgba.data(), {f.width(), f.height()}, false);
+  impl->font.ReleasePixels();
 
   glUseProgram(impl->quadProgram.id);
   glUniform1i(impl->quadProgram.Uniform("uSprite"), 0);
@@ -933,6 +934,9 @@ bool WritePng(const std::filesystem::path& file, const std::vector<uint8_t>& rgb
     LogError("screenshot has no pixels to write: " + file.string());
     return false;
   }
+  // zlib's fastest level: a screenshot is a few percent larger and written in a fraction of the
+  // time the default level takes, which a run with --screenshot otherwise waits for.
+  stbi_write_png_compression_level = 1;
   if (!stbi_write_png(file.string().c_str(), size.x, size.y, 4, rgba.data(), size.x * 4)) {
     LogError("could not write screenshot: " + file.string());
     return false;

@@ -100,8 +100,9 @@ TEST_F(PeerTest, WeReadWhatTheReferenceWrites) {
   {
     std::ofstream(dir_ / "levels.txt") << Describe(levels);
   }
-  // Both the default style and the compact one without member types.
-  for (std::string style : {"", " untyped"}) {
+  // The default style, the compact one without member types, vials sharing one array, and the
+  // types under another library and namespace.
+  for (std::string style : {"", " untyped", " shared", " renamed", " untyped shared renamed"}) {
     SCOPED_TRACE("style:" + style);
     Peer("write " + (dir_ / "levels.txt").string() + " " + dir_.string() + style);
     for (size_t i = 0; i < levels.size(); ++i) {

@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "engine/physics/rigid_body.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/ui/text.h"
 #include "game/motion/node_extension.h"
@@ -143,6 +144,56 @@ TEST(LevelFlow, SolvingLevelOneRewardsOneGemPerHoopAndOffersTheNextLevel) {
   EXPECT_TRUE(g.page("game")->activeSelf());
   EXPECT_FALSE(g.completed);
   EXPECT_FALSE(Post::pool.empty());
+}
+
+}  // namespace
+}  // namespace game
+
+namespace game {
+namespace {
+
+// Every hoop stands on its post's axis, one on another from the post's bottom, within 0.05, and
+// its body has gone to sleep: nothing wedged part-way down or still jittering.
+void ExpectStacksAtRest(const char* when) {
+  for (size_t i = 0; i < Post::pool.size(); ++i) {
+    const auto& p = Post::pool[i];
+    float y = NE::Bottom(p->go.get()).y;
+    for (size_t k = 0; k < p->hoops.size(); ++k) {
+      rp::Node* n = p->hoops[k]->go.get();
+      SCOPED_TRACE(std::string(when) + ": post " + std::to_string(i) + ", hoop " + std::to_string(k));
+      EXPECT_NEAR(n->position().x, p->go->position().x, 0.05f);
+      EXPECT_NEAR(NE::Bottom(n).y, y, 0.05f);
+      EXPECT_TRUE(n->GetComponent<rp::RigidBody>()->IsSleeping());
+      y += NE::Size(n).y;
+    }
+  }
+}
+
+// The pack's largest board (14 posts, 48 hoops): the initial stacks drop into place, and hoops
+// dropped from the top of posts of every fill slide down onto the stacks.
+TEST(LevelFlow, OnTheLargestBoardEveryHoopSettlesInItsStackPlace) {
+  HarnessOptions o;
+  o.level = 83;
+  GameHarness h(o);
+  ASSERT_TRUE(h.ok());
+  ASSERT_EQ(Post::pool.size(), 14u);
+  BoardDriver& d = h.driver();
+  ASSERT_TRUE(d.WaitSettled());
+  ExpectStacksAtRest("start");
+  // From each post in turn to the next one with room, so targets of every height are hit.
+  int moves = 0;
+  for (size_t from = 0; from < Post::pool.size() && moves < 10; ++from) {
+    if (Post::pool[from]->hoops.empty()) continue;
+    for (size_t k = 1; k < Post::pool.size(); ++k) {
+      size_t to = (from + k) % Post::pool.size();
+      if (Post::pool[to]->Full()) continue;
+      ASSERT_TRUE(d.PlayMove(static_cast<int>(from), static_cast<int>(to))) << from << " to " << to;
+      ExpectStacksAtRest(("move " + std::to_string(moves)).c_str());
+      ++moves;
+      break;
+    }
+  }
+  EXPECT_EQ(moves, 10);
 }
 
 }  // namespace

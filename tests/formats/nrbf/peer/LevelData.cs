@@ -37,6 +37,19 @@ using System.Runtime.Serialization.Formatters.Binary;
     }
 }
 
+// Writes the level types under another library and namespace, as a game built elsewhere would
+// name them, and reads such files back into the types here.
+public class Renamer : System.Runtime.Serialization.SerializationBinder {
+    public override void BindToName(Type t, out string assemblyName, out string typeName) {
+        assemblyName = "Assembly-CSharp, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null";
+        typeName = t.Assembly == typeof(Data).Assembly ? "Ringpeg.Levels." + t.FullName : t.FullName;
+    }
+    public override Type BindToType(string assemblyName, string typeName) {
+        string name = typeName.StartsWith("Ringpeg.Levels.") ? typeName.Substring("Ringpeg.Levels.".Length) : typeName;
+        return typeof(Data).Assembly.GetType(name) ?? Type.GetType(typeName + ", " + assemblyName);
+    }
+}
+
 public static class Peer {
     static float F(string s) { return BitConverter.ToSingle(BitConverter.GetBytes(int.Parse(s)), 0); }
     static string S(float f) { return BitConverter.ToInt32(BitConverter.GetBytes(f), 0).ToString(); }
@@ -74,16 +87,33 @@ public static class Peer {
 
     public static int Main(string[] args) {
         var bf = new BinaryFormatter();
-        // A trailing "untyped" leaves the member types out, as the serializer's compact style does.
-        if (args[args.Length - 1] == "untyped") {
-            bf.TypeFormat = System.Runtime.Serialization.Formatters.FormatterTypeStyle.TypesWhenNeeded;
-            Array.Resize(ref args, args.Length - 1);
+        // Trailing words, in any order: "untyped" leaves the member types out, as the serializer's
+        // compact style does; "renamed" writes and reads the level types under another library and
+        // namespace; "shared" makes vials with equal contents one array, as code that reuses its
+        // arrays writes them, so the serializer refers back to the first.
+        bool shared = false;
+        for (bool more = true; more && args.Length > 1;) {
+            string last = args[args.Length - 1];
+            more = true;
+            if (last == "untyped") bf.TypeFormat = System.Runtime.Serialization.Formatters.FormatterTypeStyle.TypesWhenNeeded;
+            else if (last == "renamed") bf.Binder = new Renamer();
+            else if (last == "shared") shared = true;
+            else more = false;
+            if (more) Array.Resize(ref args, args.Length - 1);
         }
         switch (args[0]) {
         case "write": {
             // write DESCRIPTION DIR: DIR/0.bin, DIR/1.bin, ...
             List<Data> levels;
             using (var r = File.OpenText(args[1])) levels = Parse(r);
+            if (shared)
+                foreach (var d in levels)
+                    for (int i = 0; i < d.vialContents.Length; i++)
+                        for (int j = 0; j < i; j++)
+                            if (((System.Collections.IStructuralEquatable)d.vialContents[i]).Equals(d.vialContents[j], EqualityComparer<BallColor>.Default)) {
+                                d.vialContents[i] = d.vialContents[j];
+                                break;
+                            }
             for (int i = 0; i < levels.Count; i++)
                 using (var f = File.Create(Path.Combine(args[2], i + ".bin"))) bf.Serialize(f, levels[i]);
             return 0;
@@ -115,8 +145,23 @@ public static class Peer {
             Console.WriteLine("mono_ns_per_file " + ns.ToString("F0") + " (checksum " + slots + ")");
             return 0;
         }
+        case "time-disk": {
+            // time-disk ROUNDS FILE...: the same, each file opened and read from disk every time.
+            int rounds = int.Parse(args[1]);
+            long slots = 0;
+            for (int i = 2; i < args.Length; i++)
+                using (var f = File.OpenRead(args[i])) slots += ((Data)bf.Deserialize(f)).vialContents.Length;
+            var sw = Stopwatch.StartNew();
+            for (int r = 0; r < rounds; r++)
+                for (int i = 2; i < args.Length; i++)
+                    using (var f = File.OpenRead(args[i])) slots += ((Data)bf.Deserialize(f)).vialContents.Length;
+            sw.Stop();
+            double ns = sw.Elapsed.TotalMilliseconds * 1e6 / ((double)rounds * (args.Length - 2));
+            Console.WriteLine("mono_ns_per_file " + ns.ToString("F0") + " (checksum " + slots + ")");
+            return 0;
         }
-        Console.Error.WriteLine("usage: write DESC DIR [untyped] | read FILE... | zoo FILE [untyped] | time ROUNDS FILE...");
+        }
+        Console.Error.WriteLine("usage: write DESC DIR [untyped] [shared] [renamed] | read FILE... [renamed] | zoo FILE [untyped] | time ROUNDS FILE... [renamed] | time-disk ROUNDS FILE... [renamed]");
         return 2;
     }
 }
