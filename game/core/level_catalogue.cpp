@@ -5,6 +5,7 @@
 #include "engine/core/scene.h"
 #include "formats/nrbf/level.h"
 #include "game/core/game.h"
+#include "game/feedback/sound_effects.h"
 #include "game/core/util.h"
 
 namespace game {
@@ -44,6 +45,7 @@ void Game::OnBegin() {
   rp::Log("-----------------");
   assets.UnloadUnused();
   EstablishUI();
+  InstallSounds(scene());
   StartLevel();
 }
 

@@ -28,6 +28,7 @@ void Game::StartLevel() {
   activePost = nullptr;
   receivingPost = nullptr;
   activeHoops = {};
+  moveHistory.clear();
   ghostFading = false;
   interactable = true;
   completed = false;

@@ -6,6 +6,7 @@
 #include "game/core/game.h"
 #include "game/core/util.h"
 #include "game/feedback/haptics.h"
+#include "game/feedback/sound_effects.h"
 #include "game/motion/node_extension.h"
 
 namespace game {
@@ -70,11 +71,13 @@ void Game::OnFrame() {
           ToPostShort(p, h);
           receivingPost = p;
         } else if (!p->Full()) {
+          RecordMove(activePost, p);
           ToPost(p, h);
           receivingPost = p;
         } else {
           ToPostShort(activePost, h);
           receivingPost = activePost;
+          Util::Sound(SoundEffect::Refused);
         }
         activePost = nullptr;
       }
@@ -110,6 +113,7 @@ void Game::OnFrame() {
         if (!p) continue;
         if (p == h->originPost.lock() || p->Empty() || !p->Full()) c = p;
       }
+      RecordMove(h->originPost.lock(), c);
       receivingPost = c;
       if (!activeHoops.empty()) activeHoops.pop_front();
       ToPost(c, h);
@@ -124,6 +128,7 @@ void Game::OutOfPost(const PostRef& post, const HoopRef& hoop) {
   NE::To(hoop->go, target, 0.1f, -1, Motion::SMOOTH,
          [post, hoop] {
            HapticMed();
+           Util::Sound(SoundEffect::Lift);
            hoop->rising = true;
            hoop->originPost = post;
            hoop->hasMoved = false;
@@ -151,6 +156,7 @@ void Game::ToPostShort(const PostRef& post, const HoopRef& hoop) {
            post->PutBack(hoop);
            if (self) self->receivingPost = nullptr;
            hoop->transfering = false;
+           Util::Sound(SoundEffect::Drop);
          });
 }
 
@@ -180,6 +186,8 @@ rp::Task Game::Move(PostRef post, HoopRef hoop) {
     post->Push(hoop);
     receivingPost = nullptr;
     hoop->transfering = false;
+    Util::Sound(SoundEffect::Drop);
+    if (!post->hoops.empty() && post->Complete()) Util::Sound(SoundEffect::PostDone);
   }
   co_return;
 }

@@ -1,6 +1,7 @@
 #include "engine/core/scene.h"
 #include "game/core/game.h"
 #include "game/core/util.h"
+#include "game/feedback/sound_effects.h"
 #include "game/motion/node_extension.h"
 
 namespace game {
@@ -13,6 +14,7 @@ namespace {
 void LandGem(Game* game) {
   Util::Int("gemcount", Util::GInt("gemcount", 0) + 1);
   game->UpdateGems();
+  Util::Sound(SoundEffect::Gem);
 }
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include "engine/core/scene.h"
 #include "game/ads/ads_manager.h"
 #include "game/core/game.h"
+#include "game/feedback/sound_effects.h"
 #include "game/motion/node_extension.h"
 
 namespace game {
@@ -27,6 +28,7 @@ std::optional<int> CellIndex(const std::string& name) {
 void Game::OnButton(rp::Node* go) {
   const std::string name = go->name();
   rp::Log(name);
+  Util::Sound(SoundEffect::Button);
   bool isCell = name.size() >= 11 && name.compare(0, 11, "paperunlock") == 0;
   if (!isCell) {
     glm::vec3 small = go->localScale();
@@ -55,6 +57,8 @@ void Game::OnButton(rp::Node* go) {
     NE::Off(page("settings"));
     NE::On(page("game"));
     Post::ShowBoard(true);
+  } else if (name == "undo") {
+    Undo();
   } else if (name == "nextlevel") {
     AdsManager::Interstitial({});
     ToNextLevel();

@@ -263,6 +263,8 @@ GAME_PAGE = page("game page", active=True, children=[
     node("_gem icon", components=[rect(TOP_RIGHT, (-90, -110), (100, 100)), image("gem", WHITE, False)]),
     label("_gemcount", "0", 72, TOP_RIGHT, (-290, -110), (260, 110), align="middleRight"),
     button("reset", "reset", BOTTOM_LEFT, (120, 150), (170, 170)),
+    # Beside "reset" from the left edge, so it keeps clear of "store" on the narrowest canvas (1080).
+    button("undo", "undo", BOTTOM_LEFT, (320, 150), (170, 170)),
     button("store", "store", BOTTOM, (0, 150), (230, 170)),
     button("skip", "skip", BOTTOM_RIGHT, (-120, 150), (170, 170)),
     label("_tuttext", "Tap a post to lift its top hoop,\nthen tap another post to drop it", 54, BOTTOM, (0, 420), (980, 200)),
