@@ -5,7 +5,7 @@
 //   core/level_setup.cpp       StartLevel
 //   core/move_controller.cpp   OnFrame, the flights, Move
 //   core/completion.cpp        End, Confetti
-//   core/undo.cpp              RecordMove, Undo, HoopInHand
+//   core/undo.cpp              RecordMove, UpdateUndoButton, Undo, HoopInHand
 //   progress/gem_rewards.cpp   RewardGemsForLevel, RewardGems, Reward
 //   progress/store.cpp         ShowStore, HideStore, UpdateUnlocks, UpdateUnlockButtons, unlocks
 //   ui/registry.cpp            EstablishUI, page, text, image, button, UpdateGems
@@ -97,6 +97,8 @@ class Game : public rp::ComponentT<Game> {
 
   // Undo.
   void RecordMove(const PostRef& from, const PostRef& to);
+  // The undo button is dimmed while there is no move to take back.
+  void UpdateUndoButton();
   // Flies the top hoop of the last move's target back to the post it came from; does nothing while
   // a hoop is lifted or flying, once the level is solved, or with no move to take back.
   void Undo();

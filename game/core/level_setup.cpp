@@ -29,6 +29,7 @@ void Game::StartLevel() {
   receivingPost = nullptr;
   activeHoops = {};
   moveHistory.clear();
+  UpdateUndoButton();
   ghostFading = false;
   interactable = true;
   completed = false;

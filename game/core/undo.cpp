@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "engine/core/log.h"
+#include "engine/ui/image.h"
 #include "game/core/game.h"
 #include "game/motion/node_extension.h"
 
@@ -20,6 +21,12 @@ void Game::RecordMove(const PostRef& from, const PostRef& to) {
   // A hoop that goes home is no move.
   if (a < 0 || b < 0 || a == b) return;
   moveHistory.emplace_back(a, b);
+  UpdateUndoButton();
+}
+
+void Game::UpdateUndoButton() {
+  for (rp::Node* n : button("undo"))
+    if (auto* im = n->GetComponent<rp::Image>()) im->color = moveHistory.empty() ? disabledColor : buttonColor;
 }
 
 bool Game::HoopInHand() const {
@@ -42,8 +49,10 @@ void Game::Undo() {
   if (!back || !source || source->hoops.empty() || back->Full()) {
     rp::LogWarning("undo: the board does not match the last move; history cleared");
     moveHistory.clear();
+    UpdateUndoButton();
     return;
   }
+  UpdateUndoButton();
   HoopRef h = source->Pop();
   NE::Orphan(h->go.get());
   h->startingPostPosition = h->go->position();

@@ -2,6 +2,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
+#include "engine/ui/image.h"
 #include "game/ads/ads_manager.h"
 #include "game/core/game.h"
 #include "game/feedback/sound_effects.h"
@@ -23,12 +24,20 @@ std::optional<int> CellIndex(const std::string& name) {
   if (ec != std::errc() || end != piece.data() + piece.size() || piece.empty()) return std::nullopt;
   return value;
 }
+// The pause page's sound switch shows the stored choice.
+void ShowSound(Game& g) {
+  bool on = Util::SoundOn();
+  g.text("soundstate", std::string(on ? "sound: on" : "sound: off"));
+  for (rp::Node* n : g.button("sound"))
+    if (auto* im = n->GetComponent<rp::Image>()) im->color = on ? g.buttonColor : g.disabledColor;
+}
 }  // namespace
 
 void Game::OnButton(rp::Node* go) {
   const std::string name = go->name();
   rp::Log(name);
-  Util::Sound(SoundEffect::Button);
+  // The sound switch clicks once it is on, so turning sound on is heard and turning it off is not.
+  if (name != "sound") Util::Sound(SoundEffect::Button);
   bool isCell = name.size() >= 11 && name.compare(0, 11, "paperunlock") == 0;
   if (!isCell) {
     glm::vec3 small = go->localScale();
@@ -48,6 +57,7 @@ void Game::OnButton(rp::Node* go) {
     NE::On(page("settings"));
     NE::Off(page("game"));
     Post::ShowBoard(false);
+    ShowSound(*this);
   } else if (name == "skip") {
     AdsManager::Rewarded([self] {
       rp::Log("finished ad => to next level.");
@@ -57,6 +67,10 @@ void Game::OnButton(rp::Node* go) {
     NE::Off(page("settings"));
     NE::On(page("game"));
     Post::ShowBoard(true);
+  } else if (name == "sound") {
+    Util::SetSoundOn(!Util::SoundOn());
+    ShowSound(*this);
+    Util::Sound(SoundEffect::Button);
   } else if (name == "undo") {
     Undo();
   } else if (name == "nextlevel") {

@@ -286,6 +286,8 @@ SETTINGS = page("settings page", active=False, colour=[0, 0, 0, 0.6], raycast=Tr
         label("title", "Paused", 100, TOP, (0, -140), (700, 160), colour=rgba("#2B3A67")),
         button("x", "close", TOP_RIGHT, (-70, -70), (130, 130)),
         button("resume", "button_green", BOTTOM, (0, 190), (520, 180), "resume", 72),
+        button("sound", "button_blue", (0.5, 0.5), (0, 20), (600, 170), children=[
+            label("_soundstate", "sound: on", 60, (0.5, 0.5), (0, 0), (560, 150))]),
     ]),
 ])
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/physics/rigid_body.h"
+#include "engine/ui/image.h"
 #include "tests/support/game_harness.h"
 
 namespace game {
@@ -71,6 +72,8 @@ TEST_F(UndoTest, TakesBackSeveralMovesLatestFirstAndThenNothing) {
     boards.push_back(d().BoardLine());
   }
   ASSERT_EQ(g().moveHistory.size(), 4u);
+  rp::Image* icon = g().button("undo").front()->GetComponent<rp::Image>();
+  EXPECT_EQ(icon->color, g().buttonColor);
   while (boards.size() > 1) {
     boards.pop_back();
     Undo();
@@ -80,6 +83,7 @@ TEST_F(UndoTest, TakesBackSeveralMovesLatestFirstAndThenNothing) {
   ASSERT_TRUE(d().PressButton("undo"));
   EXPECT_FALSE(g().HoopInHand());
   EXPECT_EQ(d().BoardLine(), start);
+  EXPECT_EQ(icon->color, g().disabledColor);
 }
 
 TEST_F(UndoTest, NothingHappensWhileAHoopIsLiftedOrFlying) {
