@@ -102,8 +102,12 @@ int RunWindow(const Options& o, rp::RuntimeOptions ropts) {
   std::shared_ptr<rp::ads::AdSdk> network;
   auto beforeLoad = ropts.beforeLoad;
   ropts.beforeLoad = [&](rp::Runtime& rt) {
-    logFile = std::make_unique<rp::FileLogSink>(rt.dataDir() / "ringpeg.log");
-    if (logFile->ok()) rp::AttachLogSink(logFile.get());
+    // Beside the progress, and nowhere when progress is kept in memory: a data folder that cannot
+    // be used is never swapped for another one, the working folder included.
+    if (!rt.settings().File().empty()) {
+      logFile = std::make_unique<rp::FileLogSink>(rt.settings().File().parent_path() / "ringpeg.log");
+      if (logFile->ok()) rp::AttachLogSink(logFile.get());
+    }
     if (beforeLoad) beforeLoad(rt);
     // The game's ad network shows its full-screen ads through the window's overlay.
     network = std::make_shared<rp::ads::AdSdk>(game::AdBroker::networkConfig);

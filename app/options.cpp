@@ -77,7 +77,11 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         ok = false;
       } else o.seed = s;
     }
-    else if (a == "--data-dir") ok = text(o.dataDir, "a folder");
+    else if (a == "--data-dir") {
+      std::string dir;
+      ok = text(dir, "a folder");
+      if (ok) o.dataDir = dir;
+    }
     else if (a == "--assets") ok = text(o.assetsDir, "a folder");
     else if (a == "--scene") ok = text(o.sceneFile, "a file");
     else if (a == "--screenshot") ok = text(o.screenshot, "a file");

@@ -15,7 +15,8 @@ struct Options {
   std::optional<int> level;
   std::optional<int> levels;
   std::optional<unsigned long long> seed;
-  std::string dataDir;
+  // Unset: the default folder. Given, even empty, it is the only folder used.
+  std::optional<std::string> dataDir;
   std::string assetsDir;
   std::string sceneFile;
   std::string screenshot;

@@ -25,7 +25,7 @@ rp::RuntimeOptions RuntimeOptionsFrom(const Options& o) {
   rp::RuntimeOptions r;
   if (!o.assetsDir.empty()) r.assetsDir = o.assetsDir;
   if (!o.sceneFile.empty()) r.sceneFile = o.sceneFile;
-  if (!o.dataDir.empty()) r.dataDir = o.dataDir;
+  if (o.dataDir) r.dataDir = *o.dataDir;
   if (o.seed) r.seed = *o.seed;
   r.beforeLoad = [level = o.level](rp::Runtime&) {
     game::ResetStaticState();
@@ -57,12 +57,22 @@ int RunHeadless(const Options& o) {
 // Uploads one level's files to the development bridge, stepping frames until both uploads
 // have ended; the wait is bounded by wall time, since frames run as fast as they can here.
 int RunPostLevel(const Options& o) {
+  if (!o.bridgeUrl.empty()) {
+    if (std::string why = game::LevelBridge::CheckEndpoint(o.bridgeUrl); !why.empty()) {
+      std::fprintf(stderr, "ringpeg: --bridge-url %s is refused: %s\n", o.bridgeUrl.c_str(), why.c_str());
+      return 2;
+    }
+  }
   auto started = StartGame(RuntimeOptionsFrom(o));
   if (!started.ok()) {
     rp::LogError(started.error());
     return 1;
   }
   rp::Runtime& rt = *started.value();
+  if (rt.dataDir().empty()) {
+    rp::LogError("level bridge: no data folder to upload from (--data-dir is empty); nothing is sent");
+    return 1;
+  }
   if (!o.bridgeUrl.empty()) game::LevelBridge::SetEndpoint(o.bridgeUrl);
   game::LevelBridge::SetDataFolder(rt.dataDir());
   game::Util::PostLevel(*o.postLevel);
@@ -73,8 +83,16 @@ int RunPostLevel(const Options& o) {
   }
   bool finished = !game::LevelBridge::UploadsRunning();
   if (!finished) rp::LogError("level bridge: uploads still running after 30 s; giving up");
+  // One line per file; the run succeeds only when the server took both.
+  auto outcomes = game::LevelBridge::Outcomes();
+  bool allAccepted = finished && outcomes.size() == 2;
+  for (const auto& out : outcomes) {
+    std::printf("%s (%s): %s\n", out.name.c_str(), out.path.c_str(), out.what.c_str());
+    allAccepted = allAccepted && out.accepted;
+  }
+  std::fflush(stdout);
   game::ResetStaticState();
-  return finished ? 0 : 1;
+  return allAccepted ? 0 : 1;
 }
 
 }  // namespace

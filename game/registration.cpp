@@ -19,6 +19,7 @@
 #include "game/components/mask_follow.h"
 #include "game/components/tutorial_finger.h"
 #include "game/core/game.h"
+#include "game/core/scene_contract.h"
 #include "game/core/util.h"
 #include "game/core/utility.h"
 #include "game/geometry/grid_water.h"
@@ -32,6 +33,7 @@
 namespace game {
 
 void RegisterComponents(rp::ComponentRegistry& registry) {
+  registry.AddSceneCheck(CheckSceneContract);
   // The engine's.
   registry.Register<rp::Camera>();
   registry.Register<rp::MeshFilter>();

@@ -12,6 +12,7 @@ mkdir -p "$corpus" "$findings"
 for f in ../shared/fixtures/nrbf/*.bin assets/levels/data*.bytes; do
   [ -f "$f" ] && cp -f "$f" "$corpus/seed-$(basename "$f")"
 done
-jobs=$(nproc 2>/dev/null || echo 2)
-exec "$fuzzer" "$corpus" -artifact_prefix="$findings/" -max_total_time="$seconds" \
+jobs=${RINGPEG_JOBS:-$(nproc 2>/dev/null || echo 2)}
+# -fork runs that many workers on one shared corpus for the whole time.
+exec "$fuzzer" "$corpus" -fork="$jobs" -artifact_prefix="$findings/" -max_total_time="$seconds" \
   -max_len=65536 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1

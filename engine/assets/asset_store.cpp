@@ -7,6 +7,7 @@
 #include <system_error>
 #include <utility>
 
+#include "engine/core/file_read.h"
 #include "engine/core/log.h"
 
 namespace rp {
@@ -21,13 +22,6 @@ bool IsTextAsset(const fs::path& file) {
   return std::find(kExtensions.begin(), kExtensions.end(), ext) != kExtensions.end();
 }
 
-std::optional<std::vector<uint8_t>> ReadFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
-}
 
 }  // namespace
 
@@ -79,12 +73,13 @@ AssetBytes AssetStore::Load(std::string_view name) {
   }
   Entry& entry = found->second;
   if (entry.cached) return entry.cached;
-  auto bytes = ReadFile(entry.file);
-  if (!bytes) {
-    LogError("assets: could not read " + entry.file.string() + " for the asset \"" + std::string(name) + "\"");
+  // A file swapped for a FIFO or a device after the scan is refused, never waited on or read forever.
+  auto bytes = ReadRegularFile(entry.file);
+  if (!bytes.ok()) {
+    LogError("assets: could not read the asset \"" + std::string(name) + "\": " + bytes.error());
     return nullptr;
   }
-  entry.cached = std::make_shared<const std::vector<uint8_t>>(std::move(*bytes));
+  entry.cached = std::make_shared<const std::vector<uint8_t>>(std::move(bytes.value()));
   return entry.cached;
 }
 

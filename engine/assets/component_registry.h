@@ -9,8 +9,11 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/result.h"
 
 namespace rp {
+
+class Scene;
 
 class ComponentRegistry {
  public:
@@ -27,8 +30,15 @@ class ComponentRegistry {
   bool Has(std::string_view type) const { return factories_.find(std::string(type)) != factories_.end(); }
   std::vector<std::string> Names() const;
 
+  // A check of a loaded scene as a whole: the nodes and fields the program will look up. It runs
+  // once the file's fields are set, before any OnCreate; an error ("node /a/b: ...") stops the load.
+  using SceneCheck = std::function<Result<void>(Scene&)>;
+  void AddSceneCheck(SceneCheck check) { checks_.push_back(std::move(check)); }
+  const std::vector<SceneCheck>& SceneChecks() const { return checks_; }
+
  private:
   std::map<std::string, Factory, std::less<>> factories_;
+  std::vector<SceneCheck> checks_;
 };
 
 }  // namespace rp

@@ -1,8 +1,8 @@
 #include "engine/assets/scene_loader.h"
 
-#include <fstream>
 #include <set>
-#include <sstream>
+
+#include "engine/core/file_read.h"
 
 namespace rp {
 
@@ -37,8 +37,11 @@ class Loader {
   void Load(const nlohmann::json& doc) {
     if (!doc.is_object() || !doc.contains("nodes") || !doc["nodes"].is_array())
       Fail("", "the file must be an object with a \"nodes\" array");
+    CheckDepth(doc);
     for (const auto& n : doc["nodes"]) BuildNode(n, nullptr, "");
     for (auto& p : pending_) SetFields(p);
+    for (const auto& check : registry_.SceneChecks())
+      if (auto checked = check(scene_); !checked.ok()) throw LoadError{source_ + ": " + checked.error()};
     for (auto& p : pending_)
       if (!p.component->destroyed()) p.component->OnCreate();
   }
@@ -50,6 +53,29 @@ class Loader {
   }
 
  private:
+  // Node building recurses, and so do copies of JSON values: a file nested deeper than any scene
+  // needs is refused up front, walking it with a stack of our own.
+  void CheckDepth(const nlohmann::json& doc) {
+    constexpr size_t kMaxDepth = 256;
+    struct Item {
+      const nlohmann::json* value;
+      size_t depth;
+      std::string path;
+    };
+    std::vector<Item> stack{{&doc, 0, ""}};
+    while (!stack.empty()) {
+      Item item = std::move(stack.back());
+      stack.pop_back();
+      if (item.depth > kMaxDepth) Fail(item.path, "nodes nest deeper than " + std::to_string(kMaxDepth / 2) + " levels");
+      const nlohmann::json& v = *item.value;
+      if (!v.is_structured()) continue;
+      std::string path = item.path;
+      if (v.is_object())
+        if (auto name = v.find("name"); name != v.end() && name->is_string()) path += "/" + name->get<std::string>();
+      for (const auto& child : v) stack.push_back({&child, item.depth + 1, path});
+    }
+  }
+
   // The effective description of a node: its own keys over those of the node it copies.
   nlohmann::json Resolve(const nlohmann::json& desc, const std::string& path, int depth = 0) {
     if (!desc.is_object()) Fail(path, "a node must be a JSON object");
@@ -83,8 +109,12 @@ class Loader {
     try {
       if (desc.contains("active")) node->SetActive(desc["active"].get<bool>());
       if (desc.contains("layer")) {
-        int layer = desc["layer"].get<int>();
-        if (layer < 0 || layer > 31) Fail(path, "field 'layer': must be 0 to 31");
+        int layer = 0;
+        try {
+          layer = ReadWholeNumber<int>(desc["layer"], 0, 31);
+        } catch (const std::invalid_argument& e) {
+          Fail(path, std::string("field 'layer': ") + e.what());
+        }
         node->SetLayer(layer);
       }
       if (desc.contains("position")) node->SetLocalPosition(desc["position"].get<glm::vec3>());
@@ -201,19 +231,20 @@ Result<void> LoadSceneJson(Scene& scene, const nlohmann::json& doc, const Compon
     loader.Load(doc);
   } catch (const LoadError& e) {
     return Error{e.message};
+  } catch (const std::exception& e) {
+    // A component's own OnCreate may find what the file gave it unusable.
+    return Error{sourceName + ": " + e.what()};
   }
   return {};
 }
 
 Result<void> LoadSceneFile(Scene& scene, const std::filesystem::path& file, const ComponentRegistry& registry) {
-  std::ifstream in(file, std::ios::binary);
   std::string name = file.filename().string();
-  if (!in) return Error{name + ": cannot open " + file.string()};
-  std::stringstream buffer;
-  buffer << in.rdbuf();
+  auto bytes = ReadRegularFile(file);
+  if (!bytes.ok()) return Error{name + ": " + bytes.error()};
   nlohmann::json doc;
   try {
-    doc = nlohmann::json::parse(buffer.str());
+    doc = nlohmann::json::parse(bytes.value().begin(), bytes.value().end());
   } catch (const nlohmann::json::parse_error& e) {
     return Error{name + ": malformed JSON: " + e.what()};
   }

@@ -1,7 +1,10 @@
 #pragma once
 // Field reflection for components. A component lists its fields once, in Reflect(); the scene
 // loader reads them from JSON through it, and cloning remaps its references through it.
+#include <cmath>
 #include <functional>
+#include <limits>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -23,6 +26,35 @@ using RefPicker = Object* (*)(Node* node);
 template <class T>
 Object* PickRef(Node* node);
 
+// A JSON number that is a whole number within T's range (4 and 4.0 alike); throws otherwise, so
+// 1e38 or 1e-320 in an integer field is an error of the file rather than a wrapped value.
+template <class T>
+T ReadWholeNumber(const nlohmann::json& j, long long lowest = std::numeric_limits<T>::min(),
+                  long long highest = static_cast<long long>(std::numeric_limits<T>::max())) {
+  auto refuse = [&] {
+    return std::invalid_argument("expected a whole number from " + std::to_string(lowest) + " to " +
+                                 std::to_string(highest) + ", not " + j.dump());
+  };
+  if (j.is_number_unsigned()) {
+    auto v = j.get<unsigned long long>();
+    if (highest < 0 || v > static_cast<unsigned long long>(highest) ||
+        (lowest > 0 && v < static_cast<unsigned long long>(lowest)))
+      throw refuse();
+    return static_cast<T>(v);
+  }
+  if (j.is_number_integer()) {
+    auto v = j.get<long long>();
+    if (v < lowest || v > highest) throw refuse();
+    return static_cast<T>(v);
+  }
+  if (j.is_number_float()) {
+    double v = j.get<double>();
+    if (!(v >= static_cast<double>(lowest) && v <= static_cast<double>(highest)) || std::trunc(v) != v) throw refuse();
+    return static_cast<T>(v);
+  }
+  throw refuse();
+}
+
 class FieldVisitor {
  public:
   virtual ~FieldVisitor() = default;
@@ -43,6 +75,8 @@ class FieldVisitor {
         for (auto& h : value) out.push_back(&h.ref());
         return out;
       }(), &PickRef<typename T::value_type::Type>);
+    } else if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
+      Value(name, [&value](const nlohmann::json& j) { value = ReadWholeNumber<T>(j); });
     } else {
       Value(name, [&value](const nlohmann::json& j) { j.get_to(value); });
     }

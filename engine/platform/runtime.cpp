@@ -11,7 +11,7 @@ namespace rp {
 Result<std::unique_ptr<Runtime>> Runtime::Start(const RuntimeOptions& options, const ComponentRegistry& registry) {
   std::unique_ptr<Runtime> rt(new Runtime());
   rt->options_ = options;
-  rt->dataDir_ = options.dataDir.empty() ? DefaultDataDir() : options.dataDir;
+  rt->dataDir_ = options.dataDir ? *options.dataDir : DefaultDataDir();
   SetMainThreadId(options.mainThread);
 
   rt->scene_ = std::make_unique<Scene>();
@@ -25,8 +25,9 @@ Result<std::unique_ptr<Runtime>> Runtime::Start(const RuntimeOptions& options, c
 
   rt->settings_ = std::make_shared<SettingsStore>(SettingsStore::Open(rt->dataDir_));
   scene.ProvideService<SettingsStore>(rt->settings_);
-  if (!std::filesystem::is_directory(options.assetsDir))
-    return Error{"assets folder not found: " + options.assetsDir.string()};
+  std::error_code ec;
+  if (!std::filesystem::is_directory(options.assetsDir, ec))
+    return Error{"assets folder not found: " + options.assetsDir.string() + (ec ? " (" + ec.message() + ")" : "")};
   rt->assets_ = std::make_shared<AssetStore>(options.assetsDir);
   scene.ProvideService<AssetStore>(rt->assets_);
 

@@ -21,7 +21,9 @@ namespace rp {
 struct RuntimeOptions {
   std::filesystem::path assetsDir = "assets";
   std::filesystem::path sceneFile;  // empty: assetsDir / "scene.json"
-  std::filesystem::path dataDir;    // empty: DefaultDataDir()
+  // Unset: DefaultDataDir(). A folder that is given is the only one used, even when it is empty
+  // or cannot be used; progress is then kept in memory only.
+  std::optional<std::filesystem::path> dataDir;
   std::optional<uint64_t> seed;     // empty: from the time of day
   float frameTime = 1.0f / 60;      // fixed frame time of headless runs
   glm::vec2 screenSize{540, 960};

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <map>
 #include <optional>
 #include <system_error>
 #include <utility>
@@ -130,6 +131,11 @@ struct SettingsStore::Impl {
   SettingsOpenResult result = SettingsOpenResult::MemoryOnly;
   fs::path file;
   fs::path movedAside;
+  // Every value known this run, from the file and from writes: what the game goes on with while
+  // the file cannot take writes, and what is written back in one go once it can again.
+  std::map<std::string, Row, std::less<>> mirror;
+  // False while writes do not reach the file; every write then retries.
+  bool saving = true;
 
   ~Impl() { Close(); }
 
@@ -169,8 +175,11 @@ struct SettingsStore::Impl {
   std::optional<OpenFailure> TryOpen(const fs::path& path) {
     int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     // A file that exists but cannot be opened as a database at all is unreadable to us.
-    if (rc != SQLITE_OK) return OpenFailure{fs::exists(path), "opening failed: " + Message()};
+    std::error_code ec;
+    if (rc != SQLITE_OK) return OpenFailure{fs::exists(path, ec), "opening failed: " + Message()};
     sqlite3_extended_result_codes(db, 1);
+    // SQLite opens a file it may not write read-only without a word; every write would then fail.
+    if (sqlite3_db_readonly(db, "main") == 1) return OpenFailure{false, "the file is read-only"};
     if (auto cut = CheckLength(path)) return OpenFailure{true, *cut};
     // Another copy of the game may hold a lock for a moment; wait rather than call it damage.
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
@@ -189,7 +198,35 @@ struct SettingsStore::Impl {
       return Fail(sqlite3_extended_errcode(db), "setting the sync mode failed");
     if (empty && sqlite3_exec(db, kCreateTable, nullptr, nullptr, nullptr) != SQLITE_OK)
       return Fail(sqlite3_extended_errcode(db), "creating the settings table failed");
-    return PrepareStatements();
+    if (auto failure = PrepareStatements()) return failure;
+    return LoadMirror();
+  }
+
+  // Copies every row into the mirror; the table is a handful of keys.
+  std::optional<OpenFailure> LoadMirror() {
+    sqlite3_stmt* all = nullptr;
+    int rc = sqlite3_prepare_v2(db, "SELECT key, kind, value FROM settings", -1, &all, nullptr);
+    while (rc == SQLITE_OK && (rc = sqlite3_step(all)) == SQLITE_ROW) {
+      const unsigned char* key = sqlite3_column_text(all, 0);
+      mirror[key ? reinterpret_cast<const char*>(key) : ""] = ReadRow(all, 1);
+      rc = SQLITE_OK;
+    }
+    sqlite3_finalize(all);
+    if (rc != SQLITE_DONE) return Fail(sqlite3_extended_errcode(db), "reading the settings failed");
+    return std::nullopt;
+  }
+
+  // The kind and value columns starting at `column`.
+  static Row ReadRow(sqlite3_stmt* stmt, int column) {
+    Row row;
+    row.kind = static_cast<Kind>(sqlite3_column_int(stmt, column));
+    row.type = sqlite3_column_type(stmt, column + 1);
+    if (row.type == SQLITE_INTEGER) row.integer = sqlite3_column_int64(stmt, column + 1);
+    if (row.type == SQLITE_FLOAT) row.real = sqlite3_column_double(stmt, column + 1);
+    if (row.type == SQLITE_TEXT)
+      if (const unsigned char* text = sqlite3_column_text(stmt, column + 1))
+        row.text.assign(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(stmt, column + 1)));
+    return row;
   }
 
   std::optional<OpenFailure> PrepareStatements() {
@@ -203,8 +240,8 @@ struct SettingsStore::Impl {
   fs::path MoveAside(const fs::path& path) {
     std::string stamp = UtcStamp();
     fs::path target = WithSuffix(path, ".damaged-" + stamp);
-    for (int n = 2; fs::exists(target); ++n) target = WithSuffix(path, ".damaged-" + stamp + "-" + std::to_string(n));
     std::error_code ec;
+    for (int n = 2; fs::exists(target, ec); ++n) target = WithSuffix(path, ".damaged-" + stamp + "-" + std::to_string(n));
     fs::rename(path, target, ec);
     if (ec) {
       LogError("settings: could not move the damaged file " + path.string() + " aside: " + ec.message());
@@ -212,7 +249,7 @@ struct SettingsStore::Impl {
     }
     for (const char* companion : {"-wal", "-shm", "-journal"}) {
       fs::path from = WithSuffix(path, companion);
-      if (fs::exists(from)) fs::rename(from, WithSuffix(target, companion), ec);
+      if (fs::exists(from, ec)) fs::rename(from, WithSuffix(target, companion), ec);
     }
     return target;
   }
@@ -220,17 +257,57 @@ struct SettingsStore::Impl {
   void OpenInMemory(const std::string& why) {
     Close();
     file.clear();
+    saving = false;
     result = SettingsOpenResult::MemoryOnly;
-    LogError("settings: " + why + "; keeping settings in memory for this run only");
-    bool ok = sqlite3_open(":memory:", &db) == SQLITE_OK &&
-              sqlite3_exec(db, kCreateTable, nullptr, nullptr, nullptr) == SQLITE_OK && !PrepareStatements();
-    assert(ok && "an in-memory SQLite database must always open; check the SQLite build");
-    (void)ok;
+    LogError("settings: " + why + "; progress is kept in memory only, for this run");
+  }
+
+  // Reads what a file that cannot be opened for writing holds (a read-only folder or file), so
+  // the game starts from the stored progress rather than from defaults.
+  bool ReadOnlyCopy(const fs::path& path) {
+    // Without a WAL file there is nothing but the file to read, and an immutable open makes no
+    // -shm file; one made now would carry the file's read-only mode and block writes once the
+    // file itself is writable again.
+    std::error_code ec;
+    bool hasWal = fs::exists(WithSuffix(path, "-wal"), ec);
+    std::vector<const char*> suffixes{"?immutable=1"};
+    if (hasWal) suffixes.insert(suffixes.begin(), "");
+    for (const char* suffix : suffixes) {
+      std::string uri = "file:" + UriPath(path) + suffix;
+      if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, kBusyTimeoutMs);
+        bool empty = false;
+        mirror.clear();
+        bool ok = !CheckShape(&empty) && (empty || !LoadMirror());
+        Close();
+        if (ok) return true;
+      }
+      Close();
+    }
+    mirror.clear();
+    return false;
+  }
+
+  static std::string UriPath(const fs::path& path) {
+    std::string out;
+    std::error_code ec;
+    fs::path absolute = fs::absolute(path, ec);
+    for (char c : (ec ? path : absolute).string()) {
+      if (c == '%' || c == '?' || c == '#') {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned char>(c));
+        out += hex;
+      } else {
+        out += c;
+      }
+    }
+    return out;
   }
 
   void Open(const fs::path& path) {
     file = path;
-    bool existed = fs::exists(path);
+    std::error_code ec;
+    bool existed = fs::exists(path, ec);
     auto failure = TryOpen(path);
     if (!failure) {
       result = existed ? SettingsOpenResult::Opened : SettingsOpenResult::Created;
@@ -238,6 +315,12 @@ struct SettingsStore::Impl {
     }
     Close();
     if (!failure->damaged) {
+      if (existed && ReadOnlyCopy(path)) {
+        result = SettingsOpenResult::Opened;
+        StopSaving("could not open " + path.string() + " for writing (" + failure->reason +
+                   "); starting from the progress stored there");
+        return;
+      }
       OpenInMemory("could not open " + path.string() + " (" + failure->reason + ")");
       return;
     }
@@ -248,6 +331,7 @@ struct SettingsStore::Impl {
     }
     LogError("settings: " + path.string() + " is damaged (" + failure->reason + "); moved it to " +
              movedAside.string() + " and starting from defaults");
+    mirror.clear();
     if (auto again = TryOpen(path)) {
       OpenInMemory("could not create a new " + path.string() + " (" + again->reason + ")");
       return;
@@ -255,38 +339,131 @@ struct SettingsStore::Impl {
     result = SettingsOpenResult::Recovered;
   }
 
-  std::optional<Row> Find(std::string_view key) const {
+  // Said once per stretch of failed writes; the game goes on with the values in memory.
+  void StopSaving(const std::string& why) {
+    saving = false;
+    LogError("settings: " + why + "; progress is kept in memory and not saved until writing works again");
+  }
+
+  // A fresh connection (the old one may be read-only or see a damaged file) and every known value
+  // in one transaction. Quiet on failure: the line that saving stopped has been said.
+  bool WriteBack() {
+    Close();
+    auto failure = TryOpenQuietly();
+    if (failure) {
+      Close();
+      return false;
+    }
+    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+    for (const auto& [key, row] : mirror) {
+      if (!Write(key, row)) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;
+      }
+    }
+    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+      sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+      return false;
+    }
+    saving = true;
+    Log("settings: writing to " + file.string() + " works again; all progress is saved");
+    return true;
+  }
+
+  // Reopens the file for a write-back; a file damaged meanwhile is moved aside and replaced, its
+  // values being in the mirror.
+  std::optional<OpenFailure> TryOpenQuietly() {
+    std::map<std::string, Row, std::less<>> known = mirror;
+    auto failure = TryOpen(file);
+    if (failure && failure->damaged) {
+      Close();
+      fs::path aside = MoveAside(file);
+      if (aside.empty()) return failure;
+      LogError("settings: " + file.string() + " is damaged (" + failure->reason + "); moved it to " + aside.string() +
+               " and writing the progress kept in memory to a new file");
+      failure = TryOpen(file);
+    }
+    // The file's own rows are older than what this run knows.
+    for (auto& [key, row] : known) mirror[key] = row;
+    return failure;
+  }
+
+  std::optional<Row> Known(std::string_view key) const {
+    auto found = mirror.find(key);
+    if (found == mirror.end()) return std::nullopt;
+    return found->second;
+  }
+
+  std::optional<Row> Find(std::string_view key) {
+    if (!saving || !db) return Known(key);
     sqlite3_reset(select);
     BindText(select, 1, key);
     int rc = sqlite3_step(select);
     std::optional<Row> row;
     if (rc == SQLITE_ROW) {
-      row.emplace();
-      row->kind = static_cast<Kind>(sqlite3_column_int(select, 0));
-      row->type = sqlite3_column_type(select, 1);
-      if (row->type == SQLITE_INTEGER) row->integer = sqlite3_column_int64(select, 1);
-      if (row->type == SQLITE_FLOAT) row->real = sqlite3_column_double(select, 1);
-      if (row->type == SQLITE_TEXT)
-        if (const unsigned char* text = sqlite3_column_text(select, 1))
-          row->text.assign(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(select, 1)));
+      row = ReadRow(select, 0);
+      mirror[std::string(key)] = *row;
     } else if (rc != SQLITE_DONE) {
       LogError("settings: reading key " + Quoted(key) + " failed: " + Message());
+      row = Known(key);
     }
     // A statement left on a row keeps a read snapshot open and stops the WAL from being checkpointed.
     sqlite3_reset(select);
     return row;
   }
 
-  template <typename Bind>
-  bool Put(std::string_view key, Kind kind, Bind bindValue) {
+  bool Write(std::string_view key, const Row& row) {
     sqlite3_reset(upsert);
     BindText(upsert, 1, key);
-    sqlite3_bind_int(upsert, 2, static_cast<int>(kind));
-    bindValue(upsert);
+    sqlite3_bind_int(upsert, 2, static_cast<int>(row.kind));
+    switch (row.type) {
+      case SQLITE_INTEGER: sqlite3_bind_int64(upsert, 3, row.integer); break;
+      case SQLITE_FLOAT: sqlite3_bind_double(upsert, 3, row.real); break;
+      case SQLITE_TEXT: BindText(upsert, 3, row.text); break;
+      default: sqlite3_bind_null(upsert, 3); break;
+    }
     int rc = sqlite3_step(upsert);
     sqlite3_reset(upsert);
-    if (rc == SQLITE_DONE) return true;
-    LogError("settings: writing key " + Quoted(key) + " failed: " + Message());
+    return rc == SQLITE_DONE;
+  }
+
+  // All or none, in the file and in memory alike: a caller that writes several values together
+  // acts on them only when they hold.
+  bool PutTogether(const std::vector<std::pair<std::string, Row>>& rows) {
+    std::vector<std::optional<Row>> before;
+    for (const auto& [key, row] : rows) {
+      before.push_back(Known(key));
+      mirror[key] = row;
+    }
+    if (file.empty()) return true;
+    std::string why;
+    if (!saving) {
+      if (WriteBack()) return true;
+      why = file.string() + " takes no writes";
+    } else if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+      why = "starting the write failed: " + Message();
+    } else {
+      bool ok = true;
+      for (const auto& [key, row] : rows) ok = ok && Write(key, row);
+      if (ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+      why = "the write failed: " + Message();
+      sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    for (size_t i = 0; i < rows.size(); ++i) {
+      if (before[i]) mirror[rows[i].first] = *before[i];
+      else mirror.erase(rows[i].first);
+    }
+    LogError("settings: writing " + std::to_string(rows.size()) + " keys together: " + why + "; none of them is kept");
+    return false;
+  }
+
+  // True once the value is in the file. Either way the value holds for the rest of the run.
+  bool Put(std::string_view key, Row row) {
+    mirror[std::string(key)] = row;
+    if (file.empty()) return true;
+    if (!saving) return WriteBack();
+    if (Write(key, row)) return true;
+    StopSaving("writing key " + Quoted(key) + " to " + file.string() + " failed: " + Message());
     return false;
   }
 };
@@ -298,21 +475,32 @@ fs::path DefaultDataDir() {
   const char* home = std::getenv("HOME");
   if (home && *home) return fs::path(home) / ".local" / "share" / "ringpeg";
   // Without a home there is nowhere better than the working folder.
-  return fs::current_path() / ".ringpeg";
+  std::error_code ec;
+  fs::path here = fs::current_path(ec);
+  return (ec ? fs::path(".") : here) / ".ringpeg";
 }
 
 SettingsStore SettingsStore::Open(const fs::path& dir) {
+  if (dir.empty()) {
+    SettingsStore store(fs::path{});
+    return store;
+  }
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec) LogError("settings: could not create the folder " + dir.string() + ": " + ec.message());
-  return SettingsStore(dir / kFileName);
+  SettingsStore store(dir / kFileName);
+  if (store.impl_->saving && !store.impl_->file.empty()) Log("settings: progress is kept in " + store.impl_->file.string());
+  return store;
 }
 
 void SettingsStore::AssertUsable() const {
   assert(impl_ && "this SettingsStore was moved from; use the store it was moved into");
 }
 
-SettingsStore::SettingsStore(const fs::path& file) : impl_(std::make_unique<Impl>()) { impl_->Open(file); }
+SettingsStore::SettingsStore(const fs::path& file) : impl_(std::make_unique<Impl>()) {
+  if (file.empty()) impl_->OpenInMemory("no data folder was given");
+  else impl_->Open(file);
+}
 SettingsStore::~SettingsStore() = default;
 SettingsStore::SettingsStore(SettingsStore&&) noexcept = default;
 SettingsStore& SettingsStore::operator=(SettingsStore&&) noexcept = default;
@@ -347,7 +535,11 @@ bool SettingsStore::HasKey(std::string_view key) const {
 
 bool SettingsStore::SetInt(std::string_view key, int32_t value) {
   AssertUsable();
-  return impl_->Put(key, Kind::Int, [value](sqlite3_stmt* s) { sqlite3_bind_int(s, 3, value); });
+  Row row;
+  row.kind = Kind::Int;
+  row.type = SQLITE_INTEGER;
+  row.integer = value;
+  return impl_->Put(key, std::move(row));
 }
 
 bool SettingsStore::SetFloat(std::string_view key, float value) {
@@ -357,32 +549,33 @@ bool SettingsStore::SetFloat(std::string_view key, float value) {
     LogError("settings: refusing to store NaN under key " + Quoted(key));
     return false;
   }
-  return impl_->Put(key, Kind::Float, [value](sqlite3_stmt* s) { sqlite3_bind_double(s, 3, value); });
+  Row row;
+  row.kind = Kind::Float;
+  row.type = SQLITE_FLOAT;
+  row.real = value;
+  return impl_->Put(key, std::move(row));
 }
 
 bool SettingsStore::SetString(std::string_view key, std::string_view value) {
   AssertUsable();
-  return impl_->Put(key, Kind::String, [value](sqlite3_stmt* s) {
-    BindText(s, 3, value);
-  });
+  Row row;
+  row.kind = Kind::String;
+  row.type = SQLITE_TEXT;
+  row.text = std::string(value);
+  return impl_->Put(key, std::move(row));
 }
 
 bool SettingsStore::SetInts(std::initializer_list<std::pair<std::string_view, int32_t>> values) {
   AssertUsable();
-  sqlite3* db = impl_->db;
-  if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
-    LogError("settings: starting a write of " + std::to_string(values.size()) + " keys failed: " + impl_->Message());
-    return false;
+  std::vector<std::pair<std::string, Row>> rows;
+  for (const auto& [key, value] : values) {
+    Row row;
+    row.kind = Kind::Int;
+    row.type = SQLITE_INTEGER;
+    row.integer = value;
+    rows.emplace_back(std::string(key), row);
   }
-  bool ok = true;
-  for (const auto& [key, value] : values)
-    if (ok) ok = impl_->Put(key, Kind::Int, [value](sqlite3_stmt* s) { sqlite3_bind_int(s, 3, value); });
-  if (ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
-    LogError("settings: committing a write of " + std::to_string(values.size()) + " keys failed: " + impl_->Message());
-    ok = false;
-  }
-  if (!ok) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-  return ok;
+  return impl_->PutTogether(rows);
 }
 
 SettingsOpenResult SettingsStore::OpenResult() const { return impl_->result; }

@@ -13,7 +13,12 @@
 // Damage: a file that is not a database, fails SQLite's quick check, or holds tables of another
 // shape is moved aside (settings.db -> settings.db.damaged-YYYYMMDD-HHMMSS, with its -wal and -shm
 // files), an error is logged, and the store starts empty. When no file can be opened at all the
-// store keeps values in memory for this run and says so in the log.
+// store keeps values in memory for this run and says so in the log; a file that can be read but
+// not written (a read-only file or folder) starts the run from what it holds.
+//
+// Failed writes: the value still holds for the rest of the run. One line says that progress is
+// not being saved and why; every later write retries, and the first that succeeds writes every
+// value of the run to the file at once (a file damaged meanwhile is moved aside first).
 //
 // Main thread only.
 #include <cstdint>
@@ -42,10 +47,11 @@ class SettingsStore {
   // The file name the store uses inside a data folder.
   static constexpr const char* kFileName = "settings.db";
 
-  // Opens (or creates) dir/settings.db, creating the folder and its parents when missing.
+  // Opens (or creates) dir/settings.db, creating the folder and its parents when missing, and logs
+  // where progress is kept. An empty `dir` keeps everything in memory.
   static SettingsStore Open(const std::filesystem::path& dir);
 
-  // Opens (or creates) the database file at `file`; its folder must exist.
+  // Opens (or creates) the database file at `file`; its folder must exist. Empty: memory only.
   explicit SettingsStore(const std::filesystem::path& file);
   ~SettingsStore();
   SettingsStore(SettingsStore&&) noexcept;
@@ -59,12 +65,14 @@ class SettingsStore {
   // True when the key holds a value of any kind.
   bool HasKey(std::string_view key) const;
 
-  // Each returns true once the value is committed; false (with a logged error) when the write
-  // failed, in which case the key keeps its old value. SetFloat refuses NaN that way.
+  // Each returns true once the value is committed (or, memory-only, held); false when it did not
+  // reach the file, which keeps the value in memory and retries with the next write (see above).
+  // SetFloat refuses NaN and keeps the old value.
   bool SetInt(std::string_view key, int32_t value);
   bool SetFloat(std::string_view key, float value);
   bool SetString(std::string_view key, std::string_view value);
-  // Several integers in one transaction: all are committed, or none (false, with a logged error).
+  // Several integers in one transaction: all are committed, or none (false, with a logged error);
+  // unlike a single Set*, values that do not reach the file are not kept in memory either.
   bool SetInts(std::initializer_list<std::pair<std::string_view, int32_t>> values);
 
   SettingsOpenResult OpenResult() const;

@@ -619,6 +619,12 @@ class Reader {
       if (filled + covers > total)
         return Failf("null run of ", covers, " overruns the ", total - filled, " elements left in array at offset ", at);
       filled += covers;
+      // Nulls next to each other become one run, as a null-multiple record would have written
+      // them, so a stream of one-byte null records costs no more memory than a short one.
+      if (v.kind == Value::Kind::Null && scratch_.size() > base && scratch_.back().kind == Value::Kind::Null) {
+        scratch_.back().nullCount += static_cast<uint32_t>(covers);
+        continue;
+      }
       scratch_.push_back(v);
     }
     Object& stored = graph_.objects[index];

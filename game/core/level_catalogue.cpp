@@ -1,4 +1,5 @@
 #include <array>
+#include <limits>
 
 #include "engine/assets/asset_store.h"
 #include "engine/core/log.h"
@@ -113,7 +114,9 @@ std::vector<std::shared_ptr<V2>> Game::ToV2(const std::vector<glm::vec2>& vector
 std::shared_ptr<V2> Game::ToV2(glm::vec2 vector) { return std::make_shared<V2>(V2{vector.x, vector.y}); }
 
 void Game::ToNextLevel() {
-  Util::Int("level", Util::GInt("level", 1) + 1);
+  int level = Util::GInt("level", 1);
+  // The last level number stays the last: one past it would wrap round to a negative level.
+  Util::Int("level", level < std::numeric_limits<int>::max() ? level + 1 : level);
   StartLevel();
 }
 

@@ -1,12 +1,11 @@
 #include "game/devtools/level_bridge.h"
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "engine/core/file_read.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/prefs/settings_store.h"
@@ -30,24 +29,50 @@ rp::http::HttpClient& Client() {
   return *client;
 }
 
-std::optional<std::vector<std::uint8_t>> ReadAllBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    rp::LogError("level bridge: cannot open " + path);
-    return std::nullopt;
-  }
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    rp::LogError("level bridge: cannot read " + path);
-    return std::nullopt;
-  }
-  return bytes;
+std::vector<LevelBridge::Outcome> outcomes;
+
+void Record(const std::string& name, const std::string& path, bool accepted, std::string what) {
+  outcomes.push_back({name, path, accepted, std::move(what)});
 }
 }  // namespace
 
 namespace LevelBridge {
 
-void SetEndpoint(std::string url) { endpoint = std::move(url); }
+std::string CheckEndpoint(const std::string& url) {
+  size_t schemeEnd = url.find("://");
+  if (schemeEnd == std::string::npos) return "it has no scheme; give http:// or https://, a host and a port";
+  std::string scheme = url.substr(0, schemeEnd);
+  if (scheme != "http" && scheme != "https") return "the scheme \"" + scheme + "\" is not http or https";
+  std::string rest = url.substr(schemeEnd + 3);
+  if (!rest.empty() && rest.back() == '/') rest.pop_back();
+  if (rest.find_first_of("/?#") != std::string::npos)
+    return "it has a path, query or fragment; give only scheme, host and port (\"/level\" is added)";
+  if (rest.find('@') != std::string::npos) return "it carries a user name; give only scheme, host and port";
+  if (rest.empty() || rest.front() == ':') return "it has no host";
+  // A port, when given, is a number from 1 to 65535 after the last ':' (past an IPv6 literal's ']').
+  size_t colon = rest.rfind(':');
+  size_t bracket = rest.rfind(']');
+  if (colon != std::string::npos && (bracket == std::string::npos || colon > bracket)) {
+    std::string port = rest.substr(colon + 1);
+    bool digits = !port.empty() && port.size() <= 5 && port.find_first_not_of("0123456789") == std::string::npos;
+    if (!digits || std::stoi(port) < 1 || std::stoi(port) > 65535) return "the port \"" + port + "\" is not a number from 1 to 65535";
+  }
+  for (char c : rest)
+    if (static_cast<unsigned char>(c) <= ' ' || c == '\\') return "it holds a space or a character a host cannot have";
+  return "";
+}
+
+bool SetEndpoint(std::string url) {
+  std::string why = CheckEndpoint(url);
+  if (!why.empty()) {
+    rp::LogError("level bridge: refusing the URL \"" + url + "\": " + why);
+    return false;
+  }
+  endpoint = std::move(url);
+  return true;
+}
+
+std::vector<Outcome> Outcomes() { return outcomes; }
 
 std::string Url() {
   std::string base = endpoint;
@@ -72,6 +97,7 @@ bool UploadsRunning() {
 
 void Reset() {
   uploads.clear();
+  outcomes.clear();
   client.reset();
   endpoint = kDefaultEndpoint;
   dataFolder.reset();
@@ -102,19 +128,33 @@ rp::TaskHandle PostToBridge(std::string name, std::string path) {
 }
 
 rp::Task Post(std::string path, std::string name) {
-  std::optional<std::vector<std::uint8_t>> bytes = ReadAllBytes(path);
-  if (!bytes) co_return;
-  rp::http::MultipartForm form;
-  form.AddFile("media", std::move(*bytes), std::filesystem::path(path).filename().string(),
-               "application/octet-stream");
-  form.AddText("media_name", name);
+  rp::Result<std::vector<std::uint8_t>> bytes = rp::ReadRegularFile(path);
+  if (!bytes.ok()) {
+    rp::LogError("level bridge: " + bytes.error() + "; " + name + " is not sent");
+    Record(name, path, false, "not sent: " + bytes.error());
+    co_return;
+  }
   std::string url = LevelBridge::Url();
   rp::Log("posting to: " + url);
-  std::shared_ptr<rp::http::HttpRequest> request = Client().PostForm(url, form);
+  std::shared_ptr<rp::http::HttpRequest> request;
+  {
+    // The form and the bytes read go as soon as the request holds its encoded body, so while the
+    // upload runs the file is in memory once, inside that body.
+    rp::http::MultipartForm form;
+    form.AddFile("media", std::move(bytes.value()), std::filesystem::path(path).filename().string(),
+                 "application/octet-stream");
+    bytes = rp::Error{""};
+    form.AddText("media_name", name);
+    request = Client().PostForm(url, form);
+  }
   // Named, not a temporary of the co_await expression: this compiler mishandles the lifetime of
   // such temporaries across the suspension and releases the request's capture twice.
   rp::WaitUntilAwaiter finished = rp::WaitUntil([request] { return request->Done(); });
   co_await finished;
+  long status = request->Status();
+  if (request->Succeeded()) Record(name, path, true, "accepted (" + std::to_string(status) + ")");
+  else if (!request->Error().empty()) Record(name, path, false, "failed: " + request->Error());
+  else Record(name, path, false, "refused (" + std::to_string(status) + ")");
 }
 
 }  // namespace Util

@@ -1,6 +1,9 @@
 #include "game/geometry/grid_water.h"
 
 #include <cmath>
+#include <type_traits>
+
+#include "engine/core/log.h"
 
 #include "engine/core/node.h"
 #include "engine/core/scene.h"
@@ -10,8 +13,12 @@
 namespace game {
 
 void Grid::Reflect(rp::FieldVisitor& v) {
-  v("xSize", xSize);
-  v("ySize", ySize);
+  // At least one quad each way (the texture coordinates divide by the sizes), and few enough to stay a mesh.
+  auto count = [&v](const char* name, int& field) {
+    v.Value(name, [&field](const nlohmann::json& j) { field = rp::ReadWholeNumber<int>(j, 1, 1024); });
+  };
+  count("xSize", xSize);
+  count("ySize", ySize);
 }
 
 void Grid::Generate() {
@@ -73,14 +80,30 @@ rp::MeshFilter* Water::makeMeshLowPoly(rp::MeshFilter* slot) {
   mesh = slot->mesh;
   std::vector<glm::vec3> old = mesh->vertices();
   std::vector<uint32_t> tri = mesh->triangles();
-  std::vector<glm::vec3> fresh(tri.size());
-  for (size_t i = 0; i < tri.size(); ++i) {
-    fresh[i] = old[tri[i]];
-    tri[i] = static_cast<uint32_t>(i);
-  }
-  // Vertex attributes of the shared layout no longer line up with the split vertices.
+  // Every attribute of the shared vertices is split with them, so textures and colours stay put.
+  auto split = [&tri, count = old.size()](const auto& attribute) {
+    std::remove_cvref_t<decltype(attribute)> out;
+    if (attribute.size() != count) return out;
+    out.reserve(tri.size());
+    for (uint32_t index : tri) out.push_back(attribute[index]);
+    return out;
+  };
+  for (uint32_t index : tri)
+    if (index >= old.size()) {
+      rp::LogError("water: the mesh of " + node()->name() + " has an index past its vertices; it stays as it is");
+      mesh = nullptr;
+      return slot;
+    }
+  std::vector<glm::vec3> fresh = split(old);
+  std::vector<glm::vec2> uv = split(mesh->uv());
+  std::vector<glm::vec4> tangents = split(mesh->tangents());
+  std::vector<glm::u8vec4> colors = split(mesh->colors());
+  for (uint32_t i = 0; i < tri.size(); ++i) tri[i] = i;
   mesh->Clear();
   mesh->SetVertices(std::move(fresh));
+  if (!uv.empty()) mesh->SetUV(std::move(uv));
+  if (!tangents.empty()) mesh->SetTangents(std::move(tangents));
+  if (!colors.empty()) mesh->SetColors(std::move(colors));
   mesh->SetTriangles(std::move(tri));
   mesh->RecalculateBounds();
   mesh->RecalculateNormals();

@@ -7,11 +7,18 @@
 
 namespace game {
 
+// The face loops need two cells on every side; the upper bound keeps a typo from asking for
+// millions of vertices.
+constexpr int kMinSize = 2, kMaxSize = 512, kMaxRoundness = 256;
+
 void RoundedCube::Reflect(rp::FieldVisitor& v) {
-  v("xSize", xSize);
-  v("ySize", ySize);
-  v("zSize", zSize);
-  v("roundness", roundness);
+  auto count = [&v](const char* name, int& field, int lowest, int highest) {
+    v.Value(name, [&field, lowest, highest](const nlohmann::json& j) { field = rp::ReadWholeNumber<int>(j, lowest, highest); });
+  };
+  count("xSize", xSize, kMinSize, kMaxSize);
+  count("ySize", ySize, kMinSize, kMaxSize);
+  count("zSize", zSize, kMinSize, kMaxSize);
+  count("roundness", roundness, 0, kMaxRoundness);
   v("generated", generated);
   v("autoRenderer", autoRenderer);
   v("autoCollider", autoCollider);

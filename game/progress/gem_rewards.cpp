@@ -1,3 +1,5 @@
+#include <limits>
+
 #include "engine/core/scene.h"
 #include "game/core/game.h"
 #include "game/core/util.h"
@@ -12,7 +14,9 @@ namespace NE = NodeExtension;
 // other or the store's spending all add up; without overlap the total is the award's.
 namespace {
 void LandGem(Game* game) {
-  Util::Int("gemcount", Util::GInt("gemcount", 0) + 1);
+  int count = Util::GInt("gemcount", 0);
+  // The count stops at the largest int rather than wrapping round to a negative one.
+  Util::Int("gemcount", count < std::numeric_limits<int>::max() ? count + 1 : count);
   game->UpdateGems();
   Util::Sound(SoundEffect::Gem);
 }

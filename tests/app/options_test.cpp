@@ -20,7 +20,7 @@ TEST(Options, FlagsAndTheirValues) {
   EXPECT_EQ(*r.options.level, 3);
   EXPECT_EQ(*r.options.levels, 30);
   EXPECT_EQ(*r.options.seed, 18446744073709551615ull);
-  EXPECT_EQ(r.options.dataDir, "/tmp/x");
+  EXPECT_EQ(r.options.dataDir, std::optional<std::string>("/tmp/x"));
 }
 
 TEST(Options, BadLinesAreRefusedWithAReason) {

@@ -1,19 +1,25 @@
 // The player's developer command: `ringpeg --post-level N --bridge-url URL` as a real process
-// against a real server on 127.0.0.1.
+// against a real server on 127.0.0.1: what it prints for each file and its exit status.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 
 #include "tests/plugins/http/form_server.h"
+#include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 
 namespace app {
 namespace {
 
-int RunPlayer(const std::string& args) {
-  std::string exe = std::string(std::getenv("RINGPEG_BINARY_DIR")) + "/app/ringpeg";
-  return WEXITSTATUS(std::system((exe + " " + args + " >/dev/null 2>&1").c_str()));
+namespace fs = std::filesystem;
+using rp::testing::Quote;
+
+rp::testing::ProcessResult PostLevel(int level, const std::string& url, const fs::path& data, const std::string& prefix = "") {
+  return rp::testing::RunCommand(prefix + Quote(rp::testing::PlayerPath()) + " --post-level " + std::to_string(level) +
+                                 " --bridge-url " + Quote(url) + " --data-dir " + Quote(data.string()));
 }
 
 TEST(PostLevel, UploadsBothFilesOfTheLevelFromTheDataFolderAndExits) {
@@ -21,7 +27,10 @@ TEST(PostLevel, UploadsBothFilesOfTheLevelFromTheDataFolderAndExits) {
   rp::testing::TempDir data;
   std::ofstream(data / "data7.dat", std::ios::binary) << "level seven";
   std::ofstream(data / "edit7.dat", std::ios::binary) << "editor seven";
-  ASSERT_EQ(RunPlayer("--post-level 7 --bridge-url " + server.Url("") + " --data-dir " + data.Path().string()), 0);
+  auto r = PostLevel(7, server.Url(""), data.Path());
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("data7 (" + (data / "data7.dat").string() + "): accepted (200)"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("edit7 (" + (data / "edit7.dat").string() + "): accepted (200)"), std::string::npos) << r.output;
   std::vector<std::string> names;
   for (const auto& up : server.Uploads())
     for (const auto& part : up.parts)
@@ -30,9 +39,106 @@ TEST(PostLevel, UploadsBothFilesOfTheLevelFromTheDataFolderAndExits) {
   EXPECT_EQ(names, (std::vector<std::string>{"data7.dat=level seven", "edit7.dat=editor seven"}));
 }
 
-TEST(PostLevel, MissingFilesAndNoServerStillEndTheRun) {
+// Only scheme, host and port make a bridge URL; anything else is refused before a thing is sent.
+TEST(PostLevel, URLsWithMoreOrLessThanSchemeHostAndPortAreRefused) {
+  rp::http::testing::FormServer server;
   rp::testing::TempDir data;
-  EXPECT_EQ(RunPlayer("--post-level 2 --bridge-url http://127.0.0.1:1 --data-dir " + data.Path().string()), 0);
+  std::ofstream(data / "data1.dat") << "d";
+  std::ofstream(data / "edit1.dat") << "e";
+  std::string hostPort = server.Url("").substr(std::string("http://").size());
+  struct Case {
+    std::string url;
+    int status;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"http://" + hostPort + "/level", 2, "it has a path, query or fragment"},
+      {"http://" + hostPort + "/?token=abc", 2, "it has a path, query or fragment"},
+      {"http://" + hostPort + "#top", 2, "it has a path, query or fragment"},
+      {"ftp://" + hostPort, 2, "the scheme \"ftp\" is not http or https"},
+      {hostPort, 2, "it has no scheme"},
+      {"http://:80", 2, "it has no host"},
+      {"http://127.0.0.1:99999", 2, "the port \"99999\" is not a number from 1 to 65535"},
+      {"http://" + hostPort + "/", 0, "data1 (" + (data / "data1.dat").string() + "): accepted (200)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    auto r = PostLevel(1, c.url, data.Path());
+    EXPECT_EQ(r.status, c.status) << r.output;
+    EXPECT_NE(r.output.find(c.line), std::string::npos) << r.output;
+    if (c.status == 2) EXPECT_NE(r.output.find("ringpeg: --bridge-url " + c.url + " is refused: "), std::string::npos);
+  }
+  EXPECT_EQ(server.Uploads().size(), 2u);
+}
+
+// A level file that cannot be read is a line of its own; the other file still goes up, and the
+// run says it was not all accepted.
+TEST(PostLevel, AnUnreadableFileIsReportedAndTheOtherStillGoesUp) {
+  std::string skip;
+  std::string unprivileged = rp::testing::Unprivileged(&skip);
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& file)> make;
+    std::string line;
+    bool unprivileged = false;
+  };
+  const Case cases[] = {
+      {"missing", [](const fs::path&) {}, "not sent: cannot open "},
+      {"a folder", [](const fs::path& f) { fs::create_directory(f); }, "is a folder, not a file"},
+      {"a FIFO", [](const fs::path& f) { mkfifo(f.c_str(), 0644); }, "is not a regular file"},
+      {"/dev/zero", [](const fs::path& f) { fs::create_symlink("/dev/zero", f); }, "is not a regular file"},
+      {"no permission",
+       [](const fs::path& f) {
+         std::ofstream(f) << "secret";
+         chmod(f.c_str(), 0600);
+         chown(f.c_str(), 0, 0);
+       },
+       "Permission denied", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.unprivileged && !skip.empty()) {
+      std::printf("skipped \"%s\": %s\n", c.what, skip.c_str());
+      continue;
+    }
+    rp::http::testing::FormServer server;
+    rp::testing::TempDir data;
+    std::ofstream(data / "edit4.dat") << "editor";
+    rp::testing::GiveToNobody(data.Path());
+    c.make(data / "data4.dat");
+    auto r = PostLevel(4, server.Url(""), data.Path(), c.unprivileged ? unprivileged : "");
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("data4 (" + (data / "data4.dat").string() + "): not sent: "), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find(c.line), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("edit4 (" + (data / "edit4.dat").string() + "): accepted (200)"), std::string::npos) << r.output;
+    ASSERT_EQ(server.Uploads().size(), 1u);
+  }
+}
+
+// Every answer but 2xx, and no answer at all, makes the run fail and says how.
+TEST(PostLevel, EachServerFailureIsPrintedAndTheRunFails) {
+  rp::testing::TempDir data;
+  std::ofstream(data / "data2.dat") << "d";
+  std::ofstream(data / "edit2.dat") << "e";
+  for (int status : {302, 404, 500}) {
+    SCOPED_TRACE(status);
+    rp::http::testing::FormServer server;
+    server.AnswerWith(status);
+    auto r = PostLevel(2, server.Url(""), data.Path());
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_EQ(r.output.find("accepted"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("data2 (" + (data / "data2.dat").string() + "): refused (" + std::to_string(status) + ")"),
+              std::string::npos) << r.output;
+  }
+  int closed = rp::http::testing::RawSocket(false).port;
+  auto r = PostLevel(2, "http://127.0.0.1:" + std::to_string(closed), data.Path());
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_NE(r.output.find("data2 (" + (data / "data2.dat").string() + "): failed: "), std::string::npos) << r.output;
+  // Listening but never answering: the request's own time-out ends it.
+  rp::http::testing::RawSocket silent(true);
+  r = PostLevel(2, "http://127.0.0.1:" + std::to_string(silent.port), data.Path());
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_NE(r.output.find("edit2 (" + (data / "edit2.dat").string() + "): failed: "), std::string::npos) << r.output;
 }
 
 }  // namespace

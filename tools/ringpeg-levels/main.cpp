@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+
+#include "engine/core/file_read.h"
 #include <iostream>
 #include <iterator>
 #include <map>
@@ -27,21 +29,15 @@ int Usage() {
   return 2;
 }
 
-bool ReadFile(const fs::path& path, std::vector<uint8_t>& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
-}
-
-// Reads a level file, printing the reason when it does not read.
+// Reads a level file, printing the reason when it does not read: only a regular file of a level's
+// size is read, so a folder, a FIFO or a device is an error rather than an abort or a hang.
 bool Load(const fs::path& path, nrbf::Level& level, std::string& error) {
-  std::vector<uint8_t> bytes;
-  if (!ReadFile(path, bytes)) {
-    error = "cannot open " + path.string();
+  auto bytes = rp::ReadRegularFile(path);
+  if (!bytes.ok()) {
+    error = bytes.error();
     return false;
   }
-  auto read = nrbf::ReadLevel(bytes);
+  auto read = nrbf::ReadLevel(bytes.value());
   if (!read) {
     error = read.Message();
     return false;

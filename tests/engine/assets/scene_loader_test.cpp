@@ -102,7 +102,7 @@ TEST_F(SceneLoaderTest, ErrorsNameTheFileTheNodeAndTheField) {
            Case{R"({"nodes": [{"name": "a", "components": [{"type": "Widget", "peer": "/a/b"}], "children": [{"name": "b"}]}]})",
                 "test.json: node /a: component Widget: field 'peer': node '/a/b' has no component"},
            Case{R"({"nodes": [{"name": "a", "colour": 1}]})", "test.json: node /a: unknown field 'colour'"},
-           Case{R"({"nodes": [{"name": "a", "layer": 40}]})", "test.json: node /a: field 'layer': must be 0 to 31"},
+           Case{R"({"nodes": [{"name": "a", "layer": 40}]})", "test.json: node /a: field 'layer': expected a whole number from 0 to 31, not 40"},
            Case{R"({"nodes": [{"name": "a", "position": [1, 2]}]})", "test.json: node /a: bad placement value"},
            Case{R"({"nodes": [{"copyOf": "/later", "name": "x"}, {"name": "later"}]})", "test.json: node /?: field 'copyOf': no earlier node"},
            Case{R"({"nodes": {}})", "test.json: the file must be an object"},

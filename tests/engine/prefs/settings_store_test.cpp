@@ -12,6 +12,7 @@
 #include <random>
 
 #include "engine/core/log.h"
+#include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 
 namespace rp {
@@ -113,22 +114,137 @@ TEST(SettingsStore, NaNIsRefusedAndTheOldValueStays) {
   EXPECT_TRUE(capture.Contains("settings: refusing to store NaN under key 'f'"));
 }
 
-TEST(SettingsStore, FailedWriteReportsFalseLogsAndKeepsTheOldValue) {
+TEST(SettingsStore, FailedWritesKeepTheValuesSayOnceAndAreWrittenBackLater) {
   TempDir dir;
   SettingsStore store = SettingsStore::Open(dir.Path());
   ASSERT_TRUE(store.SetInt("gemcount", 10));
-  // Another connection holding the write lock past the store's wait makes the write fail for real.
+  ASSERT_TRUE(store.SetInt("paperIndex", 2));
+  // Another connection holding the write lock past the store's wait makes the writes fail for real.
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open(store.File().c_str(), &other), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
-  CaptureSink capture;
-  EXPECT_FALSE(store.SetInt("gemcount", 11));
-  EXPECT_TRUE(capture.ContainsPrefix("settings: writing key 'gemcount' failed: ")) << ::testing::PrintToString(capture.Lines());
-  EXPECT_EQ(store.GetInt("gemcount", 0), 10);
+  {
+    CaptureSink capture;
+    EXPECT_FALSE(store.SetInt("gemcount", 11));
+    EXPECT_FALSE(store.SetInt("level", 4));
+    EXPECT_EQ(capture.Errors().size(), 1u) << ::testing::PrintToString(capture.Lines());
+    EXPECT_TRUE(capture.ContainsPrefix("settings: writing key 'gemcount' to " + store.File().string() + " failed: "));
+    EXPECT_EQ(store.GetInt("gemcount", 0), 11);
+    EXPECT_EQ(store.GetInt("level", 1), 4);
+    EXPECT_EQ(store.GetInt("paperIndex", 0), 2);
+  }
   sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close(other);
-  EXPECT_TRUE(store.SetInt("gemcount", 11));
-  EXPECT_EQ(store.GetInt("gemcount", 0), 11);
+  CaptureSink capture;
+  EXPECT_TRUE(store.SetInt("unlock3", 1));
+  EXPECT_TRUE(capture.Contains("settings: writing to " + store.File().string() + " works again; all progress is saved"));
+  SettingsStore again(store.File());
+  EXPECT_EQ(again.GetInt("gemcount", 0), 11);
+  EXPECT_EQ(again.GetInt("level", 1), 4);
+  EXPECT_EQ(again.GetInt("paperIndex", 0), 2);
+  EXPECT_EQ(again.GetInt("unlock3", 0), 1);
+}
+
+// A folder with progress in it, handed to the unprivileged user the checks run as.
+void SeedProgress(const fs::path& dir) {
+  SettingsStore store = SettingsStore::Open(dir);
+  store.SetInt("level", 5);
+  store.SetInt("gemcount", 40);
+}
+
+// Each case makes the file unwritable in its own way, then writable again, inside a child that
+// runs without root's pass through permission checks; the child exits with the failed check's number.
+TEST(SettingsStore, UnwritableFilesKeepProgressInMemoryAndWriteItBackOnceTheyCanBeWritten) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& dir)> block, unblock;
+  };
+  // A read-only database gets read-only -wal and -shm files from SQLite, so the fix covers all three.
+  auto mode = [](const char* rel, mode_t m) {
+    return [rel, m](const fs::path& dir) {
+      for (const char* suffix : {"", "-wal", "-shm"}) chmod(((dir / rel).string() + suffix).c_str(), m);
+    };
+  };
+  const Case cases[] = {
+      {"read-only folder", mode(".", 0555), mode(".", 0755)},
+      {"read-only file", mode("settings.db", 0444),
+       [](const fs::path& dir) { chmod((dir / "settings.db").c_str(), 0644); }},
+      // The header is damaged while writes fail: the write-back moves the file aside and starts a new one.
+      {"read-only file damaged meanwhile", mode("settings.db", 0444),
+       [mode](const fs::path& dir) {
+         mode("settings.db", 0644)(dir);
+         std::fstream f(dir / "settings.db", std::ios::in | std::ios::out | std::ios::binary);
+         f.write("not a database header at all", 28);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    SeedProgress(dir.Path());
+    rp::testing::GiveToNobody(dir.Path());
+    c.block(dir.Path());
+    auto status = rp::testing::RunUnprivileged([&]() -> int {
+      CaptureSink capture;
+      SettingsStore store = SettingsStore::Open(dir.Path());
+      if (store.GetInt("level", 1) != 5 || store.GetInt("gemcount", 0) != 40) return 1;
+      store.SetInt("level", 6);
+      store.SetInt("gemcount", 41);
+      store.SetInt("gemcount", 42);
+      if (store.GetInt("level", 1) != 6 || store.GetInt("gemcount", 0) != 42) return 2;
+      int notSaved = 0;
+      for (const std::string& line : capture.Errors())
+        if (line.find("progress is kept in memory and not saved until writing works again") != std::string::npos) ++notSaved;
+      if (notSaved != 1) {
+        for (const std::string& line : capture.Lines()) std::fprintf(stderr, "%s\n", line.c_str());
+        return 3;
+      }
+      c.unblock(dir.Path());
+      if (!store.SetInt("paperIndex", 3)) { for (const std::string& line : capture.Lines()) std::fprintf(stderr, "%s\n", line.c_str()); return 4; }
+      if (!capture.ContainsPrefix("settings: writing to ")) return 5;
+      return 0;
+    });
+    if (!status) GTEST_SKIP() << "cannot run a child as an unprivileged user here";
+    ASSERT_EQ(*status, 0);
+    SettingsStore again(dir / "settings.db");
+    EXPECT_EQ(again.GetInt("level", 1), 6);
+    EXPECT_EQ(again.GetInt("gemcount", 0), 42);
+    EXPECT_EQ(again.GetInt("paperIndex", 0), 3);
+  }
+}
+
+// A full disk, made with a small tmpfs (root may mount one; elsewhere the case is skipped).
+TEST(SettingsStore, AFullDiskKeepsProgressInMemoryAndWritesItBackWhenThereIsRoomAgain) {
+  TempDir dir;
+  fs::path mount = dir / "small";
+  fs::create_directories(mount);
+  std::string command = "mount -t tmpfs -o size=256k tmpfs " + rp::testing::Quote(mount.string()) + " 2>/dev/null";
+  if (geteuid() != 0 || std::system(command.c_str()) != 0) GTEST_SKIP() << "no rights to mount a small tmpfs as a full disk";
+  struct Unmount {
+    fs::path at;
+    ~Unmount() { std::system(("umount " + rp::testing::Quote(at.string())).c_str()); }
+  } unmount{mount};
+  {
+    SettingsStore store = SettingsStore::Open(mount);
+    ASSERT_TRUE(store.SetInt("level", 5));
+    // Fill what is left, then a write needs room that is not there.
+    std::ofstream filler(mount / "filler", std::ios::binary);
+    std::string block(4096, 'x');
+    while (filler.write(block.data(), static_cast<std::streamsize>(block.size()))) filler.flush();
+    filler.close();
+    CaptureSink capture;
+    std::string big(64 * 1024, 'g');
+    EXPECT_FALSE(store.SetString("notes", big));
+    EXPECT_FALSE(store.SetInt("level", 6));
+    EXPECT_EQ(store.GetInt("level", 1), 6);
+    EXPECT_EQ(store.GetString("notes", ""), big);
+    EXPECT_EQ(capture.Errors().size(), 1u) << ::testing::PrintToString(capture.Lines());
+    fs::remove(mount / "filler");
+    EXPECT_TRUE(store.SetInt("gemcount", 7));
+  }
+  SettingsStore again(mount / "settings.db");
+  EXPECT_EQ(again.GetInt("level", 1), 6);
+  EXPECT_EQ(again.GetInt("gemcount", 0), 7);
+  EXPECT_EQ(again.GetString("notes", "").size(), 64u * 1024);
 }
 
 TEST(SettingsStore, IntegersWrittenTogetherAreStoredAllOrNone) {
@@ -317,6 +433,7 @@ TEST(SettingsStore, UnopenableLocationFallsBackToMemoryWithALogLine) {
   EXPECT_EQ(store.OpenResult(), SettingsOpenResult::MemoryOnly);
   EXPECT_TRUE(capture.ContainsPrefix("settings: could not create the folder "));
   EXPECT_TRUE(capture.ContainsPrefix("settings: could not open "));
+  EXPECT_NE(::testing::PrintToString(capture.Lines()).find("; progress is kept in memory only, for this run"), std::string::npos);
   EXPECT_EQ(store.GetInt("level", 1), 1);
   EXPECT_TRUE(store.SetInt("level", 3));
   EXPECT_EQ(store.GetInt("level", 1), 3);

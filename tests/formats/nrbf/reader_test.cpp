@@ -154,5 +154,20 @@ TEST(Reader, LongRunsOfLibraryRecordsDoNotExhaustTheStack) {
   EXPECT_EQ(graph.Value().libraries.size(), 200000u);
 }
 
+// One-byte null records, a million of them: the graph holds them as one run, so the reader's
+// memory stays a small multiple of the stream rather than sixteen bytes and more per byte read.
+TEST(Reader, AStreamOfNullRecordsIsHeldAsOneRun) {
+  const int n = 1000000;
+  // Then one more null and runs of 5 and 7, the two null-multiple records.
+  Bytes bytes = Cat({Header(), B({16}), I32(1), I32(n + 1 + 5 + 7), Bytes(n, 10), B({10, 13, 5, 14}), I32(7), B({11})});
+  auto graph = ReadGraph(bytes);
+  ASSERT_TRUE(graph.Ok()) << graph.Message();
+  const Graph& g = graph.Value();
+  ASSERT_EQ(g.objects.size(), 1u);
+  ASSERT_EQ(g.objects[0].valueCount, 1u);
+  EXPECT_EQ(g.values[g.objects[0].firstValue].nullCount, uint32_t(n + 1 + 5 + 7));
+  EXPECT_LE(g.values.size(), 4u);
+}
+
 }  // namespace
 }  // namespace rp::nrbf

@@ -103,6 +103,7 @@ TEST_F(LevelBridgeTest, ALevelGoesUpAsTwoFormsFromTheSettingsStoreFolder) {
   WriteFile(dir / "data3.dat", level);
   WriteFile(dir / "edit3.dat", "editor data");
   LevelBridge::SetEndpoint(server.Url("/"));
+  log.Clear();
 
   Util::PostLevel(3);
   // Both started in this frame, side by side; each logged before it sent.

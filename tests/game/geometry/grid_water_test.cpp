@@ -50,6 +50,34 @@ TEST(Water, LowPolyGivesEveryTriangleItsOwnVerticesAndSwitchesOnTheDepthTexture)
   for (size_t i = 0; i < tri.size(); ++i) ASSERT_EQ(tri[i], i);
 }
 
+// A grid's texture coordinates and tangents, and colours set on it, follow each split vertex.
+TEST(Water, LowPolyKeepsTextureCoordinatesTangentsAndColoursOfEveryCorner) {
+  rp::Scene s;
+  rp::Node* n = s.CreateNode("water");
+  Grid proto;
+  proto.xSize = 3;
+  proto.ySize = 2;
+  auto* grid = static_cast<Grid*>(n->AttachComponent(proto.CloneComponent(), true));
+  std::shared_ptr<rp::Mesh> mesh = grid->mesh;
+  std::vector<glm::u8vec4> colors;
+  for (size_t i = 0; i < mesh->vertexCount(); ++i) colors.emplace_back(i, 2 * i, 3 * i, 255);
+  mesh->SetColors(colors);
+  const auto oldUv = mesh->uv();
+  const auto oldTangents = mesh->tangents();
+  const auto oldTriangles = mesh->triangles();
+  n->AddComponent<Water>();
+  s.Step(0.1f);
+  ASSERT_EQ(mesh->vertexCount(), oldTriangles.size());
+  ASSERT_EQ(mesh->uv().size(), oldTriangles.size());
+  ASSERT_EQ(mesh->tangents().size(), oldTriangles.size());
+  ASSERT_EQ(mesh->colors().size(), oldTriangles.size());
+  for (size_t i = 0; i < oldTriangles.size(); ++i) {
+    EXPECT_EQ(mesh->uv()[i], oldUv[oldTriangles[i]]);
+    EXPECT_EQ(mesh->tangents()[i], oldTangents[oldTriangles[i]]);
+    EXPECT_EQ(mesh->colors()[i], colors[oldTriangles[i]]);
+  }
+}
+
 TEST(Water, WaveTermsAtTheStartAndAcrossZeroDepth) {
   Water w;
   w.linearWaveHeight = w.linear2WaveHeight = 0;

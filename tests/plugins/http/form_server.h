@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -34,6 +35,7 @@ class FormServer {
         std::lock_guard lock(mutex_);
         uploads_.push_back(std::move(upload));
       }
+      res.status = status_.load();
       res.set_content("ok", "text/plain");
     });
     port_ = server_.bind_to_any_port("127.0.0.1");
@@ -48,6 +50,8 @@ class FormServer {
   std::string Url(const std::string& path = "/level") const {
     return "http://127.0.0.1:" + std::to_string(port_) + path;
   }
+  // The status every later POST is answered with (200 until told).
+  void AnswerWith(int status) { status_ = status; }
   std::vector<Upload> Uploads() const {
     std::lock_guard lock(mutex_);
     return uploads_;
@@ -55,6 +59,7 @@ class FormServer {
 
  private:
   httplib::Server server_;
+  std::atomic<int> status_{200};
   int port_ = 0;
   std::thread thread_;
   mutable std::mutex mutex_;

@@ -1,0 +1,52 @@
+// Files the player and the level tool are handed that are not level or scene files at all: a
+// folder, a FIFO, a device, a file far too large. Each is a clear error and exit status 1, at
+// once: nothing waits on a FIFO or reads a device until memory runs out.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
+
+namespace app {
+namespace {
+
+namespace fs = std::filesystem;
+using rp::testing::Quote;
+
+TEST(FileReads, TheToolAndThePlayerReadOnlyRegularFilesOfBoundedSize) {
+  rp::testing::TempDir dir;
+  fs::create_directory(dir / "folder");
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);
+  {
+    std::ofstream big(dir / "big", std::ios::binary);
+    big.seekp(9 << 20);
+    big.put('x');
+  }
+  struct Case {
+    std::string path;
+    std::string error;
+  };
+  const Case cases[] = {
+      {(dir / "folder").string(), "is a folder, not a file"},
+      {(dir / "fifo").string(), "is not a regular file"},
+      {"/dev/zero", "/dev/zero is not a regular file"},
+      {(dir / "big").string(), "is larger than the limit of 8388608 bytes"},
+      {(dir / "missing").string(), "No such file or directory"},
+  };
+  std::string tool = std::string(std::getenv("RINGPEG_BINARY_DIR")) + "/tools/ringpeg-levels";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto dump = rp::testing::RunCommand("timeout 20 " + Quote(tool) + " dump " + Quote(c.path));
+    EXPECT_EQ(dump.status, 1) << dump.output;
+    EXPECT_NE(dump.output.find(c.error), std::string::npos) << dump.output;
+    auto play = rp::testing::RunCommand("timeout 20 " + Quote(rp::testing::PlayerPath()) + " --headless --frames 5 --scene " +
+                                        Quote(c.path) + " --data-dir " + Quote((dir / "data").string()));
+    EXPECT_EQ(play.status, 1) << play.output;
+    EXPECT_NE(play.output.find(c.error), std::string::npos) << play.output;
+  }
+}
+
+}  // namespace
+}  // namespace app
