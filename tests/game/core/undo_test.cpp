@@ -52,14 +52,23 @@ class UndoTest : public ::testing::Test {
   }
 };
 
-TEST_F(UndoTest, TakesBackAMoveOntoAnEmptyPostAndOntoOneWithHoops) {
-  for (int target : {C, D}) {
+TEST_F(UndoTest, TakesBackAMoveOntoAnEmptyPostAndOntoOneWithHoopsTappedOrDragged) {
+  for (auto [target, drag] : {std::pair{C, false}, std::pair{D, false}, std::pair{C, true}}) {
     SetUp();
     HoopRef top = P(A)->hoops.back();
-    Move(A, target);
+    if (drag) {
+      d().Press(d().PostTapPoint(A));
+      h->Frames(8);
+      for (float t = 0.1f; t <= 1.0f; t += 0.1f) d().DragTo(glm::mix(d().PostTapPoint(A), d().PostTapPoint(target), t));
+      h->Frames(20);
+      d().Release();
+      ASSERT_TRUE(d().WaitSettled());
+    } else {
+      Move(A, target);
+    }
     ASSERT_EQ(P(target)->hoops.back(), top);
     Undo();
-    EXPECT_EQ(d().BoardLine(), start) << "to " << target;
+    EXPECT_EQ(d().BoardLine(), start) << "to " << target << (drag ? ", dragged" : "");
     ExpectRestingOn(top, A);
     EXPECT_TRUE(g().moveHistory.empty());
   }
