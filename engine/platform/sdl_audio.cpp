@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include <SDL.h>
@@ -96,15 +97,27 @@ void QuietAlsa() {
 void QuietAlsa() {}
 #endif
 
-}  // namespace
-
-Result<std::unique_ptr<SoundSink>> OpenSdlAudio() {
+Result<std::unique_ptr<SoundSink>> OpenOnThisThread() {
   QuietAlsa();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return Error{SDL_GetError()};
   auto sink = std::make_unique<SdlAudioSink>();
   std::string why;
   if (!sink->Open(why)) return Error{why};
   return std::unique_ptr<SoundSink>(std::move(sink));
+}
+
+}  // namespace
+
+Result<std::unique_ptr<SoundSink>> OpenSdlAudio() {
+  // On a thread of its own, whose SDL data (its error text) is freed before it ends: SDL frees
+  // that only for threads it made, and clearing it on the caller's thread could drop the caller's
+  // current GL context with it.
+  Result<std::unique_ptr<SoundSink>> result{Error{"not opened"}};
+  std::thread([&result] {
+    result = OpenOnThisThread();
+    SDL_TLSCleanup();
+  }).join();
+  return result;
 }
 
 }  // namespace rp
