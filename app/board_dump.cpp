@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "engine/physics/physics_world.h"
 #include "engine/platform/runtime.h"
 #include "engine/render/camera.h"
 #include "engine/render/mesh_renderer.h"
@@ -9,7 +10,9 @@
 #include "engine/ui/image.h"
 #include "engine/ui/rect.h"
 #include "engine/ui/text.h"
+#include "game/core/board_camera.h"
 #include "game/core/game.h"
+#include "game/motion/node_extension.h"
 #include "game/core/util.h"
 #include "game/devtools/autoplay.h"
 
@@ -29,8 +32,8 @@ void BoardDump::Frame() {
   game::Game* g = FindGame(rt_);
   if (!g) return;
   game::BoardDriver driver(rt_);
-  const void* first = game::Post::pool.empty() ? nullptr : game::Post::pool.front().get();
-  if (first != firstPost_) {
+  rp::Node* first = game::Post::pool.empty() ? nullptr : game::Post::pool.front()->go.get();
+  if (first != firstPost_.get()) {
     firstPost_ = first;
     out_ << "level " << game::Util::GInt("level", 1) << "\n";
     for (size_t i = 0; i < game::Post::pool.size(); ++i) {
@@ -85,6 +88,50 @@ void BoardDump::Final() {
   rp::Camera* cam = rp::Camera::Main(rt_.scene());
   if (!g || !cam) return;
   auto screen = [&](glm::vec3 w) { return glm::vec2(cam->WorldToScreenPoint(w)); };
+  // Screen boxes of whole renderers, for checks of what lies where on the screen.
+  auto screenBox = [&](rp::Node* n, glm::vec2& lo, glm::vec2& hi) {
+    lo = glm::vec2(1e9f);
+    hi = glm::vec2(-1e9f);
+    rp::Bounds b;
+    if (!game::BoardCamera::NodeBounds(n, b)) return false;
+    glm::vec3 outline[8];
+    game::BoardCamera::Outline(b, outline);
+    for (const glm::vec3& w : outline) {
+      glm::vec2 p = screen(w);
+      lo = glm::min(lo, p);
+      hi = glm::max(hi, p);
+    }
+    return true;
+  };
+  if (game::BoardCamera* framing = game::BoardCamera::Find(rt_.scene())) {
+    rp::Rect2 a = framing->PlayArea();
+    out_ << "area " << a.min.x << " " << a.min.y << " " << a.max().x << " " << a.max().y << "\n";
+  }
+  // Whether the backing plane is behind every corner of the window.
+  {
+    glm::vec2 px = cam->pixelSize();
+    auto& physics = rt_.scene().Service<rp::PhysicsWorld>();
+    bool covers = true;
+    for (glm::vec2 c : {glm::vec2(0.5f), glm::vec2(px.x - 0.5f, 0.5f), glm::vec2(0.5f, px.y - 0.5f), px - 0.5f}) {
+      auto hit = physics.Raycast(cam->ScreenPointToRay(c), 1000, 1u << 11);
+      covers = covers && hit && hit->node->name() == "platform";
+    }
+    out_ << "background " << (covers ? "covers" : "misses") << "\n";
+  }
+  for (size_t i = 0; i < game::Post::pool.size(); ++i) {
+    rp::Node* n = game::Post::pool[i]->go.get();
+    glm::vec2 lo, hi;
+    if (!n || !n->activeInHierarchy() || !screenBox(n, lo, hi)) continue;
+    out_ << "postbox " << i << " " << lo.x << " " << lo.y << " " << hi.x << " " << hi.y << "\n";
+    // Where the top of a hoop lifted off this post floats.
+    if (!game::Hoop::pool.empty() && game::Hoop::pool.front()->go) {
+      rp::Node* h = game::Hoop::pool.front()->go.get();
+      glm::vec3 at = game::LiftTarget(n, h);
+      rp::Bounds hb = game::NodeExtension::Bounds(h);
+      glm::vec2 top = screen(at + glm::vec3(0, hb.extents.y + (hb.center.y - h->position().y), 0));
+      out_ << "lift " << i << " " << top.x << " " << top.y << "\n";
+    }
+  }
   for (size_t i = 0; i < game::Hoop::pool.size(); ++i) {
     const game::HoopRef& h = game::Hoop::pool[i];
     rp::Node* n = h->go.get();
@@ -98,6 +145,9 @@ void BoardDump::Final() {
     int c = int(h->color);
     rp::Color col = c >= 0 && c < int(g->hoopColorValues.size()) ? g->hoopColorValues[size_t(c)] : rp::Color(1);
     out_ << "hoop " << i << " " << p.x << " " << p.y << " " << col.r << " " << col.g << " " << col.b << "\n";
+    glm::vec2 lo, hi;
+    if (n->activeInHierarchy() && screenBox(n, lo, hi))
+      out_ << "hoopbox " << i << " " << lo.x << " " << lo.y << " " << hi.x << " " << hi.y << "\n";
   }
   rp::Node* canvas = rt_.scene().Find("Canvas");
   if (canvas) {
@@ -119,14 +169,14 @@ void BoardDump::Final() {
     }
     for (auto* im : canvas->GetComponentsInChildren<rp::Image>()) {
       auto* r = im->node()->GetComponent<rp::UIRect>();
-      if (!r || im->sprite.empty() || !im->enabled()) continue;
+      if (!r || im->sprite.empty() || !im->enabled() || !im->node()->activeInHierarchy()) continue;
       auto [lo, hi] = box(r);
       out_ << "image " << im->sprite << " " << lo.x << " " << lo.y << " " << hi.x << " " << hi.y << "\n";
     }
     auto labels = [&](auto list) {
       for (auto* l : list) {
         auto* r = l->node()->template GetComponent<rp::UIRect>();
-        if (!r || l->text.empty() || !l->enabled()) continue;
+        if (!r || l->text.empty() || !l->enabled() || !l->node()->activeInHierarchy()) continue;
         auto [lo, hi] = box(r);
         std::string s = l->text;
         for (char& ch : s)

@@ -15,6 +15,9 @@
 #include <map>
 #include <string>
 
+#include "engine/core/handle.h"
+#include "engine/core/node.h"
+
 namespace rp {
 class Runtime;
 }
@@ -32,7 +35,9 @@ class BoardDump {
  private:
   rp::Runtime& rt_;
   std::ostream& out_;
-  const void* firstPost_ = nullptr;
+  // The first post's node of the board last reported; a handle, so a new board whose post
+  // happens to reuse the old one's memory still counts as new.
+  rp::Handle<rp::Node> firstPost_;
   std::string board_;
   std::map<std::string, bool> pages_;
   std::map<std::string, bool> buttons_;

@@ -15,6 +15,9 @@
 #include "engine/platform/log_file.h"
 #include "engine/platform/sdl_audio.h"
 #include "engine/render/gl/renderer.h"
+#include "game/core/game.h"
+#include "game/core/util.h"
+#include "game/devtools/autoplay.h"
 #include "game/registration.h"
 #include "plugins/ads/ad_sdk.h"
 #include "game/ads/ad_broker.h"
@@ -30,6 +33,12 @@ int NoDisplay(const std::string& why) {
                "  ringpeg --headless --frames 600\n",
                why.c_str());
   return 1;
+}
+
+// "shots/board.png" for level 13 is "shots/board-13.png".
+std::string VisitShotName(const std::string& file, const std::string& step) {
+  std::filesystem::path p(file);
+  return (p.parent_path() / (p.stem().string() + "-" + step + p.extension().string())).string();
 }
 
 }  // namespace
@@ -116,7 +125,10 @@ int RunWindow(const Options& o, rp::RuntimeOptions ropts) {
   };
   int status = 0;
   {
-    OpenedGame g = OpenGame(rp::DefaultWindowDef(), ropts);
+    rp::WindowDef wdef = rp::DefaultWindowDef();
+    if (o.windowSize) wdef.size = {o.windowSize->first, o.windowSize->second};
+    wdef.iconFile = (ArtDir() / "icon.png").string();
+    OpenedGame g = OpenGame(wdef, ropts);
     if (g.noDisplay) {
       status = NoDisplay(g.error);
     } else if (!g.renderer) {
@@ -138,15 +150,44 @@ int RunWindow(const Options& o, rp::RuntimeOptions ropts) {
         dump = std::make_unique<BoardDump>(rt, std::cout);
         def.afterFrame = [&](int) { dump->Frame(); };
       }
-      int ran = rp::RunDesktop(rt, window, renderer, def);
-      if (dump) dump->Final();
-      if (screenshot) {
+      auto shoot = [&](const std::string& file, int ran) {
         glm::ivec2 size;
         auto pixels = renderer.ReadPixels(size);
-        if (rp::gl::WritePng(o.screenshot, pixels, size))
-          rp::Log("wrote " + o.screenshot + " after " + std::to_string(ran) + " frames");
+        if (rp::gl::WritePng(file, pixels, size))
+          rp::Log("wrote " + file + " after " + std::to_string(ran) + " frames");
         else
           status = 1;
+      };
+      if (o.visit.empty()) {
+        int ran = rp::RunDesktop(rt, window, renderer, def);
+        if (dump) dump->Final();
+        if (screenshot) shoot(o.screenshot, ran);
+      } else {
+        // One window, several boards: each level is started as a player's restart would.
+        def.frames = o.frames.value_or(30);
+        bool first = true;
+        game::BoardDriver driver(rt);
+        for (const std::string& step : o.visit) {
+          std::string shot;
+          if (step == "solve" || step == "store" || step == "pause" || step == "tutorial") {
+            bool done = step == "solve" ? game::SolveCurrentLevel(rt)
+                                        : driver.PressButton(step == "pause" ? "burger" : step);
+            if (!done) rp::LogWarning("--visit: " + step + " did not work out here");
+            shot = VisitShotName(o.screenshot, std::to_string(game::Util::GInt("level", 1)) + "-" + step);
+          } else {
+            game::Util::Int("level", std::stoi(step));
+            // The first level is the one the game starts with; later ones are restarts.
+            if (!first)
+              if (rp::Node* n = rt.scene().Find("Game"))
+                if (auto* gm = n->GetComponent<game::Game>()) gm->StartLevel();
+            shot = VisitShotName(o.screenshot, step);
+          }
+          first = false;
+          int ran = rp::RunDesktop(rt, window, renderer, def);
+          if (dump) dump->Final();
+          if (screenshot) shoot(shot, ran);
+          if (ran < def.frames) break;
+        }
       }
     }
     // The overlay goes with this window; the ad thread stops while the scene and log still exist.

@@ -1,5 +1,6 @@
 #include "app/options.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace app {
@@ -14,7 +15,7 @@ bool ParseNumber(const std::string& text, T& out) {
 std::string Usage() {
   return "usage: ringpeg [--headless] [--autoplay] [--frames N] [--level N] [--levels N] [--seed S]\n"
          "               [--data-dir DIR] [--assets DIR] [--scene FILE] [--screenshot FILE] [--dump-board]\n"
-         "               [--post-level N] [--bridge-url URL] [--help]\n"
+         "               [--post-level N] [--bridge-url URL] [--window-size WxH] [--visit N,N,...] [--help]\n"
          "  --headless        run without a window, at a fixed 60 frames a second\n"
          "  --autoplay        the built-in solver plays through real taps (with --headless)\n"
          "  --frames N        stop after N frames\n"
@@ -27,7 +28,12 @@ std::string Usage() {
          "  --screenshot FILE render after the frames (or on quitting) and write a PNG\n"
          "  --dump-board      print posts, hoops, pages and buttons as screen points (for tools)\n"
          "  --post-level N    upload level N's files to the development level bridge\n"
-         "  --bridge-url URL  the development level bridge (scheme, host and port)\n";
+         "  --bridge-url URL  the development level bridge (scheme, host and port)\n"
+         "  --window-size WxH open the window at this size (540x960)\n"
+         "  --visit STEPS     show steps in turn, each for --frames frames (30), with --dump-board and\n"
+         "                    --screenshot for each (named after the step): a level number starts it,\n"
+         "                    solve plays the level to its end, store, pause and tutorial press those\n"
+         "                    buttons (the menu for pause, \"got it\" for tutorial)\n";
 }
 
 ParseResult ParseOptions(const std::vector<std::string>& args) {
@@ -86,6 +92,34 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     else if (a == "--scene") ok = text(o.sceneFile, "a file");
     else if (a == "--screenshot") ok = text(o.screenshot, "a file");
     else if (a == "--bridge-url") ok = text(o.bridgeUrl, "a URL");
+    else if (a == "--window-size") {
+      std::string v;
+      ok = text(v, "a size such as 540x960");
+      size_t x = v.find('x');
+      int w = 0, h = 0;
+      if (ok && (x == std::string::npos || !ParseNumber(v.substr(0, x), w) || !ParseNumber(v.substr(x + 1), h) || w < 100 ||
+                 h < 100 || w > 8192 || h > 8192)) {
+        r.error = a + ": not a window size such as 540x960: " + v;
+        ok = false;
+      }
+      if (ok) o.windowSize = std::pair{w, h};
+    } else if (a == "--visit") {
+      std::string v;
+      ok = text(v, "steps such as 1,solve,store");
+      for (size_t at = 0; ok && at <= v.size();) {
+        size_t comma = std::min(v.find(',', at), v.size());
+        std::string step = v.substr(at, comma - at);
+        int level = 0;
+        if ((ParseNumber(step, level) && level >= 1) || step == "solve" || step == "store" || step == "pause" ||
+            step == "tutorial") {
+          o.visit.push_back(step);
+        } else {
+          r.error = a + ": not steps such as 1,solve,store: " + v;
+          ok = false;
+        }
+        at = comma + 1;
+      }
+    }
     else {
       r.error = "unknown flag: " + a;
       ok = false;

@@ -22,6 +22,12 @@ struct Options {
   std::string screenshot;
   std::string bridgeUrl;
   std::optional<int> postLevel;
+  // Window size in points; unset is the platform's portrait default.
+  std::optional<std::pair<int, int>> windowSize;
+  // Steps shown in turn in one window, each for `frames` frames (tools and screenshots): a level
+  // number starts that level, "solve" plays the current one to its end, "store", "pause" and
+  // "tutorial" press those buttons.
+  std::vector<std::string> visit;
 };
 
 struct ParseResult {

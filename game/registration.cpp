@@ -18,6 +18,9 @@
 #include "game/components/animated.h"
 #include "game/components/mask_follow.h"
 #include "game/components/tutorial_finger.h"
+#include "game/core/board_camera.h"
+#include "game/core/frame_pacer.h"
+#include "game/ui/back_key.h"
 #include "game/core/game.h"
 #include "game/core/scene_contract.h"
 #include "game/core/util.h"
@@ -69,6 +72,9 @@ void RegisterComponents(rp::ComponentRegistry& registry) {
   registry.Register<Animato>();
   registry.Register<MaskFollow>();
   registry.Register<TutorialFinger>();
+  registry.Register<BoardCamera>();
+  registry.Register<BackKey>();
+  registry.Register<FramePacer>();
   registry.Register<Ads>();
 }
 
@@ -81,6 +87,7 @@ void ResetStaticState() {
   Hoop::ResetStatics();
   AdBroker::Reset();
   AdsManager::mdone = nullptr;
+  AdsManager::rewardedShowing = false;
   Vibration::Reset();
   LevelBridge::Reset();
 }

@@ -12,6 +12,9 @@ struct FrameTime {
   int frameCount = 0;        // frames started so far; the first frame is 1
   float fixedDeltaTime = 0.02f;
   int targetFrameRate = -1;  // asked of the platform; -1 means the platform's default
+  // Set by the game when nothing on the screen changes until the next input: a platform that
+  // draws may then wait for input instead of drawing the same picture again.
+  bool still = false;
   std::function<double()> realtimeClock;  // seconds since start; injectable for tests
 
   double realtimeSinceStartup() const { return realtimeClock ? realtimeClock() : time; }

@@ -48,6 +48,9 @@ bool Input::AnyFingerDown() const {
 }
 
 void Input::Publish(float deltaTime) {
+  backPressed_ = backStaged_;
+  backStaged_ = false;
+  backClaimed_ = false;
   touches_.clear();
   bool wasHeld = pointer_.held;
   pointer_.down = pointer_.up = false;

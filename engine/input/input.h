@@ -52,6 +52,14 @@ class Input {
   const std::vector<Touch>& touches() const { return touches_; }
   const PointerState& pointer() const { return pointer_; }
   glm::vec2 screenSize() const { return screenSize_; }
+  // The back key (Escape on the desktop, the back button on a phone) went down in this frame.
+  bool backPressed() const { return backPressed_; }
+  // The game took this frame's back key; one that nobody takes closes the program.
+  void ClaimBack() { backClaimed_ = true; }
+  bool backClaimed() const { return backClaimed_; }
+  // The game asks the platform to close; a window closes after the frame.
+  void RequestQuit() { quitRequested_ = true; }
+  bool quitRequested() const { return quitRequested_; }
 
   // Platform side: the screen in pixels, and fingers pressed, moved and lifted between frames.
   // Each call describes where a finger is now; the next frame turns it into a phase.
@@ -63,6 +71,7 @@ class Input {
   // The mouse pointer when no finger is down (hover); ignored while a finger is down.
   void HoverTo(glm::vec2 position);
   bool AnyFingerDown() const;
+  void PressBack() { backStaged_ = true; }
 
   // Input phase: publishes the staged state as this frame's records.
   void Publish(float deltaTime);
@@ -84,6 +93,7 @@ class Input {
   PointerState pointer_;
   glm::vec2 hover_{0};
   bool hoverSet_ = false;
+  bool backStaged_ = false, backPressed_ = false, backClaimed_ = false, quitRequested_ = false;
   glm::vec2 screenSize_{540, 960};
 };
 

@@ -10,6 +10,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <stb_image.h>
 
 #include "engine/core/log.h"
 #include "engine/input/input.h"
@@ -26,6 +27,23 @@ bool HasDisplay() {
   const char* w = std::getenv("WAYLAND_DISPLAY");
   return (x && *x) || (w && *w);
 }
+
+namespace {
+void SetIcon(SDL_Window* window, const std::string& file) {
+  int w = 0, h = 0, n = 0;
+  unsigned char* pixels = stbi_load(file.c_str(), &w, &h, &n, 4);
+  if (!pixels) {
+    LogWarning("window icon " + file + " could not be read; keeping the system's");
+    return;
+  }
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(pixels, w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
+  if (s) {
+    SDL_SetWindowIcon(window, s);
+    SDL_FreeSurface(s);
+  }
+  stbi_image_free(pixels);
+}
+}  // namespace
 
 struct DesktopWindow::Impl {
   SDL_Window* window = nullptr;
@@ -69,6 +87,7 @@ Result<std::unique_ptr<DesktopWindow>> DesktopWindow::Open(const WindowDef& def)
                                       def.size.y, flags);
   if (!w->impl_->window) return Error{std::string("could not open a window: ") + SDL_GetError()};
   SDL_SetWindowMinimumSize(w->impl_->window, 180, 320);
+  if (!def.iconFile.empty()) SetIcon(w->impl_->window, def.iconFile);
   w->impl_->context = SDL_GL_CreateContext(w->impl_->window);
   if (!w->impl_->context) return Error{std::string("no OpenGL 3.3 core context: ") + SDL_GetError()};
   SDL_GL_MakeCurrent(w->impl_->window, w->impl_->context);
@@ -94,6 +113,8 @@ glm::ivec2 DesktopWindow::windowSize() const {
 
 void DesktopWindow::Swap() { SDL_GL_SwapWindow(impl_->window); }
 
+void DesktopWindow::WaitForEvents(double seconds) { SDL_WaitEventTimeout(nullptr, int(seconds * 1000)); }
+
 unsigned long DesktopWindow::nativeId() const {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
@@ -118,7 +139,8 @@ bool DesktopWindow::PumpEvents(Input& input, const std::function<bool()>& overla
         pointer = false;
         break;
       case SDL_KEYDOWN:
-        if (e.key.keysym.sym == SDLK_ESCAPE) keepRunning = false;
+        // Escape is the phone's back key: the game decides what it closes, and when to quit.
+        if (e.key.keysym.sym == SDLK_ESCAPE && !e.key.repeat) input.PressBack();
         pointer = false;
         break;
       case SDL_WINDOWEVENT:
@@ -219,11 +241,18 @@ int RunDesktop(Runtime& runtime, DesktopWindow& window, gl::Renderer& renderer, 
     if (def.fixedStep) runtime.Step();
     else runtime.Step(dt);
     ++frames;
+    if (runtime.input().quitRequested()) break;
+    // A scene without a use for the back key (a demo) closes on it, as a phone's app would.
+    if (runtime.input().backPressed() && !runtime.input().backClaimed()) break;
     const gl::ScreenOverlay* overlay = def.overlay ? def.overlay() : nullptr;
     renderer.Draw(scene, px, overlay);
     if (def.afterFrame) def.afterFrame(frames);
     window.Swap();
-    if (def.paced) {
+    if (def.paced && !def.fixedStep && scene.time().still) {
+      // Nothing moves: wait for the player, drawing a few times a second in case the window needs it.
+      window.WaitForEvents(kStillWaitSeconds);
+      nextFrame = clock.Now();
+    } else if (def.paced) {
       int fps = scene.time().targetFrameRate > 0 ? scene.time().targetFrameRate : 60;
       nextFrame += 1.0 / fps;
       double wait = nextFrame - clock.Now();

@@ -25,6 +25,8 @@ struct WindowDef {
   bool resizable = true;
   bool visible = true;
   bool vsync = true;
+  // A PNG for the window's icon; empty or unreadable leaves the system's.
+  std::string iconFile;
 };
 WindowDef DefaultWindowDef();
 
@@ -40,13 +42,15 @@ class DesktopWindow {
   DesktopWindow& operator=(const DesktopWindow&) = delete;
 
   // Takes every pending event: pointer events go to `input` (or, while `overlayActive` says an
-  // overlay covers the screen, presses go to `overlayPress` in pixels); returns false once the
-  // player closed the window or pressed Escape.
+  // overlay covers the screen, presses go to `overlayPress` in pixels); Escape becomes the back
+  // key of `input`. Returns false once the player closed the window.
   bool PumpEvents(Input& input, const std::function<bool()>& overlayActive = {},
                   const std::function<void(glm::vec2)>& overlayPress = {});
   glm::ivec2 drawableSize() const;
   glm::ivec2 windowSize() const;
   void Swap();
+  // Returns once an event is pending or after `seconds`; the event stays for PumpEvents.
+  void WaitForEvents(double seconds);
   bool vsync() const { return vsync_; }
   // The X11 window id, for tools that drive the window from outside (0 elsewhere).
   unsigned long nativeId() const;
@@ -74,12 +78,16 @@ class FrameClock {
   double last_;
 };
 
+// While the game says nothing moves, a frame is drawn at least this often.
+inline constexpr double kStillWaitSeconds = 0.25;
+
 struct DesktopRunDef {
   // Stop after this many frames; negative runs until the player quits.
   int frames = -1;
   // Step with the runtime's fixed frame time instead of the clock, so a run repeats exactly.
   bool fixedStep = false;
-  // Keep to the scene's target frame rate when vsync does not already (benchmarks turn it off).
+  // Keep to the scene's target frame rate when vsync does not already (benchmarks turn it off),
+  // and wait for input while the scene is still (not with fixedStep, whose runs must repeat).
   bool paced = true;
   // Called after every drawn frame, with the frame number from 1.
   std::function<void(int)> afterFrame;

@@ -9,6 +9,7 @@ void Label::ReflectLabel(FieldVisitor& v) {
   v("alignment", alignment);
   v("bold", bold);
   v("outline", outline);
+  v("bestFit", bestFit);
 }
 
 }  // namespace rp

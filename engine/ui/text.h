@@ -35,6 +35,8 @@ class Label : public Graphic {
   bool bold = false;
   // A thin dark outline that keeps white text readable over the board.
   bool outline = false;
+  // One line, shrunk below fontSize where it would not fit the rect's width (counters, titles).
+  bool bestFit = false;
 
  protected:
   void ReflectLabel(FieldVisitor& v);

@@ -109,14 +109,17 @@ void HandleRewardedAdFailedToLoad(const rp::ads::AdEventSender&, const rp::ads::
 }
 
 void HandleRewardedAdOpening(const rp::ads::AdEventSender&, const rp::ads::AdEventArgs&) {
+  rp::MainThread().Post([] { AdsManager::rewardedShowing = true; });
   rp::Log("HandleRewardedAdOpening event received");
 }
 
 void HandleRewardedAdFailedToShow(const rp::ads::AdEventSender&, const rp::ads::AdErrorEventArgs& args) {
+  rp::MainThread().Post([] { AdsManager::rewardedShowing = false; });
   rp::Log("HandleRewardedAdFailedToShow event received with message: " + args.message);
 }
 
 void HandleRewardedAdClosed(const rp::ads::AdEventSender&, const rp::ads::AdEventArgs&) {
+  rp::MainThread().Post([] { AdsManager::rewardedShowing = false; });
   LoadRewarded(request);
   rp::Log("HandleRewardedAdClosed event received");
 }

@@ -19,6 +19,10 @@ void RewardedOK();
 // Asks for a paced interstitial; `done` is never run.
 void Interstitial(std::function<void()> done = {});
 bool IsRewardedReady();
+// Whether a rewarded video is on the screen now (from its opening to its closing, as the main
+// thread has heard of them); rewards wait for it to go, so the player sees them arrive.
+inline bool rewardedShowing = false;
+inline bool RewardedShowing() { return rewardedShowing; }
 // The argument is ignored.
 void Init(rp::Component* source = nullptr);
 // The banner stays on screen for the whole run.

@@ -3,6 +3,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
+#include "game/core/board_camera.h"
 #include "game/core/game.h"
 #include "game/core/level_check.h"
 #include "game/core/util.h"
@@ -17,6 +18,11 @@ std::string FormatPosition(glm::vec2 p) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "(%.1f, %.1f)", p.x, p.y);
   return buf;
+}
+
+// The scene's camera suits no board in particular: every board is framed to the screen.
+void FrameBoard() {
+  if (BoardCamera* framing = BoardCamera::Find(*rp::Scene::Current())) framing->Fit();
 }
 }  // namespace
 
@@ -111,6 +117,7 @@ void Game::StartLevel() {
   bool nothingToSort = std::all_of(Post::pool.begin(), Post::pool.end(), [](const PostRef& p) { return p->Complete(); });
   if (!nothingToSort) {
     levelsSkipped = 0;
+    FrameBoard();
     return;
   }
   if (levelsSkipped > levelCount) {
@@ -121,6 +128,7 @@ void Game::StartLevel() {
     positions = ToVector2(fallback.vialPositions);
     build(fallback);
     levelsSkipped = 0;
+    FrameBoard();
     return;
   }
   ++levelsSkipped;

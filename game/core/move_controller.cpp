@@ -3,6 +3,8 @@
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigid_body.h"
 #include "game/components/animated.h"
+#include "game/core/board_camera.h"
+#include "game/core/board_feedback.h"
 #include "game/core/game.h"
 #include "game/core/util.h"
 #include "game/feedback/haptics.h"
@@ -77,6 +79,7 @@ void Game::OnFrame() {
         } else {
           ToPostShort(activePost, h);
           receivingPost = activePost;
+          StartTask(ShakePost(p));
           Util::Sound(SoundEffect::Refused);
         }
         activePost = nullptr;
@@ -106,12 +109,18 @@ void Game::OnFrame() {
       HoopRef h = activeHoops.front();
       if (!h->hasMoved) return;
       PostRef c = h->originPost.lock();
+      PostRef refused;
       rp::Ray ray{h->go->position() + glm::vec3(0, 0, -10), {0, 0, 1}};
       for (const auto& hit : physics.RaycastAll(ray, 100, kDropMask)) {
         if (hit.node->name() != "box2") continue;
         PostRef p = Post::GoParentOf(hit.node);
         if (!p) continue;
         if (p == h->originPost.lock() || p->Empty() || !p->Full()) c = p;
+        else refused = p;
+      }
+      if (refused && c != refused) {
+        StartTask(ShakePost(refused));
+        Util::Sound(SoundEffect::Refused);
       }
       RecordMove(h->originPost.lock(), c);
       receivingPost = c;
@@ -124,7 +133,8 @@ void Game::OnFrame() {
 }
 
 void Game::OutOfPost(const PostRef& post, const HoopRef& hoop) {
-  glm::vec3 target = hoop->go->position() + glm::vec3(0, 0, -1.5f);
+  // Up and clear of the post's top, so the player sees which hoop is in hand.
+  glm::vec3 target = LiftTarget(post->go.get(), hoop->go.get());
   NE::To(hoop->go, target, 0.1f, -1, Motion::SMOOTH,
          [post, hoop] {
            HapticMed();
@@ -187,7 +197,10 @@ rp::Task Game::Move(PostRef post, HoopRef hoop) {
     receivingPost = nullptr;
     hoop->transfering = false;
     Util::Sound(SoundEffect::Drop);
-    if (!post->hoops.empty() && post->Complete()) Util::Sound(SoundEffect::PostDone);
+    if (FullOfOneColour(*post)) {
+      Util::Sound(SoundEffect::PostDone);
+      StartTask(GlowFullPost(post));
+    }
   }
   co_return;
 }

@@ -155,6 +155,35 @@ std::string BoardDriver::BoardLine() const {
   return line;
 }
 
+namespace {
+rp::levelkit::Board CurrentBoard() {
+  rp::levelkit::Board board;
+  for (const auto& p : Post::pool) {
+    board.capacity.push_back(p->capacity);
+    std::vector<int8_t> colors;
+    for (const auto& h : p->hoops) colors.push_back(static_cast<int8_t>(h->color));
+    board.posts.push_back(std::move(colors));
+  }
+  return board;
+}
+
+rp::levelkit::SolveOutcome SolveWithin(const rp::levelkit::Board& board) {
+  auto outcome = rp::levelkit::SolveBoard(board, {2'000'000, 1.0});
+  if (outcome.status == rp::levelkit::SolveOutcome::Status::OverBudget) outcome = rp::levelkit::SolveBoard(board, {2'000'000, 4.0});
+  return outcome;
+}
+}  // namespace
+
+bool SolveCurrentLevel(rp::Runtime& rt) {
+  BoardDriver driver(rt);
+  if (!driver.WaitSettled()) return false;
+  auto outcome = SolveWithin(CurrentBoard());
+  if (outcome.status != rp::levelkit::SolveOutcome::Status::Solved) return false;
+  for (const auto& m : outcome.moves)
+    if (!driver.PlayMove(m.from, m.to, false)) return false;
+  return true;
+}
+
 int RunAutoplay(rp::Runtime& rt, int levels, std::ostream& out) {
   ErrorCounter errors;
   rp::AttachLogSink(&errors);
@@ -171,15 +200,7 @@ int RunAutoplay(rp::Runtime& rt, int levels, std::ostream& out) {
     // A player sends the tutorial away before the first move.
     if (driver.game().page("tutorial")->activeInHierarchy() && driver.PressButton("tutorial")) rt.Step();
     out << "level " << level << ": " << driver.BoardLine() << "\n";
-    rp::levelkit::Board board;
-    for (const auto& p : Post::pool) {
-      board.capacity.push_back(p->capacity);
-      std::vector<int8_t> colors;
-      for (const auto& h : p->hoops) colors.push_back(static_cast<int8_t>(h->color));
-      board.posts.push_back(std::move(colors));
-    }
-    auto outcome = rp::levelkit::SolveBoard(board, {2'000'000, 1.0});
-    if (outcome.status == rp::levelkit::SolveOutcome::Status::OverBudget) outcome = rp::levelkit::SolveBoard(board, {2'000'000, 4.0});
+    auto outcome = SolveWithin(CurrentBoard());
     if (outcome.status != rp::levelkit::SolveOutcome::Status::Solved) {
       out << "level " << level << ": no solution found\n";
       status = 1;

@@ -48,6 +48,10 @@ class BoardDriver {
 // Nodes in the current board's posts and hoops.
 size_t BoardNodes();
 
+// The solver plays the current level through real taps until its last move has landed; false
+// when no solution was found or a move did not land.
+bool SolveCurrentLevel(rp::Runtime& rt);
+
 // Plays `levels` levels from the stored one, printing each board and result; returns the exit
 // status (0 when every level was solved with no error line).
 int RunAutoplay(rp::Runtime& rt, int levels, std::ostream& out);

@@ -2,12 +2,25 @@
 
 #include <cstdint>
 
+#include "engine/core/scene.h"
+#include "engine/prefs/settings_store.h"
 #include "game/feedback/vibration.h"
 
 namespace game {
 
+namespace {
+// The player's choice on the pause page, read at each pulse so it holds from the next one on.
+// Without a settings store (tools, checks of the strength table) pulses stay on.
+bool VibrationOn() {
+  rp::Scene* scene = rp::Scene::Current();
+  auto* store = scene ? scene->FindService<rp::SettingsStore>() : nullptr;
+  return !store || store->GetInt("vibration", 1) != 0;
+}
+}  // namespace
+
 namespace Util {
 void Haptic(HapticStrength strength) {
+  if (!VibrationOn()) return;
   std::int64_t milliseconds = 0;
   std::int32_t amplitude = 0;
   switch (strength) {

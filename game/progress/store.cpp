@@ -1,6 +1,7 @@
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/physics/rigid_body.h"
+#include "engine/render/mesh_renderer.h"
 #include "engine/ui/image.h"
 #include "game/ads/ads_manager.h"
 #include "game/components/animated.h"
@@ -42,6 +43,17 @@ void PulseItem(rp::Node* item) {
   glm::vec3 s = item->localScale();
   NE::ToScale(h, s * 1.3f, 0.2f, Motion::ACCELERATE, {}, [h, s] {
     if (h) NE::ToScale(h, s, 0.2f, Motion::DECELERATE);
+  });
+}
+
+// A pulse of a button up to 1.15 times its rest scale and back; the rest is the pulsing
+// component's when there is one, so taps in quick succession do not grow it.
+void PulseButton(rp::Node* b) {
+  rp::Handle<rp::Node> h = b;
+  glm::vec3 rest = b->localScale();
+  if (auto* pulsar = b->GetComponent<Pulsar>()) rest = pulsar->initialScale;
+  NE::ToScale(h, rest * 1.15f, 0.12f, Motion::ACCELERATE, {}, [h, rest] {
+    if (h) NE::ToScale(h, rest, 0.12f, Motion::DECELERATE);
   });
 }
 
@@ -87,6 +99,9 @@ void Game::UpdateUnlocks() {
         item->SetLocalPosition({0, 0, -30});
         item->SetLocalScale(item->localScale() * 0.8f);
         Hoop::Paint(item, hoopColorValues.at(static_cast<size_t>(color)));
+        // The cell's own picture shows the skin; the model keeps its place, spin and pulses but is
+        // not drawn over that picture.
+        for (auto* r : item->GetComponentsInChildren<rp::MeshRenderer>(true)) r->SetEnabled(false);
       }
     }
     createdShopItems = true;
@@ -188,7 +203,11 @@ rp::Task Game::Unlock(std::vector<int> lockedIndices, int index) {
 void Game::SelectSkin(int index, rp::Node* cell) {
   int prev = Util::GInt("paperIndex", 0);
   PulseItem(NE::Child(cell, "item"));
-  if (!IsUnlocked(index)) return;
+  if (!IsUnlocked(index)) {
+    // A locked skin is had only through the random unlock: point the player at it.
+    for (rp::Node* b : button("unlock random")) PulseButton(b);
+    return;
+  }
   Util::Int("paperIndex", index);
   UpdateUnlocks();
   if (index == prev) {

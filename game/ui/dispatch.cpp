@@ -5,6 +5,7 @@
 #include "engine/ui/image.h"
 #include "game/ads/ads_manager.h"
 #include "game/core/game.h"
+#include "game/core/util.h"
 #include "game/feedback/sound_effects.h"
 #include "game/motion/node_extension.h"
 
@@ -24,12 +25,24 @@ std::optional<int> CellIndex(const std::string& name) {
   if (ec != std::errc() || end != piece.data() + piece.size() || piece.empty()) return std::nullopt;
   return value;
 }
-// The pause page's sound switch shows the stored choice.
-void ShowSound(Game& g) {
-  bool on = Util::SoundOn();
-  g.text("soundstate", std::string(on ? "sound: on" : "sound: off"));
-  for (rp::Node* n : g.button("sound"))
+
+// A pause-page switch shows the stored choice: "vibration: on" in its label, dimmed when off.
+void ShowSwitch(Game& g, const std::string& name, bool on) {
+  g.text(name + "state", name + (on ? ": on" : ": off"));
+  for (rp::Node* n : g.button(name))
     if (auto* im = n->GetComponent<rp::Image>()) im->color = on ? g.buttonColor : g.disabledColor;
+}
+
+// The vibration switch ("vibration", on unless set to 0).
+void ShowVibration(Game& g) { ShowSwitch(g, "vibration", Util::GInt("vibration", 1) != 0); }
+// The sound switch ("sound", likewise).
+void ShowSound(Game& g) { ShowSwitch(g, "sound", Util::SoundOn()); }
+
+// The video's gems fly once the video has gone, where the player can watch them land; a close
+// that is never heard of holds them back a minute at most.
+rp::Task RewardWhenAdCloses(rp::Handle<Game> self, int amt) {
+  for (int frames = 0; AdsManager::RewardedShowing() && frames < 60 * 60; ++frames) co_await rp::NextFrame();
+  if (self) self->RewardGems(amt);
 }
 }  // namespace
 
@@ -57,6 +70,7 @@ void Game::OnButton(rp::Node* go) {
     NE::On(page("settings"));
     NE::Off(page("game"));
     Post::ShowBoard(false);
+    ShowVibration(*this);
     ShowSound(*this);
   } else if (name == "skip") {
     AdsManager::Rewarded([self] {
@@ -67,6 +81,15 @@ void Game::OnButton(rp::Node* go) {
     NE::Off(page("settings"));
     NE::On(page("game"));
     Post::ShowBoard(true);
+  } else if (name == "restart") {
+    // The pause page's restart: back to the board, which restarts as "reset" does.
+    NE::Off(page("settings"));
+    NE::On(page("game"));
+    Post::ShowBoard(true);
+    StartTask(Wait());
+  } else if (name == "vibration") {
+    Util::Int("vibration", Util::GInt("vibration", 1) != 0 ? 0 : 1);
+    ShowVibration(*this);
   } else if (name == "sound") {
     Util::SetSoundOn(!Util::SoundOn());
     ShowSound(*this);
@@ -89,7 +112,7 @@ void Game::OnButton(rp::Node* go) {
     StartLevel();
   } else if (name == "watch video") {
     AdsManager::Rewarded([self] {
-      if (self) self->RewardGems(50);
+      if (self) self->StartTask(RewardWhenAdCloses(self, 50));
     });
   } else if (name == "unlock random") {
     UnlockRandom();

@@ -127,6 +127,11 @@ std::vector<rp::Node*> Game::button(const std::string& name) {
   return out;
 }
 
-void Game::UpdateGems() { text("gemcount", std::to_string(Util::GInt("gemcount", 0))); }
+void Game::UpdateGems() {
+  text("gemcount", std::to_string(Util::GInt("gemcount", 0)));
+  // While the store is open its buttons' tints follow the count (a video's gems land there).
+  auto store = pages.find("store");
+  if (store != pages.end() && store->second && store->second->activeInHierarchy()) UpdateUnlockButtons();
+}
 
 }  // namespace game

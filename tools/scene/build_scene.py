@@ -46,10 +46,12 @@ def shape(name, primitive, colour, pos, rot=None, scale=None, glossiness=0.5, **
 
 # ---------------------------------------------------------------- board
 
-# The camera looks along +z, a little down onto the board, from far enough that a board of five
-# posts per row fits a 9:21 portrait screen.
+# The camera looks along +z, a little down onto the board. Its position here is only where it
+# starts: BoardCamera frames each board to the screen's shape, between the top bar and the
+# bottom buttons (the canvas node "board area").
 CAMERA = node("Main Camera", pos=[0, 4.6, -16.2], rot=[15, 0, 0], components=[
-    {"type": "Camera", "fieldOfView": 60, "nearClip": 0.3, "farClip": 100, "backgroundColor": rgba("#2B3A67")}])
+    {"type": "Camera", "fieldOfView": 60, "nearClip": 0.3, "farClip": 100, "backgroundColor": rgba("#2B3A67")},
+    {"type": "BoardCamera", "margin": 0.04}])
 
 PLATFORM = node("platform", pos=[0, 0.5, 1.2], layer=11, components=[
     mesh("quad", size=[40, 30]), renderer(rgba("#3D5290"), 0.1, texture="background"),
@@ -133,12 +135,15 @@ def skin_parts(skin):
     if skin == "hoop_hoop":
         return [torus("upper", 0.045, 0.05), torus("lower", 0.045, -0.05)]
     if skin == "hoop_skull":
+        # Round heads wider than the tube (flattened, so stacked hoops still meet ring to ring),
+        # with dark eyes and a grille of teeth, as in the store's picture.
         parts = [torus()]
         for i, p, a in around(6, RING_RADIUS, 0.02):
-            parts.append(node("skull%d" % i, pos=[p[0], 0, p[2]], rot=[0, a, 0], children=[
+            parts.append(node("skull%d" % i, pos=[p[0], 0, p[2]], rot=[0, a, 0], scale=[1.5, 1, 1.5], children=[
                 shape("head", "sphere", WHITE, [0, 0, 0], radius=TUBE, segments=14, rings=10),
-                shape("no", "sphere", DARK, [-0.035, 0.02, 0.075], radius=0.024, segments=8, rings=6),
-                node("eye", pos=[0.035, 0.02, 0.075], children=[shape("no", "sphere", DARK, [0, 0, 0], radius=0.024, segments=8, rings=6)])]))
+                shape("no", "sphere", DARK, [-0.036, 0.022, 0.08], radius=0.026, segments=8, rings=6),
+                node("eye", pos=[0.036, 0.022, 0.08], children=[shape("no", "sphere", DARK, [0, 0, 0], radius=0.026, segments=8, rings=6)]),
+                node("teeth", children=[shape("no", "box", DARK, [0, -0.04, 0.084], size=[0.06, 0.022, 0.012])])]))
         return parts
     if skin == "hoop_spike":
         parts = [torus()]
@@ -156,13 +161,14 @@ def skin_parts(skin):
             parts.append(shape("head%d" % i, "sphere", WHITE, p, radius=0.05, segments=10, rings=6))
         return parts
     if skin == "hoop_smile":
+        # Round faces wider than the tube with two eyes and a smile, as in the store's picture.
         parts = [torus()]
         for i, p, a in around(6, RING_RADIUS, 0.03):
-            parts.append(node("face%d" % i, pos=[p[0], 0, p[2]], rot=[0, a, 0], children=[
+            parts.append(node("face%d" % i, pos=[p[0], 0, p[2]], rot=[0, a, 0], scale=[1.5, 1, 1.5], children=[
                 shape("head", "sphere", WHITE, [0, 0, 0], radius=TUBE, segments=14, rings=10),
-                node("eyes", children=[shape("no", "sphere", DARK, [-0.03, 0.025, 0.082], radius=0.016, segments=8, rings=6),
-                                       node("right", children=[shape("no", "sphere", DARK, [0.03, 0.025, 0.082], radius=0.016, segments=8, rings=6)])]),
-                node("mouth", children=[shape("no", "torus", DARK, [0, -0.02, 0.085], rot=[90, 0, 0], radius=0.035, tube=0.009, segments=12, sides=6)])]))
+                node("eyes", children=[shape("no", "sphere", DARK, [-0.032, 0.028, 0.084], radius=0.018, segments=8, rings=6),
+                                       node("right", children=[shape("no", "sphere", DARK, [0.032, 0.028, 0.084], radius=0.018, segments=8, rings=6)])]),
+                node("mouth", children=[shape("no", "torus", DARK, [0, -0.018, 0.088], rot=[90, 0, 0], radius=0.04, tube=0.011, segments=12, sides=6)])]))
         return parts
     raise ValueError(skin)
 
@@ -211,10 +217,11 @@ def image(sprite, colour=WHITE, raycast=True):
     return {"type": "Image", "sprite": sprite, "color": colour, "raycastTarget": raycast}
 
 
-def label(name, text, size, anchor=(0.5, 0.5), pos=(0, 0), box=(600, 120), colour=WHITE, align="middleCenter", rich=False):
+def label(name, text, size, anchor=(0.5, 0.5), pos=(0, 0), box=(600, 120), colour=WHITE, align="middleCenter", rich=False,
+          fit=False, outline=True):
     return node(name, components=[rect(anchor, pos, box),
                                   {"type": "RichText" if rich else "Text", "text": text, "fontSize": size, "color": colour,
-                                   "alignment": align, "bold": True, "outline": True}])
+                                   "alignment": align, "bold": True, "outline": outline, "bestFit": fit}])
 
 
 def button(name, sprite, anchor, pos, size, text=None, text_size=60, extra=None, colour=WHITE, children=None):
@@ -243,10 +250,19 @@ for k in range(9):
             node("lock", components=[rect((0.5, 0.5), (80, -80), (90, 90)), image("lock", WHITE, False)]),
         ]))
 
+
+# The top bar on a 1080-wide canvas, the narrowest there is: the menu (35 to 185), the level label
+# (300 to 680, between the menu and the count), the count (720 to 935, against its icon) and the
+# gem icon (945 to 1035). Label and count shrink to fit their boxes, so "level 9999" and "999999"
+# never meet.
+def gem_counter(key):
+    return [node("_gem icon" + key, components=[rect(TOP_RIGHT, (-90, -110), (90, 90)), image("gem", WHITE, False)]),
+            label("_gemcount" + key, "0", 72, TOP_RIGHT, (-252, -110), (215, 110), align="middleRight", fit=True)]
+
+
 STORE = page("store page", active=False, colour=rgba("#22305A"), sprite="panel", raycast=True, children=[
     button("home", "home", TOP_LEFT, (110, -110), (150, 150)),
-    node("_gem icon_store", components=[rect(TOP_RIGHT, (-90, -110), (100, 100)), image("gem", WHITE, False)]),
-    label("_gemcount_store", "0", 72, TOP_RIGHT, (-290, -110), (260, 110), align="middleRight"),
+    *gem_counter("_store"),
     node("_headerpaper", components=[rect(TOP, (0, -360), (380, 380)), image("cell_0", WHITE, False)]),
     node("_grid", components=[rect((0.5, 0.5), (0, -120), (900, 900)), image("", [0, 0, 0, 0], False)], children=cells),
     button("unlock random", "button_green", BOTTOM, (-235, 230), (420, 170), "300", 64, [{"type": "Pulsar", "speed": 0, "max": 0.1, "min": 1}],
@@ -259,9 +275,8 @@ STORE = page("store page", active=False, colour=rgba("#22305A"), sprite="panel",
 
 GAME_PAGE = page("game page", active=True, children=[
     button("burger", "burger", TOP_LEFT, (110, -110), (150, 150)),
-    label("_level#", "level 1", 96, TOP, (0, -115), (640, 150)),
-    node("_gem icon", components=[rect(TOP_RIGHT, (-90, -110), (100, 100)), image("gem", WHITE, False)]),
-    label("_gemcount", "0", 72, TOP_RIGHT, (-290, -110), (260, 110), align="middleRight"),
+    label("_level#", "level 1", 96, TOP, (-50, -115), (380, 150), fit=True),
+    *gem_counter(""),
     button("reset", "reset", BOTTOM_LEFT, (120, 150), (170, 170)),
     # Beside "reset" from the left edge, so it keeps clear of "store" on the narrowest canvas (1080).
     button("undo", "undo", BOTTOM_LEFT, (320, 150), (170, 170)),
@@ -274,20 +289,27 @@ GAME_PAGE = page("game page", active=True, children=[
                                    {"type": "Pulsar", "speed": 0.5, "max": 0.25, "min": 1}]),
 ])
 
-ENDING = page("ending page", active=False, colour=[0.05, 0.08, 0.2, 0.35], children=[
-    label("_headline", "Level complete!", 120, (0.5, 0.5), (0, 420), (1000, 200)),
-    node("_gem icon alt", components=[rect((0.5, 0.5), (0, 120), (200, 200)), image("gem", WHITE, False)]),
-    label("_gemcount_ending", "0", 84, (0.5, 0.5), (0, -40), (400, 120)),
-    button("nextlevel", "button_green", (0.5, 0.5), (0, -520), (560, 200), "next level", 72),
+# The ending keeps to the bands the board leaves free: the heading and the gem counter the gems
+# fly to in the top bar, the next-level button in the bottom one; the board between them is dimmed.
+ENDING = page("ending page", active=False, colour=[0.05, 0.08, 0.2, 0.55], children=[
+    label("_headline", "Level complete!", 84, TOP, (0, -72), (1000, 110), fit=True),
+    node("_gem icon alt", components=[rect(TOP, (-60, -170), (80, 80)), image("gem", WHITE, False)]),
+    label("_gemcount_ending", "0", 64, TOP, (75, -170), (180, 80), align="middleLeft", fit=True),
+    button("nextlevel", "button_green", BOTTOM, (0, 140), (600, 190), "next level", 72),
 ])
 
+# The pause page: a card with its title clear of the close button and one row per action, and a
+# free row at the bottom for the next switch.
 SETTINGS = page("settings page", active=False, colour=[0, 0, 0, 0.6], raycast=True, children=[
-    node("card", components=[rect((0.5, 0.5), (0, 0), (820, 900)), image("card", WHITE, False)], children=[
-        label("title", "Paused", 100, TOP, (0, -140), (700, 160), colour=rgba("#2B3A67")),
-        button("x", "close", TOP_RIGHT, (-70, -70), (130, 130)),
-        button("resume", "button_green", BOTTOM, (0, 190), (520, 180), "resume", 72),
-        button("sound", "button_blue", (0.5, 0.5), (0, 20), (600, 170), children=[
-            label("_soundstate", "sound: on", 60, (0.5, 0.5), (0, 0), (560, 150))]),
+    node("card", components=[rect((0.5, 0.5), (0, 0), (820, 1160)), image("card", WHITE, False)], children=[
+        label("title", "Paused", 100, TOP, (0, -130), (520, 150), colour=rgba("#2B3A67"), fit=True, outline=False),
+        button("x", "close", TOP_RIGHT, (-80, -80), (120, 120)),
+        button("resume", "button_green", (0.5, 0.5), (0, 250), (600, 170), "resume", 68),
+        button("restart", "button_blue", (0.5, 0.5), (0, 50), (600, 170), "restart", 68),
+        button("vibration", "button_blue", (0.5, 0.5), (0, -150), (600, 170), children=[
+            label("_vibrationstate", "vibration: on", 60, (0.5, 0.5), (0, 0), (560, 150), fit=True)]),
+        button("sound", "button_blue", (0.5, 0.5), (0, -350), (600, 170), children=[
+            label("_soundstate", "sound: on", 60, (0.5, 0.5), (0, 0), (560, 150), fit=True)]),
     ]),
 ])
 
@@ -296,14 +318,20 @@ TUTORIAL = page("tutorial page", active=False, colour=[0, 0, 0, 0.6], raycast=Tr
     button("tutorial", "button_green", (0.5, 0.5), (0, -300), (520, 180), "got it", 72),
 ])
 
+# The free space the board is framed into: below the top bar, above the bottom buttons.
+TOP_BAR, BOTTOM_BAR = 215, 255
+BOARD_AREA = node("board area", components=[
+    {"type": "UIRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [-40, -(TOP_BAR + BOTTOM_BAR)],
+     "anchoredPosition": [0, (BOTTOM_BAR - TOP_BAR) / 2]}])
+
 GEM = node("gemobject", components=[rect((0.5, 0.5), (6000, 6000), (90, 90)), image("gem", WHITE, False)])
 
 CANVAS = node("Canvas", components=[{"type": "Canvas", "camera": "/Main Camera", "planeDistance": 12}], children=[
-    STORE, GAME_PAGE, ENDING, SETTINGS, TUTORIAL, GEM])
+    BOARD_AREA, STORE, GAME_PAGE, ENDING, SETTINGS, TUTORIAL, GEM])
 
 # ---------------------------------------------------------------- the game
 
-GAME = node("Game", components=[{"type": "Game",
+GAME = node("Game", components=[{"type": "BackKey"}, {"type": "Game",
                                  "hoopColorValues": [rgba(c) for c in HOOP_COLOURS],
                                  "brown": rgba("#8C5A33"), "buttonColor": WHITE, "disabledColor": [0.55, 0.55, 0.6, 1]}])
 
@@ -316,7 +344,7 @@ ADS = node("Ads", components=[{"type": "Ads",
 # Pick and drop zones answer the move controller's rays only; hoops pass through them.
 PHYSICS = node("Physics", components=[{"type": "PhysicsSettings", "queryOnlyLayers": [10, 12]}])
 
-nodes = [node("Utility", components=[{"type": "Utility"}]), PHYSICS, ADS, CAMERA, PLATFORM, POST]
+nodes = [node("Utility", components=[{"type": "Utility"}, {"type": "FramePacer"}]), PHYSICS, ADS, CAMERA, PLATFORM, POST]
 for i, s in enumerate(SKINS):
     nodes += hoop_template(i, s)
 nodes += [CONFETTI, CANVAS, GAME]

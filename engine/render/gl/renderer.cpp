@@ -462,7 +462,7 @@ struct Renderer::Impl {
   }
 
   void TextQuads(const void* key, std::string_view text, float fontSize, glm::vec2 min, glm::vec2 size,
-                 TextAlignment alignment, Color color, bool rich, bool outline, const glm::mat4& m) {
+                 TextAlignment alignment, Color color, bool rich, bool outline, const glm::mat4& m, bool wrap = true) {
     TextEntry& e = texts[key];
     if (!SameLayout(e, text, fontSize, min, size, alignment, color, rich)) {
       e.text = std::string(text);
@@ -479,6 +479,7 @@ struct Renderer::Impl {
       d.alignment = alignment;
       d.rich = rich;
       d.color = color;
+      d.wrap = wrap;
       e.quads = font.Layout(text, d);
     }
     e.lastUsed = frame;
@@ -723,7 +724,12 @@ struct Renderer::Impl {
       }
       for (Label* l : {static_cast<Label*>(text), static_cast<Label*>(rich)}) {
         if (!l || !l->enabled() || l->text.empty() || l->color.a <= 0) continue;
-        TextQuads(l, l->text, l->fontSize, r.min, r.size, l->alignment, l->color, l == rich, l->outline, m);
+        float size = l->fontSize;
+        if (l->bestFit) {
+          float wide = font.MeasureLine(l->text, 1);
+          if (wide * size > r.size.x && wide > 0) size = r.size.x / wide;
+        }
+        TextQuads(l, l->text, size, r.min, r.size, l->alignment, l->color, l == rich, l->outline, m, !l->bestFit);
       }
     }
     for (Node* ch : n->children()) WalkCanvas(ch, m, meshRun);

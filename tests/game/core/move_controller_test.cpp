@@ -3,6 +3,7 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/rigid_body.h"
 #include "game/components/animated.h"
+#include "game/core/board_camera.h"
 #include "game/motion/node_extension.h"
 #include "tests/support/game_harness.h"
 
@@ -48,15 +49,20 @@ class MoveTest : public ::testing::Test {
   glm::vec3 Over(int i) { return d().PostTapPoint(i); }
 };
 
-TEST_F(MoveTest, ATapLiftsTheTopHoopTowardsTheCameraAndSpinsIt) {
+TEST_F(MoveTest, ATapLiftsTheTopHoopAboveItsPostAndSpinsIt) {
   HoopRef top = P(A)->hoops.back();
   glm::vec3 before = top->go->position();
+  float postTop = NE::Top(P(A)->go.get()).y;
   Lift(A);
   EXPECT_EQ(g().activePost, P(A));
   ASSERT_EQ(g().activeHoops.size(), 1u);
   EXPECT_EQ(g().activeHoops.front(), top);
   EXPECT_EQ(Resting(A), 3u);
-  EXPECT_NEAR(glm::distance(top->go->position(), before + glm::vec3(0, 0, -1.5f)), 0, 1e-4);
+  // Straight up, clear of the post's top, and a little towards the camera.
+  glm::vec3 at = top->go->position();
+  EXPECT_NEAR(at.x, before.x, 1e-4);
+  EXPECT_NEAR(at.z, before.z - kLiftForward, 1e-4);
+  EXPECT_NEAR(NE::Bottom(top->go.get()).y, postTop + kLiftGap, 1e-3);
   EXPECT_NEAR(glm::distance(top->startingPostPosition, before), 0, 1e-3);
   EXPECT_TRUE(top->go->GetComponent<rp::RigidBody>()->isKinematic());
   EXPECT_TRUE(top->go->GetComponent<Rotato>()->on);

@@ -427,11 +427,11 @@ TEST_F(StoreTest, WatchVideoAddsFiftyGemsOneForEachLandingGem) {
     for (rp::Node* c : NE::Children(scene().Find("Canvas"))) n += c->name() == "gemobject" ? 1 : 0;
     return n - 1;  // the template
   };
-  // The video plays and grants its reward on the network's thread; the award itself waits for
-  // the main thread's next frame.
+  // The video plays, grants its reward and closes on the network's thread; the award waits for
+  // the main thread to hear of the reward and then of the close, a frame later.
   ASSERT_TRUE(network->WaitIdle());
   EXPECT_EQ(flyingGems(), 0u);
-  h->Frames(1);
+  h->Frames(2);
   EXPECT_EQ(flyingGems(), 1u);
   int last = Gems();
   EXPECT_EQ(last, 7);
