@@ -6,8 +6,8 @@
 #include "engine/core/scene.h"
 #include "formats/nrbf/level.h"
 #include "game/core/game.h"
-#include "game/feedback/sound_effects.h"
 #include "game/core/util.h"
+#include "game/feedback/sound_effects.h"
 
 namespace game {
 
