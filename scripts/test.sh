@@ -1,17 +1,43 @@
 #!/usr/bin/env bash
 # The whole test run: the debug suite, the same suite under address and undefined-behaviour
-# sanitizers, and the threaded tests under the thread sanitizer.
+# sanitizers, and the threaded tests under the thread sanitizer. The debug run builds everything
+# (benchmarks and tools included); each sanitizer run builds only the programs its tests run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 j=${RINGPEG_JOBS:-$(nproc 2>/dev/null || echo 2)}
+
+# The build targets of the tests the ctest arguments select: a test program's target carries the
+# test's name (ringpeg_test), and a program a test starts is a dependency of that target. A test
+# with no target of its name (a script run by an interpreter) has nothing to build.
+test_targets() {
+  local dir="$1"; shift
+  ctest --test-dir "$dir" --show-only=json-v1 "$@" | python3 -c '
+import json, subprocess, sys
+targets = {line.split(":")[0] for line in
+           subprocess.run(["ninja", "-C", sys.argv[1], "-t", "targets", "all"],
+                          check=True, capture_output=True, text=True).stdout.splitlines()}
+for test in json.load(sys.stdin)["tests"]:
+    if test["name"] in targets:
+        print(test["name"])' "$dir"
+}
+
+# run_suite PRESET all|only CTEST-ARGS...: builds everything, or only what the selected tests
+# run, then runs them.
 run_suite() {
-  local preset="$1"; shift
+  local preset="$1" scope="$2"; shift 2
   printf '\033[1m==> %s\033[0m\n' "tests ($preset)" >&2
   cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$j"
+  if [ "$scope" = all ]; then
+    cmake --build --preset "$preset" -j "$j"
+  else
+    local targets
+    targets=$(test_targets "build/$preset" "$@")
+    # shellcheck disable=SC2086  # one target a line
+    [ -z "$targets" ] || cmake --build --preset "$preset" -j "$j" --target $targets
+  fi
   ctest --test-dir "build/$preset" --output-on-failure -j "$j" "$@"
 }
-run_suite debug
+run_suite debug all
 # The slow tests replay what the fast ones cover piece by piece; the debug run has them.
-run_suite asan -LE slow
-run_suite tsan -L threads
+run_suite asan only -LE slow
+run_suite tsan only -L threads

@@ -4,6 +4,8 @@
 
 #include "engine/core/file_read.h"
 
+#include "engine/render/render_json.h"
+
 namespace rp {
 
 std::unique_ptr<Component> ComponentRegistry::Create(std::string_view type) const {
@@ -149,7 +151,7 @@ class Loader {
     }
   }
 
-  class FieldReader final : public FieldVisitor {
+  class FieldReader final : public JsonFieldVisitor {
    public:
     FieldReader(Loader& loader, const PendingComponent& p) : loader_(loader), p_(p) {}
     std::set<std::string> seen;

@@ -1,23 +1,25 @@
 #pragma once
 // Field reflection for components. A component lists its fields once, in Reflect(); the scene
-// loader reads them from JSON through it, and cloning remaps its references through it.
-#include <cmath>
+// loader reads them from the scene file through it, and cloning remaps its references through it.
+// Each kind of field has its own overload, so a component's Reflect compiles without the JSON
+// library: only the visitor that reads the file (JsonFieldVisitor, render/render_json.h) knows it.
 #include <functional>
-#include <limits>
-#include <stdexcept>
+#include <memory>
+#include <span>
 #include <string>
 #include <type_traits>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "engine/core/handle.h"
-#include "engine/core/json_glm.h"
+#include "engine/core/math.h"
 
 namespace rp {
 
 class Node;
 class Component;
+// Render data a scene file may describe inline; only the reading visitor needs them complete.
+class Mesh;
+class Material;
 
 // How a reference field accepts a target: given the node a path names, the object to store
 // (the node itself, or its first component of the field's type), or nullptr when it has none.
@@ -26,34 +28,13 @@ using RefPicker = Object* (*)(Node* node);
 template <class T>
 Object* PickRef(Node* node);
 
-// A JSON number that is a whole number within T's range (4 and 4.0 alike); throws otherwise, so
-// 1e38 or 1e-320 in an integer field is an error of the file rather than a wrapped value.
-template <class T>
-T ReadWholeNumber(const nlohmann::json& j, long long lowest = std::numeric_limits<T>::min(),
-                  long long highest = static_cast<long long>(std::numeric_limits<T>::max())) {
-  auto refuse = [&] {
-    return std::invalid_argument("expected a whole number from " + std::to_string(lowest) + " to " +
-                                 std::to_string(highest) + ", not " + j.dump());
-  };
-  if (j.is_number_unsigned()) {
-    auto v = j.get<unsigned long long>();
-    if (highest < 0 || v > static_cast<unsigned long long>(highest) ||
-        (lowest > 0 && v < static_cast<unsigned long long>(lowest)))
-      throw refuse();
-    return static_cast<T>(v);
-  }
-  if (j.is_number_integer()) {
-    auto v = j.get<long long>();
-    if (v < lowest || v > highest) throw refuse();
-    return static_cast<T>(v);
-  }
-  if (j.is_number_float()) {
-    double v = j.get<double>();
-    if (!(v >= static_cast<double>(lowest) && v <= static_cast<double>(highest)) || std::trunc(v) != v) throw refuse();
-    return static_cast<T>(v);
-  }
-  throw refuse();
-}
+// One value of an enum as the scene file names it. An enum field is reflected through a table
+// of these, found by argument-dependent lookup: `std::span<const EnumName> EnumNames(MyEnum)`
+// declared beside the enum.
+struct EnumName {
+  int value;
+  const char* name;
+};
 
 class FieldVisitor {
  public:
@@ -64,7 +45,6 @@ class FieldVisitor {
     if constexpr (IsHandle<T>::value) {
       Ref(name, value.ref(), &PickRef<typename T::Type>);
     } else if constexpr (IsHandleList<T>::value) {
-      std::vector<ObjectRef*> refs;
       RefList(name, [&](size_t n) {
         value.resize(n);
         std::vector<ObjectRef*> out;
@@ -75,15 +55,45 @@ class FieldVisitor {
         for (auto& h : value) out.push_back(&h.ref());
         return out;
       }(), &PickRef<typename T::value_type::Type>);
-    } else if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
-      Value(name, [&value](const nlohmann::json& j) { value = ReadWholeNumber<T>(j); });
+    } else if constexpr (std::is_enum_v<T>) {
+      static_assert(requires(T e) { EnumNames(e); },
+                    "an enum field needs its names: declare std::span<const EnumName> EnumNames(TheEnum) beside the "
+                    "enum (see engine/ui/text.h)");
+      int i = static_cast<int>(value);
+      Enum(name, i, EnumNames(value));
+      value = static_cast<T>(i);
     } else {
-      Value(name, [&value](const nlohmann::json& j) { j.get_to(value); });
+      static_assert(requires(FieldVisitor& v, T& field) { v.Field(name, field); },
+                    "no FieldVisitor::Field for this field's type: add an overload here and read it in "
+                    "JsonFieldVisitor (engine/render/render_json.h)");
+      Field(name, value);
     }
   }
 
-  // A plain value: `read` stores a JSON value into the field (throws on a mismatch).
-  virtual void Value(const char* name, const std::function<void(const nlohmann::json&)>& read) = 0;
+  // A whole number from `lowest` to `highest`: counts and sizes that a file must keep in bounds.
+  void operator()(const char* name, int& value, int lowest, int highest) { Field(name, value, lowest, highest); }
+
+  // Plain values, one overload per kind a component may hold. A visitor that reads or writes
+  // values overrides every one; one that only walks references (cloning) leaves them be.
+  virtual void Field(const char*, bool&) {}
+  virtual void Field(const char*, int&) {}
+  virtual void Field(const char*, int&, int /*lowest*/, int /*highest*/) {}
+  virtual void Field(const char*, float&) {}
+  virtual void Field(const char*, std::string&) {}
+  virtual void Field(const char*, glm::vec2&) {}
+  virtual void Field(const char*, glm::vec3&) {}
+  virtual void Field(const char*, glm::vec4&) {}
+  virtual void Field(const char*, glm::quat&) {}
+  virtual void Field(const char*, std::vector<int>&) {}
+  virtual void Field(const char*, std::vector<float>&) {}
+  virtual void Field(const char*, std::vector<std::string>&) {}
+  virtual void Field(const char*, std::vector<glm::vec4>&) {}
+  virtual void Field(const char*, std::shared_ptr<Mesh>&) {}
+  virtual void Field(const char*, std::shared_ptr<Material>&) {}
+  virtual void Field(const char*, std::vector<std::shared_ptr<Material>>&) {}
+  // An enum field, as its integer value; `names` gives each value's name in the file.
+  virtual void Enum(const char*, int&, std::span<const EnumName>) {}
+
   // A reference to a node or component.
   virtual void Ref(const char* name, ObjectRef& ref, RefPicker pick) = 0;
   // A list of references: `resize` makes room for n entries and returns them; `current` holds

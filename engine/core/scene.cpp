@@ -15,7 +15,6 @@ Scene* currentScene = nullptr;
 class RemapVisitor final : public FieldVisitor {
  public:
   explicit RemapVisitor(const std::vector<std::pair<ObjectId, Object*>>& map) : map_(map) {}
-  void Value(const char*, const std::function<void(const nlohmann::json&)>&) override {}
   void Ref(const char*, ObjectRef& ref, RefPicker) override { Remap(ref); }
   void RefList(const char*, const std::function<std::vector<ObjectRef*>(size_t)>&, const std::vector<ObjectRef*>& current,
                RefPicker) override {

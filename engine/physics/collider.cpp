@@ -7,7 +7,6 @@
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/render/mesh_filter.h"
-#include "engine/render/render_json.h"
 
 namespace rp {
 

@@ -4,7 +4,6 @@
 
 #include "engine/core/node.h"
 #include "engine/render/mesh_filter.h"
-#include "engine/render/render_json.h"
 
 namespace rp {
 

@@ -51,4 +51,43 @@ std::shared_ptr<Material> MaterialFromJson(const nlohmann::json& j) {
   return m;
 }
 
+namespace {
+template <class T>
+void ReadInto(JsonFieldVisitor& v, const char* name, T& field) {
+  v.Value(name, [&field](const nlohmann::json& j) { j.get_to(field); });
+}
+}  // namespace
+
+void JsonFieldVisitor::Field(const char* name, bool& v) { ReadInto(*this, name, v); }
+void JsonFieldVisitor::Field(const char* name, int& v) {
+  Value(name, [&v](const nlohmann::json& j) { v = ReadWholeNumber<int>(j); });
+}
+void JsonFieldVisitor::Field(const char* name, int& v, int lowest, int highest) {
+  Value(name, [&v, lowest, highest](const nlohmann::json& j) { v = ReadWholeNumber<int>(j, lowest, highest); });
+}
+void JsonFieldVisitor::Field(const char* name, float& v) { ReadInto(*this, name, v); }
+void JsonFieldVisitor::Field(const char* name, std::string& v) { ReadInto(*this, name, v); }
+void JsonFieldVisitor::Field(const char* name, glm::vec2& v) { ReadInto(*this, name, v); }
+void JsonFieldVisitor::Field(const char* name, glm::vec3& v) { ReadInto(*this, name, v); }
+void JsonFieldVisitor::Field(const char* name, glm::vec4& v) { ReadInto(*this, name, v); }
+void JsonFieldVisitor::Field(const char* name, glm::quat& v) { ReadInto(*this, name, v); }
+void JsonFieldVisitor::Field(const char* name, std::vector<int>& v) { ReadInto(*this, name, v); }
+void JsonFieldVisitor::Field(const char* name, std::vector<float>& v) { ReadInto(*this, name, v); }
+void JsonFieldVisitor::Field(const char* name, std::vector<std::string>& v) { ReadInto(*this, name, v); }
+void JsonFieldVisitor::Field(const char* name, std::vector<glm::vec4>& v) { ReadInto(*this, name, v); }
+void JsonFieldVisitor::Field(const char* name, std::shared_ptr<Mesh>& v) { ReadInto(*this, name, v); }
+void JsonFieldVisitor::Field(const char* name, std::shared_ptr<Material>& v) { ReadInto(*this, name, v); }
+void JsonFieldVisitor::Field(const char* name, std::vector<std::shared_ptr<Material>>& v) { ReadInto(*this, name, v); }
+
+void JsonFieldVisitor::Enum(const char* name, int& v, std::span<const EnumName> names) {
+  Value(name, [&v, names](const nlohmann::json& j) {
+    for (const EnumName& n : names)
+      if (j.is_string() && j.get_ref<const std::string&>() == n.name) {
+        v = n.value;
+        return;
+      }
+    v = names.front().value;
+  });
+}
+
 }  // namespace rp

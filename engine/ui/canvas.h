@@ -9,7 +9,7 @@
 // The canvas size follows the screen: one canvas unit is scaleFactor() pixels, chosen from the
 // reference resolution by the match mode, and the canvas is screen size / scaleFactor units, so
 // a taller phone gets a taller canvas and anchored rects keep to the screen's edges.
-#include <nlohmann/json.hpp>
+#include <span>
 
 #include "engine/core/component.h"
 #include "engine/core/handle.h"
@@ -27,9 +27,13 @@ enum class CanvasMatch {
   Smaller,  // the whole reference rect fits on the screen, the other side grows
 };
 
-NLOHMANN_JSON_SERIALIZE_ENUM(CanvasMatch, {{CanvasMatch::Width, "width"},
-                                           {CanvasMatch::Height, "height"},
-                                           {CanvasMatch::Smaller, "smaller"}})
+// The scene file's names for the match modes.
+inline std::span<const EnumName> EnumNames(CanvasMatch) {
+  static constexpr EnumName names[] = {{static_cast<int>(CanvasMatch::Width), "width"},
+                                       {static_cast<int>(CanvasMatch::Height), "height"},
+                                       {static_cast<int>(CanvasMatch::Smaller), "smaller"}};
+  return names;
+}
 
 class Canvas : public ComponentT<Canvas> {
  public:

@@ -14,11 +14,8 @@ namespace game {
 
 void Grid::Reflect(rp::FieldVisitor& v) {
   // At least one quad each way (the texture coordinates divide by the sizes), and few enough to stay a mesh.
-  auto count = [&v](const char* name, int& field) {
-    v.Value(name, [&field](const nlohmann::json& j) { field = rp::ReadWholeNumber<int>(j, 1, 1024); });
-  };
-  count("xSize", xSize);
-  count("ySize", ySize);
+  v("xSize", xSize, 1, 1024);
+  v("ySize", ySize, 1, 1024);
 }
 
 void Grid::Generate() {

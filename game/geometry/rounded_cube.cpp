@@ -12,13 +12,10 @@ namespace game {
 constexpr int kMinSize = 2, kMaxSize = 512, kMaxRoundness = 256;
 
 void RoundedCube::Reflect(rp::FieldVisitor& v) {
-  auto count = [&v](const char* name, int& field, int lowest, int highest) {
-    v.Value(name, [&field, lowest, highest](const nlohmann::json& j) { field = rp::ReadWholeNumber<int>(j, lowest, highest); });
-  };
-  count("xSize", xSize, kMinSize, kMaxSize);
-  count("ySize", ySize, kMinSize, kMaxSize);
-  count("zSize", zSize, kMinSize, kMaxSize);
-  count("roundness", roundness, 0, kMaxRoundness);
+  v("xSize", xSize, kMinSize, kMaxSize);
+  v("ySize", ySize, kMinSize, kMaxSize);
+  v("zSize", zSize, kMinSize, kMaxSize);
+  v("roundness", roundness, 0, kMaxRoundness);
   v("generated", generated);
   v("autoRenderer", autoRenderer);
   v("autoCollider", autoCollider);

@@ -1,7 +1,5 @@
 #include "game/motion/node_extension.h"
 
-#include <chrono>
-
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "game/core/util.h"
@@ -132,8 +130,8 @@ glm::vec3 Solo(glm::vec3 v, bool x, bool y, bool z) { return {x ? v.x : 0, y ? v
 }  // namespace Vector3Extension
 
 namespace ListExtension {
-std::mt19937& Rng() {
-  static std::mt19937 rng(static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
+rp::Random& Rng() {
+  static rp::Random rng;
   return rng;
 }
 }  // namespace ListExtension

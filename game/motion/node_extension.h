@@ -1,12 +1,12 @@
 #pragma once
 // One-word operations on scene nodes: activation, hierarchy, positions, boxes, stacking, tweens.
 #include <functional>
-#include <random>
 #include <vector>
 
 #include "engine/core/handle.h"
 #include "engine/core/math.h"
 #include "engine/core/node.h"
+#include "engine/core/random.h"
 #include "game/motion/motion.h"
 
 namespace game {
@@ -75,13 +75,15 @@ inline glm::vec3 Z(glm::vec3 v) { return {0, 0, v.z}; }
 }  // namespace Vector3Extension
 
 namespace ListExtension {
-// One generator for every shuffle, seeded from the clock when the program starts.
-std::mt19937& Rng();
+// The generator shuffles draw from unless given another; seed it (Rng().Seed(s)) for a
+// repeatable order. Code inside a running scene should pass scene().random(), which --seed sets.
+rp::Random& Rng();
+// Fisher–Yates from the end; lists of 0 or 1 elements stay as they are.
 template <class T>
-void Shuffle(std::vector<T>& list) {
-  size_t n = list.size();
+void Shuffle(std::vector<T>& list, rp::Random& random = Rng()) {
+  int n = static_cast<int>(list.size());
   while (n > 1) {
-    size_t k = std::uniform_int_distribution<size_t>(0, n - 1)(Rng());
+    int k = random.Range(0, n);
     --n;
     std::swap(list[k], list[n]);
   }

@@ -4,7 +4,9 @@ post template, the nine hoop skins, the confetti, the gem template and the whole
 
 The scene is data; this script only saves repeating the nine skins and the nine store cells by
 hand. Run it after changing it and commit both: python3 tools/scene/build_scene.py
+(--output FILE writes elsewhere; a test compares that with the committed file).
 """
+import argparse
 import json
 import math
 import os
@@ -349,8 +351,19 @@ for i, s in enumerate(SKINS):
     nodes += hoop_template(i, s)
 nodes += [CONFETTI, CANVAS, GAME]
 
-out = os.path.join(os.path.dirname(__file__), "..", "..", "assets", "scene.json")
-with open(out, "w") as f:
-    json.dump({"nodes": nodes}, f, indent=1)
-    f.write("\n")
-print("wrote", os.path.normpath(out))
+
+def main():
+    parser = argparse.ArgumentParser(description="Writes the game's authored scene.")
+    parser.add_argument("-o", "--output", metavar="FILE",
+                        default=os.path.join(os.path.dirname(__file__), "..", "..", "assets", "scene.json"),
+                        help="where to write it (default: assets/scene.json)")
+    # Unknown arguments end here with the usage and exit status 2, before anything is written.
+    args = parser.parse_args()
+    with open(args.output, "w") as f:
+        json.dump({"nodes": nodes}, f, indent=1)
+        f.write("\n")
+    print("wrote", os.path.normpath(args.output))
+
+
+if __name__ == "__main__":
+    main()

@@ -38,11 +38,28 @@ struct Widget : ComponentT<Widget> {
   }
 };
 
+enum class Shade { Light, Dim, Dark };
+std::span<const EnumName> EnumNames(Shade) {
+  static constexpr EnumName names[] = {{static_cast<int>(Shade::Light), "light"},
+                                       {static_cast<int>(Shade::Dim), "dim"},
+                                       {static_cast<int>(Shade::Dark), "dark"}};
+  return names;
+}
+
+struct Lamp : ComponentT<Lamp> {
+  static constexpr const char* kTypeName = "Lamp";
+  Shade shade = Shade::Dim;
+  void Reflect(FieldVisitor& v) override { v("shade", shade); }
+};
+
 class SceneLoaderTest : public ::testing::Test {
  protected:
   Scene scene;
   ComponentRegistry registry;
-  void SetUp() override { registry.Register<Widget>(); }
+  void SetUp() override {
+    registry.Register<Widget>();
+    registry.Register<Lamp>();
+  }
   Result<void> Load(const std::string& text) { return LoadSceneJson(scene, nlohmann::json::parse(text), registry, "test.json"); }
 };
 
@@ -84,6 +101,16 @@ TEST_F(SceneLoaderTest, CopyOfStartsFromAnEarlierNodeAndOverridesItsKeys) {
   EXPECT_EQ(c2->localPosition(), glm::vec3(5, 1, 0));
   EXPECT_EQ(c2->GetComponent<Widget>()->count, 2);
   EXPECT_NE(scene.FindByPath("/cell2/lock"), nullptr);
+}
+
+TEST_F(SceneLoaderTest, EnumFieldsReadTheNamesTheirTableGives) {
+  auto r = Load(R"({"nodes": [{"name": "a", "components": [{"type": "Lamp", "shade": "dark"}]},
+                              {"name": "b", "components": [{"type": "Lamp", "shade": "light"}]},
+                              {"name": "c", "components": [{"type": "Lamp"}]}]})");
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(scene.FindByPath("/a")->GetComponent<Lamp>()->shade, Shade::Dark);
+  EXPECT_EQ(scene.FindByPath("/b")->GetComponent<Lamp>()->shade, Shade::Light);
+  EXPECT_EQ(scene.FindByPath("/c")->GetComponent<Lamp>()->shade, Shade::Dim) << "an absent field keeps its default";
 }
 
 TEST_F(SceneLoaderTest, ErrorsNameTheFileTheNodeAndTheField) {

@@ -67,7 +67,7 @@ TEST(MeshRenderer, WorldBoundsFollowRotationScaleAndParents) {
 }
 
 // Sets the fields a JSON object names, as the scene loader does.
-class JsonFields final : public FieldVisitor {
+class JsonFields final : public JsonFieldVisitor {
  public:
   explicit JsonFields(nlohmann::json j) : j_(std::move(j)) {}
   void Value(const char* name, const std::function<void(const nlohmann::json&)>& read) override {

@@ -141,5 +141,27 @@ TEST(Shuffle, PermutesAndLeavesShortListsAlone) {
   EXPECT_EQ(many, copy);
 }
 
+TEST(Shuffle, TheSameSeedGivesTheSameOrder) {
+  std::vector<int> start(20);
+  for (int i = 0; i < 20; ++i) start[i] = i;
+  auto shuffled = [&](uint64_t seed) {
+    rp::Random random(seed);
+    auto list = start;
+    ListExtension::Shuffle(list, random);
+    return list;
+  };
+  EXPECT_EQ(shuffled(7), shuffled(7));
+  EXPECT_NE(shuffled(7), start);
+  EXPECT_NE(shuffled(7), shuffled(8));
+  // The shared generator repeats too once it is seeded again.
+  auto list = start, again = start;
+  ListExtension::Rng().Seed(42);
+  ListExtension::Shuffle(list);
+  ListExtension::Rng().Seed(42);
+  ListExtension::Shuffle(again);
+  EXPECT_EQ(list, again);
+  EXPECT_EQ(list, shuffled(42));
+}
+
 }  // namespace
 }  // namespace game
