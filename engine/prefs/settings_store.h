@@ -21,6 +21,9 @@
 // value of the run to the file at once (a file damaged meanwhile is moved aside first).
 //
 // Main thread only.
+//
+// The browser build keeps the same interface and rules in the page's localStorage instead
+// (settings_store_web.cpp): synchronous, so a value is kept when Set* returns there too.
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>

@@ -94,6 +94,8 @@ class Game : public rp::ComponentT<Game> {
   void ToPostShort(const PostRef& post, const HoopRef& hoop);
   void ToPost(const PostRef& post, const HoopRef& hoop);
   rp::Task Move(PostRef post, HoopRef hoop);
+  // Hoops off the board's stacks: lifted, or flying to a post. The level is solved only at none.
+  int HoopsInMotion() const;
 
   // Undo.
   void RecordMove(const PostRef& from, const PostRef& to);

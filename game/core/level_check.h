@@ -2,12 +2,13 @@
 // Checks a level record before a board is built from it. A record the game cannot play safely is
 // refused; one with a fault that can be left out is mended in place. Each finding is one log line.
 #include "game/core/level_data.h"
+#include "game/rules/board.h"
 
 namespace game {
 
-// The level tool's limits: what a portrait screen shows and the post meshes are made for.
-inline constexpr int kMaxPosts = 64;
-inline constexpr int kMaxCapacity = 16;
+// The rules' limits, the level tool's too: what a portrait screen shows and the post meshes are made for.
+inline constexpr int kMaxPosts = rp::rules::kMaxPosts;
+inline constexpr int kMaxCapacity = rp::rules::kMaxCapacity;
 
 // False when the record is refused (too many posts, a post taller than kMaxCapacity). Otherwise
 // the record is playable: posts of capacity 0 are left out, unknown colours become empty slots,

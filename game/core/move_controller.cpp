@@ -33,11 +33,16 @@ void SetSpinning(rp::Node* n, bool on) {
 
 void Game::HapticMed() { Util::Haptic(HapticStrength::Medium); }
 
+int Game::HoopsInMotion() const {
+  // A lifted hoop waits in activeHoops; once dropped it flies as a projected hoop until it lands.
+  int n = static_cast<int>(activeHoops.size());
+  for (const auto& p : Post::pool) n += static_cast<int>(p->projectedHoops.size());
+  return n;
+}
+
 void Game::OnFrame() {
   if (completed) return;
-  int done = 0;
-  for (const auto& p : Post::pool) done += p->Complete() ? 1 : 0;
-  if (done == static_cast<int>(Post::pool.size())) {
+  if (Post::RestingBoard().IsSolved(HoopsInMotion())) {
     StartTask(End());
     interactable = false;
     completed = true;

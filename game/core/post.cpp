@@ -133,12 +133,24 @@ void Post::Push(const HoopRef& b) {
   if (it != projectedHoops.end()) projectedHoops.erase(it);
 }
 
-bool Post::Complete() const {
-  if (hoops.empty()) return true;
-  if (static_cast<int>(hoops.size()) != capacity) return false;
-  for (const auto& h : hoops)
-    if (h->color != hoops.front()->color) return false;
-  return true;
+namespace {
+std::vector<int8_t> Colours(const std::vector<HoopRef>& hoops) {
+  std::vector<int8_t> out;
+  out.reserve(hoops.size());
+  for (const auto& h : hoops) out.push_back(static_cast<int8_t>(h->color));
+  return out;
+}
+}  // namespace
+
+bool Post::Complete() const { return rp::rules::PostComplete(capacity, Colours(hoops)); }
+
+rp::rules::Board Post::RestingBoard() {
+  rp::rules::Board board;
+  for (const auto& p : pool) {
+    board.capacity.push_back(p->capacity);
+    board.posts.push_back(Colours(p->hoops));
+  }
+  return board;
 }
 
 glm::vec3 Post::GetNewHoopPos(const HoopRef& h) const {

@@ -6,6 +6,7 @@
 
 #include "engine/core/handle.h"
 #include "engine/core/node.h"
+#include "game/rules/board.h"
 
 namespace game {
 
@@ -42,9 +43,13 @@ class Post {
   void PutBack(const HoopRef& b) { Push(b); }
   void Project(const HoopRef& b) { projectedHoops.push_back(b); }
   // At or over capacity: a post never takes more hoops than it holds, whatever its record says.
-  bool Full() const { return static_cast<int>(hoops.size() + projectedHoops.size()) >= capacity; }
+  bool Full() const { return !rp::rules::HasRoom(capacity, static_cast<int>(hoops.size() + projectedHoops.size())); }
   bool Empty() const { return hoops.empty() && projectedHoops.empty(); }
+  // The rules' test on the resting hoops alone; whether the level is solved also asks that no
+  // hoop is lifted or flying (RestingBoard, HoopsInMotion).
   bool Complete() const;
+  // The board of every post's resting hoops, in pool order.
+  static rp::rules::Board RestingBoard();
   glm::vec3 GetNewHoopPos(const HoopRef& h) const;
 
   // Finds the template on first use, as every level start does before building.

@@ -10,7 +10,7 @@
 #include "game/core/game.h"
 #include "game/core/util.h"
 #include "game/motion/node_extension.h"
-#include "tools/levelkit/solver.h"
+#include "game/rules/solver.h"
 
 namespace game {
 
@@ -156,29 +156,15 @@ std::string BoardDriver::BoardLine() const {
 }
 
 namespace {
-rp::levelkit::Board CurrentBoard() {
-  rp::levelkit::Board board;
-  for (const auto& p : Post::pool) {
-    board.capacity.push_back(p->capacity);
-    std::vector<int8_t> colors;
-    for (const auto& h : p->hoops) colors.push_back(static_cast<int8_t>(h->color));
-    board.posts.push_back(std::move(colors));
-  }
-  return board;
-}
-
-rp::levelkit::SolveOutcome SolveWithin(const rp::levelkit::Board& board) {
-  auto outcome = rp::levelkit::SolveBoard(board, {2'000'000, 1.0});
-  if (outcome.status == rp::levelkit::SolveOutcome::Status::OverBudget) outcome = rp::levelkit::SolveBoard(board, {2'000'000, 4.0});
-  return outcome;
-}
+// The proven shortest solution of the board as it rests; past the limits, the best one found.
+rp::rules::Solution SolveWithin() { return rp::rules::SolveBoard(Post::RestingBoard(), {10.0, size_t(32) << 20, 0}); }
 }  // namespace
 
 bool SolveCurrentLevel(rp::Runtime& rt) {
   BoardDriver driver(rt);
   if (!driver.WaitSettled()) return false;
-  auto outcome = SolveWithin(CurrentBoard());
-  if (outcome.status != rp::levelkit::SolveOutcome::Status::Solved) return false;
+  auto outcome = SolveWithin();
+  if (outcome.moves.empty()) return false;
   for (const auto& m : outcome.moves)
     if (!driver.PlayMove(m.from, m.to, false)) return false;
   return true;
@@ -200,14 +186,15 @@ int RunAutoplay(rp::Runtime& rt, int levels, std::ostream& out) {
     // A player sends the tutorial away before the first move.
     if (driver.game().page("tutorial")->activeInHierarchy() && driver.PressButton("tutorial")) rt.Step();
     out << "level " << level << ": " << driver.BoardLine() << "\n";
-    auto outcome = SolveWithin(CurrentBoard());
-    if (outcome.status != rp::levelkit::SolveOutcome::Status::Solved) {
+    // The proven shortest solution; past the limits, the best one found.
+    rp::rules::Solution plan = SolveWithin();
+    if (plan.moves.empty()) {
       out << "level " << level << ": no solution found\n";
       status = 1;
       break;
     }
     int moves = 0;
-    for (const auto& m : outcome.moves) {
+    for (const auto& m : plan.moves) {
       if (!driver.PlayMove(m.from, m.to, false)) {
         out << "level " << level << ": move " << m.from << " -> " << m.to << " did not land\n";
         status = 1;
@@ -231,7 +218,8 @@ int RunAutoplay(rp::Runtime& rt, int levels, std::ostream& out) {
     char memory[32];
     std::snprintf(memory, sizeof memory, "%.1f", ResidentMegabytes());
     out << "level " << level << ": solved in " << moves << " moves, gems " << Util::GInt("gemcount", 0) << ", nodes "
-        << rt.scene().nodeCount() - BoardNodes() << " besides the board, memory " << memory << " MB\n";
+        << rt.scene().nodeCount() - BoardNodes() << " besides the board, memory " << memory << " MB, "
+        << (plan.status == rp::rules::Solution::Status::Proven ? "proven shortest" : "shortest unproven") << "\n";
   }
   rp::DetachLogSink(&errors);
   if (errors.errors > 0) {

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <optional>
 
+#include "plugins/web/page_vibrator.h"
+
 namespace game::Vibration {
 
 using rp::android::JavaArg;
@@ -44,6 +46,10 @@ void Initialize() {
   // Also without an activity: the bridge then stays without a vibrator for the rest of the run.
   isInitialized = true;
 }
+
+// Off Android, the browser's vibrator where the page has one: the same durations as on a phone,
+// without amplitudes (as a vibrator without amplitude control), and no predefined effects.
+bool OnPage() { return !Java().IsAndroid() && rp::web::Vibrator().Present(); }
 
 bool doesSupportVibrationEffect() { return ApiLevel >= 26; }
 bool doesSupportPredefinedEffect() { return ApiLevel >= 29; }
@@ -128,6 +134,11 @@ std::optional<std::int32_t> ReadInt(std::string_view piece) {
 }  // namespace
 
 void Vibrate(std::int64_t milliseconds, std::int32_t amplitude, bool cancel) {
+  if (OnPage()) {
+    if (cancel) Cancel();
+    rp::web::Vibrator().Vibrate({milliseconds});
+    return;
+  }
   Initialize();
   if (!isInitialized || !HasVibrator()) return;
   if (cancel) Cancel();
@@ -146,13 +157,23 @@ void Vibrate(std::int64_t milliseconds, std::int32_t amplitude, bool cancel) {
 
 void Vibrate(const std::vector<std::int64_t>& pattern, std::vector<std::int32_t>* amplitudes, std::int32_t repeat,
              bool cancel) {
-  Initialize();
-  if (!isInitialized || !HasVibrator()) return;
+  bool page = OnPage();
+  if (!page) Initialize();
+  if (!page && (!isInitialized || !HasVibrator())) return;
   if (amplitudes) {
     if (amplitudes->size() != pattern.size())
       amplitudes = nullptr;
     else
       clampAmplitudesArray(*amplitudes);
+  }
+  if (page) {
+    if (cancel) Cancel();
+    // The pattern starts with a pause; the browser's starts with a pulse. It cannot repeat, so
+    // a repeating pattern plays once.
+    std::vector<std::int64_t> onOff = pattern;
+    onOff.insert(onOff.begin(), 0);
+    rp::web::Vibrator().Vibrate(onOff);
+    return;
   }
   if (cancel) Cancel();
   if (doesSupportVibrationEffect()) {
@@ -190,6 +211,7 @@ int GetApiLevel() { return ApiLevel; }
 int GetDefaultAmplitude() { return defaultAmplitude; }
 
 bool HasVibrator() {
+  if (OnPage()) return true;
   if (!vibrator) return false;
   return Java().CallBooleanMethod(vibrator, "hasVibrator", {}).value_or(false);
 }
@@ -200,6 +222,7 @@ bool HasAmplitudeControl() {
 }
 
 void Cancel() {
+  if (OnPage()) return rp::web::Vibrator().Cancel();
   if (HasVibrator()) Java().CallVoidMethod(vibrator, "cancel", {});
 }
 

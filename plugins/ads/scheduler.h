@@ -38,7 +38,9 @@ class Scheduler {
   bool OnWorker() const { return std::this_thread::get_id() == threadId_; }
 
  private:
+  // The desktop's worker loop; in the browser, what a page timer runs (scheduler_web.cpp).
   void Run();
+  friend void RunDueTasks(void* user);
 
   using Key = std::pair<SdkClock::time_point, TaskId>;
   mutable std::mutex mutex_;

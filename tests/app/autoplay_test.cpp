@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
@@ -26,12 +28,19 @@ TEST(Autoplay, SolvesTheFirstThirtyLevelsWithoutAnErrorAndWithoutGrowing) {
   int status = 0;
   std::string out = RunCommand(exe + " --headless --autoplay --levels 30 --seed 3 --data-dir " + data.Path().string() + " 2>/dev/null", status);
   EXPECT_EQ(WEXITSTATUS(status), 0) << out;
-  std::regex solved(R"(level (\d+): solved in (\d+) moves, gems (\d+), nodes (\d+) besides the board)");
+  std::regex solved(R"(level (\d+): solved in (\d+) moves, gems (\d+), nodes (\d+) besides the board.*, proven shortest)");
+  // The pars the pack lists: autoplay plays the proven shortest solution, so it takes exactly those.
+  std::ifstream packFile(std::string(std::getenv("RINGPEG_SOURCE_DIR")) + "/assets/levels/pack.json");
+  std::string pack((std::istreambuf_iterator<char>(packFile)), std::istreambuf_iterator<char>());
+  std::regex entry(R"re("file": "data(\d+)\.bytes".*?"moves": (\d+), "shortest": true)re");
+  std::map<int, int> par;
+  for (std::sregex_iterator it(pack.begin(), pack.end(), entry), end; it != end; ++it) par[std::stoi((*it)[1])] = std::stoi((*it)[2]);
   std::set<std::string> leftovers;
   int levels = 0, lastGems = 0;
   for (std::sregex_iterator it(out.begin(), out.end(), solved), end; it != end; ++it) {
     ++levels;
     EXPECT_EQ(std::stoi((*it)[1]), levels);
+    EXPECT_EQ(std::stoi((*it)[2]), par[levels]) << "level " << levels;
     int gems = std::stoi((*it)[3]);
     EXPECT_GT(gems, lastGems);
     lastGems = gems;

@@ -17,7 +17,7 @@
 #include "game/core/game.h"
 #include "game/core/util.h"
 #include "game/devtools/autoplay.h"
-#include "tools/levelkit/solver.h"
+#include "game/rules/solver.h"
 #include "game/registration.h"
 #include "tests/support/temp_dir.h"
 

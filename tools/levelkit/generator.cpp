@@ -92,7 +92,7 @@ int Scramble(Board& b, int moves, std::mt19937_64& rng) {
 
 }  // namespace
 
-GeneratedLevel GenerateLevel(int number, uint64_t seed, const SolveBudget& budget) {
+GeneratedLevel GenerateLevel(int number, uint64_t seed, const rules::SolveLimits& limits) {
   Plan plan = PlanFor(number);
   std::mt19937_64 rng(seed * 0x9E3779B97F4A7C15ull + uint64_t(number));
   GeneratedLevel best;
@@ -105,15 +105,14 @@ GeneratedLevel GenerateLevel(int number, uint64_t seed, const SolveBudget& budge
     if (b.IsSolved()) continue;
     GeneratedLevel candidate;
     candidate.colours = int(plan.colourCapacity.size());
-    SolveOutcome exact = SolveBoard(b, budget);
-    if (exact.status == SolveOutcome::Status::Solved) {
+    rules::Solution exact = rules::SolveBoard(b, limits);
+    if (exact.status == rules::Solution::Status::Proven) {
       candidate.moves = int(exact.moves.size());
       candidate.optimal = true;
     } else {
-      // Too deep to prove the shortest: keep the best of a quick search and the walk itself.
-      SolveOutcome quick = SolveBoard(b, {budget.maxStates, 3.0});
+      // Too deep to prove the shortest: keep the best found and the walk itself.
       candidate.moves = walked;
-      if (quick.status == SolveOutcome::Status::Solved) candidate.moves = std::min(walked, int(quick.moves.size()));
+      if (!exact.moves.empty()) candidate.moves = std::min(walked, int(exact.moves.size()));
     }
     if (candidate.moves < 2) continue;
     candidate.level.vialContents = ContentsOf(b);

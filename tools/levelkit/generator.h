@@ -5,9 +5,12 @@
 #include <vector>
 
 #include "formats/nrbf/level.h"
-#include "tools/levelkit/solver.h"
+#include "game/rules/solver.h"
 
 namespace rp::levelkit {
+
+using rules::Board;
+using rules::Move;
 
 struct GeneratedLevel {
   nrbf::Level level;
@@ -22,6 +25,7 @@ std::vector<std::array<float, 2>> PostPositions(int posts);
 
 // Level `number` (from 1) of the curve: a two-colour tutorial first, then more colours and
 // posts, up to twelve colours on fourteen posts. The same seed and number give the same level.
-GeneratedLevel GenerateLevel(int number, uint64_t seed, const SolveBudget& budget = {300'000, 1.0});
+// The search is limited by positions, not time, so the pack does not depend on the machine.
+GeneratedLevel GenerateLevel(int number, uint64_t seed, const rules::SolveLimits& limits = {60.0, size_t(32) << 20, 2'000'000});
 
 }  // namespace rp::levelkit

@@ -46,11 +46,12 @@ void CheckLayout(const nrbf::Level& level, const BoardBox& box, std::vector<std:
 
 }  // namespace
 
-std::vector<std::string> ValidateLevel(const nrbf::Level& level, const BoardBox& box, const SolveBudget& budget) {
+std::vector<std::string> ValidateLevel(const nrbf::Level& level, const BoardBox& box, const rules::SolveLimits& limits,
+                                       rules::Solution* solution) {
   std::vector<std::string> reasons;
-  Board board;
+  rules::Board board;
   std::string why;
-  if (!BoardFromLevel(level, board, why)) {
+  if (!rules::BoardFromLevel(level, board, why)) {
     reasons.push_back(why);
     return reasons;
   }
@@ -60,10 +61,14 @@ std::vector<std::string> ValidateLevel(const nrbf::Level& level, const BoardBox&
     reasons.push_back("already solved");
     return reasons;
   }
-  SolveOutcome outcome = SolveBoard(board, budget);
-  if (outcome.status == SolveOutcome::Status::Unsolvable) reasons.push_back("no solution exists");
-  if (outcome.status == SolveOutcome::Status::OverBudget)
-    reasons.push_back("no solution found within " + std::to_string(budget.maxStates) + " positions");
+  rules::Solution outcome = rules::SolveBoard(board, limits);
+  if (outcome.status == rules::Solution::Status::Unsolvable) reasons.push_back("no solution exists");
+  if (outcome.status == rules::Solution::Status::Unproven) {
+    std::string note = "shortest solution not proven within the limits: none shorter than " + std::to_string(outcome.bound) + " moves";
+    if (!outcome.moves.empty()) note += ", one of " + std::to_string(outcome.moves.size()) + " found";
+    reasons.push_back(note);
+  }
+  if (solution) *solution = std::move(outcome);
   return reasons;
 }
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "formats/nrbf/level.h"
-#include "tools/levelkit/solver.h"
+#include "game/rules/solver.h"
 
 namespace rp::levelkit {
 
@@ -14,9 +14,9 @@ struct BoardBox {
   float postGap = 1.5f, rowGap = 2.1f;
 };
 
-// Every reason the level fails; empty when it passes. Solvability is proved by a quick,
-// budgeted search that need not find the shortest solution.
+// Every reason the level fails; empty when it passes. A level passes only when its shortest
+// solution is proven within the limits; `solution`, when given, receives what the search found.
 std::vector<std::string> ValidateLevel(const nrbf::Level& level, const BoardBox& box = {},
-                                       const SolveBudget& budget = {2'000'000, 4.0});
+                                       const rules::SolveLimits& limits = {}, rules::Solution* solution = nullptr);
 
 }  // namespace rp::levelkit

@@ -1,5 +1,6 @@
 // ringpeg-levels: generate, solve, validate and dump the level files.
 #include <algorithm>
+#include <chrono>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -11,9 +12,11 @@
 #include <map>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "formats/nrbf/level.h"
+#include "game/rules/solver.h"
 #include "tools/levelkit/generator.h"
-#include "tools/levelkit/solver.h"
 #include "tools/levelkit/validator.h"
 
 namespace fs = std::filesystem;
@@ -23,8 +26,8 @@ namespace {
 
 int Usage() {
   std::cerr << "usage: ringpeg-levels generate [--seed S] [--count N] DIR\n"
-               "       ringpeg-levels solve FILE\n"
-               "       ringpeg-levels validate DIR\n"
+               "       ringpeg-levels solve [--seconds S] FILE\n"
+               "       ringpeg-levels validate [--seconds S] [--allow-unproven] [--write-pack] [--stats] DIR\n"
                "       ringpeg-levels dump FILE\n";
   return 2;
 }
@@ -119,36 +122,106 @@ int Generate(int argc, char** argv) {
   return 0;
 }
 
-int SolveFile(const char* file) {
+// The per-level search limits of solve and validate: a time budget, and a table of positions
+// small enough for any machine that builds the game.
+bool ParseSeconds(const std::string& text, rules::SolveLimits& limits) {
+  char* end = nullptr;
+  double v = std::strtod(text.c_str(), &end);
+  if (end == text.c_str() || *end != '\0' || !(v > 0) || v > 86400) return false;
+  limits.seconds = v;
+  return true;
+}
+
+void PrintMoves(const std::vector<rules::Move>& moves) {
+  for (const auto& m : moves) std::printf("%d -> %d\n", m.from, m.to);
+}
+
+int SolveFile(int argc, char** argv) {
+  rules::SolveLimits limits;
+  std::string file;
+  for (int i = 0; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--seconds" && i + 1 < argc) {
+      if (!ParseSeconds(argv[++i], limits)) return Usage();
+    } else if (file.empty() && arg.rfind("--", 0) != 0) {
+      file = arg;
+    } else {
+      return Usage();
+    }
+  }
+  if (file.empty()) return Usage();
   nrbf::Level level;
   std::string error;
   if (!Load(file, level, error)) {
     std::cerr << error << "\n";
     return 1;
   }
-  levelkit::Board board;
-  if (!levelkit::BoardFromLevel(level, board, error)) {
+  rules::Board board;
+  if (!rules::BoardFromLevel(level, board, error)) {
     std::cerr << error << "\n";
     return 1;
   }
-  levelkit::SolveOutcome outcome = levelkit::SolveBoard(board, {3'000'000, 1.0});
-  if (outcome.status == levelkit::SolveOutcome::Status::Unsolvable) {
-    std::cerr << "no solution exists\n";
-    return 1;
+  rules::Solution s = rules::SolveBoard(board, limits);
+  switch (s.status) {
+    case rules::Solution::Status::Unsolvable:
+      std::cerr << "no solution exists\n";
+      return 1;
+    case rules::Solution::Status::Proven:
+      std::printf("%zu moves, proven shortest\n", s.moves.size());
+      PrintMoves(s.moves);
+      return 0;
+    case rules::Solution::Status::Unproven:
+      if (s.moves.empty()) std::printf("unproven: no solution found; none has fewer than %d moves\n", s.bound);
+      else std::printf("unproven: %zu moves found; none has fewer than %d moves\n", s.moves.size(), s.bound);
+      PrintMoves(s.moves);
+      return 3;
   }
-  if (outcome.status == levelkit::SolveOutcome::Status::OverBudget) {
-    levelkit::SolveOutcome quick = levelkit::SolveBoard(board, {3'000'000, 4.0});
-    std::cerr << "the shortest solution is beyond the search budget";
-    if (quick.status == levelkit::SolveOutcome::Status::Solved) std::cerr << "; one of " << quick.moves.size() << " moves exists";
-    std::cerr << "\n";
-    return 1;
-  }
-  std::printf("%zu moves\n", outcome.moves.size());
-  for (const auto& m : outcome.moves) std::printf("%d -> %d\n", m.from, m.to);
-  return 0;
+  return 1;
 }
 
-int Validate(const char* dirName) {
+std::string PackEntry(const std::string& name, const nrbf::Level& level, int par, bool shortest) {
+  std::vector<int32_t> colours;
+  for (const auto& vial : level.vialContents)
+    for (int32_t c : vial)
+      if (c != nrbf::kNullColor && std::find(colours.begin(), colours.end(), c) == colours.end()) colours.push_back(c);
+  return "  {\"file\": \"" + name + "\", \"colours\": " + std::to_string(colours.size()) + ", \"posts\": " +
+         std::to_string(level.vialContents.size()) + ", \"moves\": " + std::to_string(par) + ", \"shortest\": " + (shortest ? "true" : "false") + "}";
+}
+
+// The pars pack.json lists by file name; a missing or unreadable file lists none.
+std::map<std::string, std::pair<int, bool>> ReadPack(const fs::path& file) {
+  std::map<std::string, std::pair<int, bool>> out;
+  std::ifstream in(file);
+  if (!in) return out;
+  nlohmann::json json = nlohmann::json::parse(in, nullptr, false);
+  if (!json.is_array()) return out;
+  for (const auto& e : json)
+    if (e.is_object() && e.value("file", "") != "" && e.contains("moves") && e["moves"].is_number_integer())
+      out[e["file"].get<std::string>()] = {e["moves"].get<int>(), e.value("shortest", false)};
+  return out;
+}
+
+int Validate(int argc, char** argv) {
+  rules::SolveLimits limits;
+  bool writePack = false, allowUnproven = false, stats = false;
+  std::string dirName;
+  for (int i = 0; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--seconds" && i + 1 < argc) {
+      if (!ParseSeconds(argv[++i], limits)) return Usage();
+    } else if (arg == "--write-pack") {
+      writePack = true;
+    } else if (arg == "--stats") {
+      stats = true;
+    } else if (arg == "--allow-unproven") {
+      allowUnproven = true;
+    } else if (dirName.empty() && arg.rfind("--", 0) != 0) {
+      dirName = arg;
+    } else {
+      return Usage();
+    }
+  }
+  if (dirName.empty()) return Usage();
   fs::path dir(dirName);
   std::error_code ec;
   std::map<int, fs::path> files;
@@ -165,14 +238,19 @@ int Validate(const char* dirName) {
     files[int(n)] = entry.path();
   }
   if (ec) {
-    std::fprintf(stderr, "cannot read %s: %s\n", dirName, ec.message().c_str());
+    std::fprintf(stderr, "cannot read %s: %s\n", dirName.c_str(), ec.message().c_str());
     return 1;
   }
   if (files.empty()) {
-    std::printf("%s: no level files\n", dirName);
+    std::printf("%s: no level files\n", dirName.c_str());
     return 1;
   }
-  int failed = files.count(-1) ? 1 : 0, expect = 1;
+  auto pack = ReadPack(dir / "pack.json");
+  std::string manifest = "[\n";
+  int failed = files.count(-1) ? 1 : 0, expect = 1, unproven = 0;
+  uint64_t positions = 0, mostPositions = 0;
+  size_t peak = 0;
+  auto started = std::chrono::steady_clock::now();
   for (const auto& [n, path] : files) {
     if (n < 0) continue;
     for (; expect < n; ++expect) {
@@ -180,19 +258,66 @@ int Validate(const char* dirName) {
       ++failed;
     }
     expect = n + 1;
+    std::string name = path.filename().string();
     nrbf::Level level;
     std::string error;
     std::vector<std::string> reasons;
+    rules::Solution solution;
     if (!Load(path, level, error)) reasons.push_back(error);
-    else reasons = levelkit::ValidateLevel(level);
-    for (const auto& reason : reasons) std::printf("%s: %s\n", path.filename().string().c_str(), reason.c_str());
+    else reasons = levelkit::ValidateLevel(level, {}, limits, &solution);
+    positions += solution.positions;
+    mostPositions = std::max(mostPositions, solution.positions);
+    peak = std::max(peak, solution.peakBytes);
+    auto listed = pack.find(name);
+    bool proven = reasons.empty();
+    if (!proven && allowUnproven && reasons.size() == 1 && solution.status == rules::Solution::Status::Unproven) {
+      // Solvable, but the shortest is beyond these limits: what pack.json lists must not undercut
+      // the bound proved, nor claim a shortest longer than a solution found.
+      ++unproven;
+      std::printf("%s: %s\n", name.c_str(), reasons[0].c_str());
+      reasons.clear();
+      int found = solution.moves.empty() ? INT32_MAX : int(solution.moves.size());
+      int best = found;
+      if (listed != pack.end()) {
+        int par = listed->second.first;
+        best = std::min(best, par);
+        if (par < solution.bound)
+          reasons.push_back("pack.json lists " + std::to_string(par) + " moves, fewer than the proven bound of " + std::to_string(solution.bound));
+        else if (listed->second.second && found < par)
+          reasons.push_back("pack.json lists " + std::to_string(par) + " moves as the shortest, but " + std::to_string(found) + " solve it");
+      } else if (!writePack) {
+        reasons.push_back("pack.json lists no par");
+      }
+      if (best == INT32_MAX) reasons.push_back("no solution found");
+      else manifest += (manifest.size() > 2 ? ",\n" : "") + PackEntry(name, level, best, false);
+    } else if (proven) {
+      int par = int(solution.moves.size());
+      manifest += (manifest.size() > 2 ? ",\n" : "") + PackEntry(name, level, par, true);
+      if (!writePack && (listed == pack.end() || listed->second.first != par || !listed->second.second))
+        reasons.push_back("pack.json lists " + (listed == pack.end() ? std::string("no par") : "a par of " + std::to_string(listed->second.first)) +
+                          ", the proven shortest is " + std::to_string(par) + " moves");
+    }
+    for (const auto& reason : reasons) std::printf("%s: %s\n", name.c_str(), reason.c_str());
     if (!reasons.empty()) ++failed;
   }
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   if (failed) {
     std::printf("%d of %d levels fail\n", failed, std::max(expect - 1, 1));
     return 1;
   }
-  std::printf("%zu levels valid\n", files.size());
+  if (writePack) {
+    std::ofstream out(dir / "pack.json");
+    out << manifest << "\n]\n";
+    if (!out) {
+      std::fprintf(stderr, "cannot write %s\n", (dir / "pack.json").string().c_str());
+      return 1;
+    }
+  }
+  if (unproven) std::printf("%zu levels valid, %d pars unproven\n", files.size(), unproven);
+  else std::printf("%zu levels valid, every par proven shortest\n", files.size());
+  if (stats)
+    std::printf("%.2f s, %llu positions (at most %llu for one level), peak %.1f MB\n", seconds,
+               static_cast<unsigned long long>(positions), static_cast<unsigned long long>(mostPositions), double(peak) / (1024.0 * 1024.0));
   return 0;
 }
 
@@ -202,9 +327,9 @@ int main(int argc, char** argv) {
   if (argc < 2) return Usage();
   std::string command = argv[1];
   if (command == "generate") return Generate(argc - 2, argv + 2);
+  if (command == "solve") return SolveFile(argc - 2, argv + 2);
+  if (command == "validate") return Validate(argc - 2, argv + 2);
   if (argc != 3) return Usage();
-  if (command == "solve") return SolveFile(argv[2]);
-  if (command == "validate") return Validate(argv[2]);
   if (command == "dump") {
     nrbf::Level level;
     std::string error;

@@ -9,7 +9,11 @@
 namespace rp::gl {
 
 // Prepended to every shader source; the one line that differs between desktop GL and GLES 3.
+#ifdef __EMSCRIPTEN__
+inline constexpr const char* kShaderVersion = "#version 300 es\n";
+#else
 inline constexpr const char* kShaderVersion = "#version 330 core\n";
+#endif
 
 class Program {
  public:

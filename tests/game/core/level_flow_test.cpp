@@ -87,15 +87,8 @@ TEST(LevelFlow, SolvingLevelOneRewardsOneGemPerHoopAndOffersTheNextLevel) {
   int hoops = static_cast<int>(Hoop::pool.size());
   ASSERT_GT(hoops, 0);
 
-  rp::levelkit::Board board;
-  for (auto& p : Post::pool) {
-    board.capacity.push_back(p->capacity);
-    std::vector<int8_t> colors;
-    for (auto& x : p->hoops) colors.push_back(static_cast<int8_t>(x->color));
-    board.posts.push_back(colors);
-  }
-  auto plan = rp::levelkit::SolveBoard(board);
-  ASSERT_EQ(plan.status, rp::levelkit::SolveOutcome::Status::Solved);
+  auto plan = rp::rules::SolveBoard(Post::RestingBoard());
+  ASSERT_EQ(plan.status, rp::rules::Solution::Status::Proven);
   for (size_t i = 0; i < plan.moves.size(); ++i) {
     auto m = plan.moves[i];
     bool last = i + 1 == plan.moves.size();

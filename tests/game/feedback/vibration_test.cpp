@@ -5,6 +5,7 @@
 #include "game/feedback/haptics.h"
 #include "game/registration.h"
 #include "plugins/android/fake_java_bridge.h"
+#include "plugins/web/page_vibrator.h"
 
 namespace game {
 namespace {
@@ -219,6 +220,52 @@ TEST(Vibration, WithoutAndroidAnActivityOrAVibratorNothingHappens) {
               1);
     EXPECT_TRUE(device.java.Problems().empty()) << device.java.Problems().front();
   }
+}
+
+// A browser's navigator.vibrate, recorded: "12,0,30" for a pattern, "cancel" for a stop.
+class RecordingPage final : public rp::web::PageVibrator {
+ public:
+  explicit RecordingPage(bool present) : present_(present) { rp::web::SetVibrator(this); }
+  ~RecordingPage() override { rp::web::SetVibrator(nullptr); }
+  bool Present() const override { return present_; }
+  void Vibrate(const std::vector<std::int64_t>& onOff) override {
+    std::string line;
+    for (auto ms : onOff) line += (line.empty() ? "" : ",") + std::to_string(ms);
+    played.push_back(line);
+  }
+  void Cancel() override { played.push_back("cancel"); }
+  Lines played;
+
+ private:
+  bool present_;
+};
+
+TEST(Vibration, InABrowserThePagesVibratorPlaysTheSameDurationsWithoutAmplitudes) {
+  ResetStaticState();
+  {
+    RecordingPage page(true);
+    Util::Haptic(HapticStrength::Light);
+    Util::Haptic(HapticStrength::Medium);
+    Util::Haptic(HapticStrength::Heavy);
+    Util::Haptic(static_cast<HapticStrength>(7));
+    Vibration::Vibrate(40, 0, true);
+    // The pattern's leading pause becomes the browser's leading pulse of nothing.
+    std::vector<std::int32_t> amplitudes{300, -4};
+    Vibration::Vibrate({10, 20, 30, 40}, &amplitudes, 1, false);
+    Vibration::VibratePredefined(0, false);
+    EXPECT_EQ(page.played, (Lines{"20", "30", "50", "cancel", "40", "0,10,20,30,40"}));
+    EXPECT_TRUE(Vibration::HasVibrator());
+    EXPECT_FALSE(Vibration::HasAmplitudeControl());
+  }
+  {
+    // A browser or device without a vibrator: nothing, silently.
+    RecordingPage page(false);
+    Util::Haptic(HapticStrength::Heavy);
+    Vibration::Cancel();
+    EXPECT_TRUE(page.played.empty());
+    EXPECT_FALSE(Vibration::HasVibrator());
+  }
+  ResetStaticState();
 }
 
 TEST(Vibration, TheSceneLoadGivesBackTheHeldReferencesAndStartsOver) {

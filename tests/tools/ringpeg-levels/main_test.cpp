@@ -8,7 +8,7 @@
 
 #include "formats/nrbf/level.h"
 #include "tests/support/fixtures.h"
-#include "tools/levelkit/board.h"
+#include "game/rules/board.h"
 
 namespace {
 
@@ -72,15 +72,13 @@ TEST_F(LevelTool, SolvePrintsAShortestSolutionThatWorks) {
   Ran r = Tool("solve " + file.string());
   ASSERT_EQ(r.status, 0) << r.out;
   std::istringstream lines(r.out);
-  int count = 0;
-  std::string word;
-  lines >> count >> word;
-  EXPECT_EQ(count, 10);
-  EXPECT_EQ(word, "moves");
+  std::string header;
+  std::getline(lines, header);
+  EXPECT_EQ(header, "10 moves, proven shortest");
   auto level = rp::nrbf::ReadLevel(rp::testing::ReadBytes(file));
-  rp::levelkit::Board board;
+  rp::rules::Board board;
   std::string why;
-  ASSERT_TRUE(rp::levelkit::BoardFromLevel(level.Value(), board, why));
+  ASSERT_TRUE(rp::rules::BoardFromLevel(level.Value(), board, why));
   int from = 0, to = 0, played = 0;
   std::string arrow;
   while (lines >> from >> arrow >> to) {
@@ -93,11 +91,28 @@ TEST_F(LevelTool, SolvePrintsAShortestSolutionThatWorks) {
 }
 
 TEST_F(LevelTool, TheCommittedPackValidates) {
-  Ran r = Tool("validate " + (rp::testing::SourceDir() / "assets" / "levels").string());
+  // Short limits keep this quick: every par they prove must be the one pack.json lists, and
+  // every par beyond them must be listed as unproven and not below what they proved.
+  Ran r = Tool("validate --seconds 0.2 --allow-unproven " + (rp::testing::SourceDir() / "assets" / "levels").string());
   EXPECT_EQ(r.status, 0) << r.out;
-  int count = 0;
-  std::istringstream(r.out) >> count;
-  EXPECT_GE(count, 100) << r.out;
+  EXPECT_NE(r.out.find("120 levels valid"), std::string::npos) << r.out;
+}
+
+TEST_F(LevelTool, ValidateChecksTheParsOfPackJson) {
+  rp::nrbf::Level level{{{0, 3, 0, 3}, {3, 0, 3, 0}, {-1, -1, -1, -1}}, {{-1.65f, 0.55f}, {0.f, 0.55f}, {1.65f, 0.55f}}};
+  Write(dir_ / "data1.bytes", rp::nrbf::WriteLevel(level));
+  std::ofstream(dir_ / "pack.json") << R"([{"file": "data1.bytes", "moves": 12, "shortest": false}])";
+  Ran wrong = Tool("validate " + dir_.string());
+  EXPECT_EQ(wrong.status, 1);
+  EXPECT_EQ(wrong.out, "data1.bytes: pack.json lists a par of 12, the proven shortest is 10 moves\n1 of 1 levels fail\n");
+  // --write-pack records the proven par; then the pack validates.
+  ASSERT_EQ(Tool("validate --write-pack " + dir_.string()).status, 0);
+  Ran right = Tool("validate " + dir_.string());
+  EXPECT_EQ(right.status, 0) << right.out;
+  EXPECT_EQ(right.out, "1 levels valid, every par proven shortest\n");
+  std::ifstream pack(dir_ / "pack.json");
+  std::string text((std::istreambuf_iterator<char>(pack)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find(R"("moves": 10, "shortest": true)"), std::string::npos) << text;
 }
 
 TEST_F(LevelTool, ValidateNamesEveryFault) {
@@ -123,7 +138,7 @@ TEST_F(LevelTool, GenerateIsRepeatableAndValid) {
   }
   Ran r = Tool("validate " + (dir_ / "a").string());
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "4 levels valid\n");
+  EXPECT_EQ(r.out, "4 levels valid, every par proven shortest\n");
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
-#include "tools/levelkit/board.h"
+#include "game/rules/board.h"
 
 #include <gtest/gtest.h>
 
-namespace rp::levelkit {
+namespace rp::rules {
 namespace {
 
 nrbf::Level Posts(std::vector<std::vector<int32_t>> contents) {
@@ -53,7 +53,9 @@ TEST(Board, MovesAndCompleteness) {
   EXPECT_FALSE(b.IsSolved());
   b.Apply({0, 2});
   EXPECT_TRUE(b.IsSolved());
+  // A hoop lifted or flying: not at rest, so not solved, whatever the stacks left look like.
+  EXPECT_FALSE(b.IsSolved(1));
 }
 
 }  // namespace
-}  // namespace rp::levelkit
+}  // namespace rp::rules

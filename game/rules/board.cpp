@@ -1,12 +1,26 @@
-#include "tools/levelkit/board.h"
+#include "game/rules/board.h"
 
 #include <cassert>
 
-namespace rp::levelkit {
+namespace rp::rules {
+
+bool PostComplete(int capacity, std::span<const int8_t> hoops) {
+  if (hoops.empty()) return true;
+  if (int(hoops.size()) != capacity) return false;
+  for (int8_t c : hoops)
+    if (c != hoops[0]) return false;
+  return true;
+}
+
+int Board::HoopCount() const {
+  int n = 0;
+  for (const auto& p : posts) n += int(p.size());
+  return n;
+}
 
 bool Board::CanMove(Move m) const {
   if (m.from < 0 || m.to < 0 || m.from >= PostCount() || m.to >= PostCount() || m.from == m.to) return false;
-  return !posts[size_t(m.from)].empty() && int(posts[size_t(m.to)].size()) < capacity[size_t(m.to)];
+  return !posts[size_t(m.from)].empty() && HasRoom(capacity[size_t(m.to)], int(posts[size_t(m.to)].size()));
 }
 
 void Board::Apply(Move m) {
@@ -16,16 +30,8 @@ void Board::Apply(Move m) {
   from.pop_back();
 }
 
-bool Board::IsComplete(int post) const {
-  const auto& p = posts[size_t(post)];
-  if (p.empty()) return true;
-  if (int(p.size()) != capacity[size_t(post)]) return false;
-  for (int8_t c : p)
-    if (c != p[0]) return false;
-  return true;
-}
-
-bool Board::IsSolved() const {
+bool Board::IsSolved(int hoopsInMotion) const {
+  if (hoopsInMotion > 0) return false;
   for (int i = 0; i < PostCount(); ++i)
     if (!IsComplete(i)) return false;
   return true;
@@ -37,14 +43,15 @@ bool BoardFromLevel(const nrbf::Level& level, Board& board, std::string& reason)
     reason = "vialContents and vialPositions differ in length";
     return false;
   }
-  if (level.vialContents.size() > 64) {
-    reason = "more than 64 posts";
+  if (level.vialContents.size() > size_t(kMaxPosts)) {
+    reason = "more than " + std::to_string(kMaxPosts) + " posts";
     return false;
   }
   for (size_t i = 0; i < level.vialContents.size(); ++i) {
     const auto& vial = level.vialContents[i];
-    if (vial.empty() || vial.size() > 16) {
-      reason = "post " + std::to_string(i) + " has capacity " + std::to_string(vial.size()) + " (1 to 16 allowed)";
+    if (vial.empty() || vial.size() > size_t(kMaxCapacity)) {
+      reason = "post " + std::to_string(i) + " has capacity " + std::to_string(vial.size()) + " (1 to " +
+               std::to_string(kMaxCapacity) + " allowed)";
       return false;
     }
     std::vector<int8_t> hoops;
@@ -79,4 +86,4 @@ std::vector<std::vector<int32_t>> ContentsOf(const Board& board) {
   return out;
 }
 
-}  // namespace rp::levelkit
+}  // namespace rp::rules

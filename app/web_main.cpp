@@ -1,0 +1,248 @@
+// The player in a browser: the game drawn with WebGL 2 into the page's canvas, played with the
+// fingers (or the mouse), its progress in the browser's storage. Start-up runs in order on the
+// page's one thread (the stores and the scene, the font, the renderer); then the browser's frame
+// loop takes over and main returns.
+//
+// The page asks for options in its address: ?level=N starts at level N (stored as the current
+// level, like --level), ?seed=S fixes the random seed. For tests and tools the page exposes the
+// board: window.ringpeg.board() (see web/shell.js) reads ringpeg_board_json().
+#include <emscripten/emscripten.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "app/ad_overlay.h"
+#include "app/play.h"
+#include "engine/core/log.h"
+#include "engine/platform/runtime.h"
+#include "engine/platform/web/web.h"
+#include "engine/render/gl/renderer.h"
+#include "engine/physics/rigid_body.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/ui/button.h"
+#include "game/ads/ad_broker.h"
+#include "game/core/game.h"
+#include "game/core/util.h"
+#include "game/devtools/autoplay.h"
+#include "game/devtools/level_bridge.h"
+#include "game/registration.h"
+#include "plugins/ads/ad_sdk.h"
+
+// clang-format off
+// The value of the page address's parameter `name` as a malloc'ed string, or 0 when it has none.
+EM_JS(char*, rp_page_parameter, (const char* name), {
+  var v = new URLSearchParams(globalThis.location ? location.search : "").get(UTF8ToString(name));
+  if (v === null) return 0;
+  var size = lengthBytesUTF8(v) + 1;
+  var out = _malloc(size);
+  stringToUTF8(v, out, size);
+  return out;
+});
+// clang-format on
+
+namespace {
+
+// The page's address parameter `name` as an integer, or nothing.
+std::optional<long long> PageParameter(const char* name) {
+  char* text = rp_page_parameter(name);
+  if (!text) return std::nullopt;
+  char* end = nullptr;
+  long long v = std::strtoll(text, &end, 10);
+  bool ok = end != text && *end == '\0';
+  std::free(text);
+  if (!ok) return std::nullopt;
+  return v;
+}
+
+struct WebGame {
+  rp::StderrSink log;
+  std::unique_ptr<app::AdOverlay> ads;
+  std::shared_ptr<rp::ads::AdSdk> network;
+  rp::Runtime* runtime = nullptr;
+  rp::WebCanvas* canvas = nullptr;
+  rp::gl::Renderer* renderer = nullptr;
+  std::string board;
+  std::vector<uint8_t> pixels;
+};
+WebGame* web = nullptr;
+
+std::string Number(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", v);
+  return text;
+}
+
+// A screen point (pixels, origin bottom left) as page coordinates (CSS pixels, origin top left).
+std::string PagePoint(glm::vec2 screen) {
+  glm::vec2 page = web->canvas->pageSize();
+  glm::vec2 px = glm::vec2(web->canvas->drawableSize());
+  glm::vec2 p(screen.x * page.x / px.x, (px.y - screen.y) * page.y / px.y);
+  return "[" + Number(p.x) + "," + Number(p.y) + "]";
+}
+
+}  // namespace
+
+// The board as JSON, for tests and tools that play the page with real touches:
+//   level, gems, frames (drawn so far), stepMs and drawMs (the page thread's time per frame in the
+//   scene's step and in the renderer, averaged over recent frames), flying (a hoop lifted or on its way), busy (flying, or
+//   a hoop still falling into place), lifted (hoops in the player's hand or on their way),
+//   posts: [{at: [x, y] where a tap picks it, capacity, hoops: [colour, ...] bottom first}],
+//   hoops: [{at: [x, y] on its near side, post, rgb: [r, g, b] 0..1}],
+//   pages: {name: shown}, buttons: {name: [x, y]} for the shown ones.
+// Points are CSS pixels of the page, origin top left. The text lives until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* ringpeg_board_json() {
+  std::ostringstream out;
+  rp::Runtime& rt = *web->runtime;
+  rp::Node* gameNode = rt.scene().Find("Game");
+  game::Game* g = gameNode ? gameNode->GetComponent<game::Game>() : nullptr;
+  rp::Camera* cam = g ? g->camera.get() : nullptr;
+  out << "{\"level\":" << game::Util::GInt("level", 1) << ",\"gems\":" << game::Util::GInt("gemcount", 0)
+      << ",\"frames\":" << rt.scene().time().frameCount << ",\"stepMs\":" << Number(rp::LastFrameTimes().stepMs)
+      << ",\"drawMs\":" << Number(rp::LastFrameTimes().drawMs);
+  if (!g || !cam) {
+    out << ",\"ready\":false}";
+    web->board = out.str();
+    return web->board.c_str();
+  }
+  bool flying = !g->activeHoops.empty();
+  for (const auto& h : game::Hoop::pool) flying |= h->transfering || h->rising;
+  bool busy = flying;
+  for (const auto& h : game::Hoop::pool) {
+    if (rp::Node* n = h->go.get())
+      if (auto* body = n->GetComponent<rp::RigidBody>()) busy |= !body->IsSleeping() && glm::length(body->velocity()) > 0.01f;
+  }
+  out << ",\"ready\":true,\"busy\":" << (busy ? "true" : "false") << ",\"flying\":" << (flying ? "true" : "false")
+      << ",\"lifted\":" << g->activeHoops.size();
+  game::BoardDriver driver(rt);
+  out << ",\"posts\":[";
+  for (size_t i = 0; i < game::Post::pool.size(); ++i) {
+    const auto& p = game::Post::pool[i];
+    out << (i ? "," : "") << "{\"at\":" << PagePoint(driver.ScreenOf(driver.PostTapPoint(int(i))))
+        << ",\"capacity\":" << p->capacity << ",\"hoops\":[";
+    for (size_t k = 0; k < p->hoops.size(); ++k) out << (k ? "," : "") << int(p->hoops[k]->color);
+    out << "]}";
+  }
+  out << "],\"hoops\":[";
+  bool first = true;
+  for (size_t pi = 0; pi < game::Post::pool.size(); ++pi) {
+    for (const auto& h : game::Post::pool[pi]->hoops) {
+      rp::Node* n = h->go.get();
+      if (!n || h->color == game::BallColor::Null) continue;
+      auto renderers = n->GetComponentsInChildren<rp::MeshRenderer>();
+      if (renderers.empty()) continue;
+      rp::Bounds b = renderers.front()->bounds();
+      for (auto* r : renderers) b.Encapsulate(r->bounds());
+      // The middle of the ring's near side, which faces the camera.
+      glm::vec3 s = cam->WorldToScreenPoint(b.center - glm::vec3(0, 0, b.extents.z * 0.75f));
+      int c = int(h->color);
+      rp::Color col = c >= 0 && c < int(g->hoopColorValues.size()) ? g->hoopColorValues[size_t(c)] : rp::Color(1);
+      out << (first ? "" : ",") << "{\"at\":" << PagePoint({s.x, s.y}) << ",\"post\":" << pi << ",\"color\":" << c
+          << ",\"rgb\":[" << Number(col.r) << "," << Number(col.g) << "," << Number(col.b) << "]}";
+      first = false;
+    }
+  }
+  out << "],\"pages\":{";
+  first = true;
+  for (auto& [key, node] : g->pages) {
+    rp::Node* n = node.get();
+    out << (first ? "" : ",") << "\"" << key << "\":" << (n && n->activeInHierarchy() ? "true" : "false");
+    first = false;
+  }
+  out << "},\"buttons\":{";
+  first = true;
+  if (rp::Node* canvas = rt.scene().Find("Canvas")) {
+    for (auto* b : canvas->GetComponentsInChildren<rp::Button>()) {
+      glm::vec3 s = cam->WorldToScreenPoint(b->node()->position());
+      out << (first ? "" : ",") << "\"" << b->node()->name() << "\":" << PagePoint({s.x, s.y});
+      first = false;
+    }
+  }
+  out << "}}";
+  web->board = out.str();
+  return web->board.c_str();
+}
+
+// The last drawn frame's pixels, RGBA rows top row first (as the page shows them), for tests that
+// check what is drawn where; *width and *height give the size. Lives until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t* ringpeg_read_pixels(int* width, int* height) {
+  glm::ivec2 size;
+  web->pixels = web->renderer->ReadPixels(size);
+  *width = size.x;
+  *height = size.y;
+  return web->pixels.data();
+}
+
+// The developer's level upload from the page: level N's two files in the data folder (written there
+// with the page's FS, e.g. Module.FS.writeFile("/ringpeg/data3.dat", bytes)) to the bridge at
+// `endpoint`, through the browser's fetch; the same two form posts as `ringpeg --post-level N`.
+extern "C" EMSCRIPTEN_KEEPALIVE void ringpeg_post_level(int level, const char* endpoint) {
+  game::LevelBridge::SetEndpoint(endpoint);
+  game::LevelBridge::SetDataFolder(web->runtime->dataDir());
+  game::Util::PostLevel(level);
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE int ringpeg_uploads_running() { return game::LevelBridge::UploadsRunning() ? 1 : 0; }
+
+int main() {
+  web = new WebGame();
+  rp::AttachLogSink(&web->log);
+  double t0 = rp::WebNow();
+  web->ads = std::make_unique<app::AdOverlay>([] { return rp::WebNow(); });
+
+  rp::RuntimeOptions o;
+  o.assetsDir = "/assets";
+  o.dataDir = rp::DefaultDataDir();
+  // The page's data folder, in memory: the level bridge reads a developer's files from it.
+  std::error_code ec;
+  std::filesystem::create_directories(*o.dataDir, ec);
+  if (auto seed = PageParameter("seed")) o.seed = static_cast<uint64_t>(*seed);
+  std::optional<long long> level = PageParameter("level");
+  o.beforeLoad = [level](rp::Runtime&) {
+    game::ResetStaticState();
+    if (level && *level >= 1) game::Util::Int("level", static_cast<int>(*level));
+    // The game's ad network shows its full-screen ads through the page's overlay.
+    web->network = std::make_shared<rp::ads::AdSdk>(game::AdBroker::networkConfig);
+    web->network->SetPresenter(web->ads.get());
+    game::AdBroker::UseNetwork(web->network);
+  };
+
+  auto opened = rp::WebCanvas::Open("#canvas");
+  if (!opened.ok()) {
+    rp::LogError("cannot draw: " + opened.error());
+    return 1;
+  }
+  std::unique_ptr<rp::WebCanvas> canvas = std::move(opened.value());
+  o.screenSize = glm::vec2(canvas->drawableSize());
+  auto started = app::StartGame(o);
+  if (!started.ok()) {
+    rp::LogError(started.error());
+    return 1;
+  }
+  std::unique_ptr<rp::Runtime> runtime = std::move(started.value());
+  double t1 = rp::WebNow();
+  auto renderer = rp::gl::Renderer::Create({"/art", "/art/font.ttf", true});
+  if (!renderer.ok()) {
+    rp::LogError("cannot draw: " + renderer.error());
+    return 1;
+  }
+  double t2 = rp::WebNow();
+  rp::Log("started: game " + Number((t1 - t0) * 1000) + " ms, font and renderer " + Number((t2 - t1) * 1000) + " ms");
+  web->runtime = runtime.get();
+  web->canvas = canvas.get();
+  web->renderer = renderer.value().get();
+
+  rp::WebRunDef def;
+  def.overlay = [] { return &web->ads->Build(glm::vec2(web->canvas->drawableSize())); };
+  def.overlayPress = [](glm::vec2 p) { web->ads->Press(p); };
+  def.afterFrame = [](int frame) {
+    // The page learns when the first frame is on the canvas (time to first frame).
+    if (frame == 1) EM_ASM({ if (Module["onFirstFrame"]) Module["onFirstFrame"](); });
+  };
+  rp::RunWeb(std::move(runtime), std::move(canvas), std::move(renderer.value()), std::move(def));
+  return 0;
+}

@@ -1,0 +1,248 @@
+#include "engine/platform/web/web.h"
+
+#include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/log.h"
+#include "engine/input/input.h"
+#include "engine/platform/pointer_router.h"
+#include "engine/platform/runtime.h"
+#include "engine/render/gl/renderer.h"
+
+namespace rp {
+
+namespace {
+// Mouse events this soon after a touch event are the browser's copies of the touch.
+constexpr double kMouseAfterTouchMs = 1000;
+// A stalled tab (in the background, under a debugger) must not throw the physics forward.
+constexpr float kMaxFrameTime = 0.1f;
+}  // namespace
+
+double WebNow() { return emscripten_get_now() / 1000.0; }
+
+namespace {
+WebFrameTimes frameTimes;
+// An average over about the last thirty frames.
+void Average(double& into, double ms) { into += (ms - into) / 30.0; }
+}  // namespace
+
+WebFrameTimes LastFrameTimes() { return frameTimes; }
+
+struct WebCanvas::Impl {
+  std::string selector;
+  EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = 0;
+  PointerRouter router;
+  std::vector<PointerEvent> staged;
+  double lastTouchMs = -1e9;
+  glm::vec2 page{1, 1};
+  glm::ivec2 drawable{1, 1};
+  double ratio = 1;
+  bool overlayHeld = false;
+
+  static EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void* user) {
+    auto* d = static_cast<Impl*>(user);
+    d->lastTouchMs = emscripten_get_now();
+    if (type == EMSCRIPTEN_EVENT_TOUCHCANCEL) {
+      // The browser took the touches over: whatever was held is let go without a release.
+      d->staged.push_back({PointerEvent::Kind::FocusLost});
+      return EM_TRUE;
+    }
+    for (int i = 0; i < e->numTouches; ++i) {
+      const EmscriptenTouchPoint& t = e->touches[i];
+      if (!t.isChanged) continue;
+      PointerEvent p;
+      p.kind = type == EMSCRIPTEN_EVENT_TOUCHSTART ? PointerEvent::Kind::FingerDown
+               : type == EMSCRIPTEN_EVENT_TOUCHEND ? PointerEvent::Kind::FingerUp
+                                                   : PointerEvent::Kind::FingerMove;
+      p.position = glm::vec2(float(t.clientX), float(t.clientY)) / d->page;
+      p.finger = t.identifier;
+      d->staged.push_back(p);
+    }
+    // Handled: no scrolling, no zoom, and no mouse events made up from the touch.
+    return EM_TRUE;
+  }
+
+  static EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void* user) {
+    auto* d = static_cast<Impl*>(user);
+    PointerEvent p;
+    p.kind = type == EMSCRIPTEN_EVENT_MOUSEDOWN ? PointerEvent::Kind::MouseDown
+             : type == EMSCRIPTEN_EVENT_MOUSEUP ? PointerEvent::Kind::MouseUp
+                                                : PointerEvent::Kind::MouseMove;
+    p.position = {float(e->clientX), float(e->clientY)};
+    p.button = e->button + 1;  // the page numbers the left button 0
+    p.synthesized = emscripten_get_now() - d->lastTouchMs < kMouseAfterTouchMs;
+    d->staged.push_back(p);
+    return type == EMSCRIPTEN_EVENT_MOUSEDOWN ? EM_TRUE : EM_FALSE;
+  }
+
+  bool backStaged = false;
+
+  // Escape is the phone's back key, as on the desktop: the game decides what it closes.
+  static EM_BOOL OnKey(int, const EmscriptenKeyboardEvent* e, void* user) {
+    if (std::string_view(e->key) != "Escape" || e->repeat) return EM_FALSE;
+    static_cast<Impl*>(user)->backStaged = true;
+    return EM_TRUE;
+  }
+
+  static EM_BOOL OnBlur(int, const EmscriptenFocusEvent*, void* user) {
+    static_cast<Impl*>(user)->staged.push_back({PointerEvent::Kind::FocusLost});
+    return EM_FALSE;
+  }
+
+  static EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* user) {
+    if (e->hidden) static_cast<Impl*>(user)->staged.push_back({PointerEvent::Kind::FocusLost});
+    return EM_FALSE;
+  }
+};
+
+Result<std::unique_ptr<WebCanvas>> WebCanvas::Open(const std::string& selector) {
+  std::unique_ptr<WebCanvas> c(new WebCanvas());
+  c->impl_ = std::make_unique<Impl>();
+  Impl& d = *c->impl_;
+  d.selector = selector;
+  EmscriptenWebGLContextAttributes attrs;
+  emscripten_webgl_init_context_attributes(&attrs);
+  attrs.majorVersion = 2;
+  attrs.minorVersion = 0;
+  // The renderer draws into its own targets and smooths edges itself.
+  attrs.antialias = EM_FALSE;
+  attrs.depth = EM_FALSE;
+  attrs.stencil = EM_FALSE;
+  attrs.alpha = EM_FALSE;
+  // Kept, so a test or a screenshot can read what was drawn after the frame.
+  attrs.preserveDrawingBuffer = EM_FALSE;
+  attrs.powerPreference = EM_WEBGL_POWER_PREFERENCE_HIGH_PERFORMANCE;
+  d.context = emscripten_webgl_create_context(selector.c_str(), &attrs);
+  if (d.context <= 0) return Error{"this browser gives the page no WebGL 2 context"};
+  emscripten_webgl_make_context_current(d.context);
+  c->FollowPageSize();
+
+  const char* target = selector.c_str();
+  emscripten_set_touchstart_callback(target, &d, EM_FALSE, &Impl::OnTouch);
+  emscripten_set_touchmove_callback(target, &d, EM_FALSE, &Impl::OnTouch);
+  emscripten_set_touchend_callback(target, &d, EM_FALSE, &Impl::OnTouch);
+  emscripten_set_touchcancel_callback(target, &d, EM_FALSE, &Impl::OnTouch);
+  emscripten_set_mousedown_callback(target, &d, EM_FALSE, &Impl::OnMouse);
+  // Moves and releases outside the canvas still belong to a press that began on it.
+  emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, &d, EM_FALSE, &Impl::OnMouse);
+  emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, &d, EM_FALSE, &Impl::OnMouse);
+  emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, &d, EM_FALSE, &Impl::OnBlur);
+  emscripten_set_visibilitychange_callback(&d, EM_FALSE, &Impl::OnVisibility);
+  emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, &d, EM_FALSE, &Impl::OnKey);
+  return c;
+}
+
+WebCanvas::~WebCanvas() {
+  const char* target = impl_->selector.c_str();
+  emscripten_set_touchstart_callback(target, nullptr, EM_FALSE, nullptr);
+  emscripten_set_touchmove_callback(target, nullptr, EM_FALSE, nullptr);
+  emscripten_set_touchend_callback(target, nullptr, EM_FALSE, nullptr);
+  emscripten_set_touchcancel_callback(target, nullptr, EM_FALSE, nullptr);
+  emscripten_set_mousedown_callback(target, nullptr, EM_FALSE, nullptr);
+  emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, nullptr);
+  emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, nullptr);
+  emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, nullptr);
+  emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, nullptr);
+  emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, nullptr);
+  if (impl_->context > 0) emscripten_webgl_destroy_context(impl_->context);
+}
+
+void WebCanvas::FollowPageSize() {
+  Impl& d = *impl_;
+  double w = 0, h = 0;
+  emscripten_get_element_css_size(d.selector.c_str(), &w, &h);
+  d.ratio = std::max(emscripten_get_device_pixel_ratio(), 0.5);
+  d.page = glm::max(glm::vec2(float(w), float(h)), glm::vec2(1));
+  glm::ivec2 want(std::max(1, int(std::lround(w * d.ratio))), std::max(1, int(std::lround(h * d.ratio))));
+  if (want != d.drawable) {
+    emscripten_set_canvas_element_size(d.selector.c_str(), want.x, want.y);
+    d.drawable = want;
+  }
+  d.router.SetSizes(d.page, glm::vec2(d.drawable));
+}
+
+glm::ivec2 WebCanvas::drawableSize() const { return impl_->drawable; }
+glm::vec2 WebCanvas::pageSize() const { return impl_->page; }
+double WebCanvas::pixelRatio() const { return impl_->ratio; }
+
+void WebCanvas::PumpEvents(Input& input, const std::function<bool()>& overlayActive,
+                           const std::function<void(glm::vec2)>& overlayPress) {
+  Impl& d = *impl_;
+  if (d.backStaged) input.PressBack();
+  d.backStaged = false;
+  std::vector<PointerEvent> events;
+  events.swap(d.staged);
+  for (const PointerEvent& p : events) {
+    if (overlayActive && overlayActive()) {
+      // The overlay covers the game: presses are its own, and the game sees none of them.
+      bool down = p.kind == PointerEvent::Kind::MouseDown || p.kind == PointerEvent::Kind::FingerDown;
+      if (down && !p.synthesized && overlayPress) {
+        glm::vec2 at = p.kind == PointerEvent::Kind::MouseDown ? d.router.ToPixels(p.position)
+                                                               : d.router.ToPixels(p.position * d.page);
+        overlayPress(at);
+      }
+      if (!d.overlayHeld) {
+        d.router.Route({PointerEvent::Kind::FocusLost}, input);
+        d.overlayHeld = true;
+      }
+      continue;
+    }
+    d.overlayHeld = false;
+    d.router.Route(p, input);
+  }
+}
+
+namespace {
+
+struct WebLoop {
+  std::unique_ptr<Runtime> runtime;
+  std::unique_ptr<WebCanvas> canvas;
+  std::unique_ptr<gl::Renderer> renderer;
+  WebRunDef def;
+  double last = 0;
+  int frames = 0;
+
+  static void Frame(void* user) {
+    auto& l = *static_cast<WebLoop*>(user);
+    Runtime& rt = *l.runtime;
+    l.canvas->FollowPageSize();
+    auto overlayActive = [&] {
+      const gl::ScreenOverlay* o = l.def.overlay ? l.def.overlay() : nullptr;
+      return o && o->modal;
+    };
+    l.canvas->PumpEvents(rt.input(), overlayActive, l.def.overlayPress);
+    glm::ivec2 px = l.canvas->drawableSize();
+    rt.input().SetScreenSize(glm::vec2(px));
+    double now = WebNow();
+    float dt = static_cast<float>(std::min(now - l.last, double(kMaxFrameTime)));
+    l.last = now;
+    double t0 = emscripten_get_now();
+    rt.Step(dt);
+    ++l.frames;
+    double t1 = emscripten_get_now();
+    const gl::ScreenOverlay* overlay = l.def.overlay ? l.def.overlay() : nullptr;
+    l.renderer->Draw(rt.scene(), px, overlay);
+    Average(frameTimes.stepMs, t1 - t0);
+    Average(frameTimes.drawMs, emscripten_get_now() - t1);
+    if (l.def.afterFrame) l.def.afterFrame(l.frames);
+  }
+};
+
+}  // namespace
+
+void RunWeb(std::unique_ptr<Runtime> runtime, std::unique_ptr<WebCanvas> canvas, std::unique_ptr<gl::Renderer> renderer,
+            WebRunDef def) {
+  auto* loop = new WebLoop{std::move(runtime), std::move(canvas), std::move(renderer), std::move(def)};
+  // The game's real-time clock is the page's, so interstitial pacing sees real seconds.
+  loop->runtime->scene().time().realtimeClock = [] { return WebNow(); };
+  loop->last = WebNow() - 1.0 / 60;
+  // 0 frames a second: the browser's animation frames, at the display's rate.
+  emscripten_set_main_loop_arg(&WebLoop::Frame, loop, 0, EM_FALSE);
+}
+
+}  // namespace rp

@@ -1,0 +1,68 @@
+#pragma once
+// Proves the shortest solution of a board: iterative deepening on an admissible lower bound, with
+// a bounded table of canonical positions that remembers what each search learned.
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "formats/nrbf/level.h"
+#include "game/rules/board.h"
+
+namespace rp::rules {
+
+struct SolveLimits {
+  // Wall-clock time for the proof; past it the answer is "unproven", never a guess, with the best
+  // solution a quick search finds in a fifth as long again.
+  double seconds = 10.0;
+  // The table of positions; the search runs in this much memory whatever the board.
+  size_t memoryBytes = size_t(32) << 20;
+  // Positions searched, where a result must not depend on the machine's speed; 0 for no limit.
+  uint64_t maxPositions = 0;
+};
+
+struct Solution {
+  enum class Status { Proven, Unproven, Unsolvable };
+  Status status = Status::Unproven;
+  // Proven: a shortest solution. Unproven: the best one found, possibly none.
+  std::vector<Move> moves;
+  // No solution has fewer moves than this (the length itself when proven).
+  int bound = 0;
+  uint64_t positions = 0;
+  // Memory the search held: the table, and the quick search's positions when it ran.
+  size_t peakBytes = 0;
+};
+
+// A lower bound on the moves left: every hoop that cannot stay where it is moves at least once,
+// and a hoop of a colour above a break on the one post that colour can fill moves twice.
+int LowerBound(const Board& board);
+
+class Solver {
+ public:
+  explicit Solver(SolveLimits limits = {});
+  ~Solver();
+  Solver(const Solver&) = delete;
+  Solver& operator=(const Solver&) = delete;
+
+  // What one search learns about positions stays in the table, so asking again about positions of
+  // the same level (a hint after every move) is quick.
+  Solution Solve(const Board& board);
+  // The first move of a shortest solution from this position; none when the board is solved,
+  // has no solution, or the shortest is not proven within the limits.
+  std::optional<Move> NextMove(const Board& board);
+
+ private:
+  struct Impl;
+  SolveLimits limits_;
+  std::unique_ptr<Impl> impl_;
+};
+
+Solution SolveBoard(const Board& board, const SolveLimits& limits = {});
+
+// The proven shortest solution of a level in record-order post indices; none when the level is
+// not a board, has no solution, or the shortest is not proven within the limits.
+std::optional<std::vector<Move>> Solve(const nrbf::Level& level, const SolveLimits& limits = {});
+
+}  // namespace rp::rules

@@ -1,0 +1,208 @@
+#include "game/rules/solver.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <random>
+#include <string>
+#include <unordered_map>
+
+namespace rp::rules {
+namespace {
+
+std::string KeyOf(const Board& b) {
+  std::string k;
+  for (const auto& p : b.posts) {
+    for (int8_t c : p) k += char('a' + c);
+    k += '|';
+  }
+  return k;
+}
+
+// A plain breadth-first search over the rules' own moves, with no bound, no pruning and no
+// merging of equal posts: the reference for the shortest length (-1: no solution).
+int BreadthFirst(const Board& start) {
+  if (start.IsSolved()) return 0;
+  std::unordered_map<std::string, int> dist{{KeyOf(start), 0}};
+  std::deque<Board> queue{start};
+  while (!queue.empty()) {
+    Board b = std::move(queue.front());
+    queue.pop_front();
+    int d = dist[KeyOf(b)];
+    for (int x = 0; x < b.PostCount(); ++x)
+      for (int y = 0; y < b.PostCount(); ++y)
+        if (b.CanMove({x, y})) {
+          Board n = b;
+          n.Apply({x, y});
+          if (n.IsSolved()) return d + 1;
+          if (dist.emplace(KeyOf(n), d + 1).second) queue.push_back(std::move(n));
+        }
+  }
+  return -1;
+}
+
+// 3 to 7 posts of capacity 1 to 6: some filled with a colour and scrambled by random moves, so
+// most boards can be solved; a third of the smaller ones dealt at random, so some cannot.
+Board RandomBoard(std::mt19937& rng) {
+  Board b;
+  int posts = 3 + int(rng() % 5);
+  int slots = 0;
+  for (int p = 0; p < posts; ++p) {
+    b.capacity.push_back(1 + int(rng() % 6));
+    slots += b.capacity.back();
+  }
+  b.posts.resize(size_t(posts));
+  // Hoops stay few enough for the reference search, and leave at least one free slot.
+  int hoops = 0, limit = std::min(posts >= 6 ? 6 : 8, slots - 1);
+  for (int p = 0; p < posts; ++p) {
+    if (rng() % 3 == 0 || hoops + b.capacity[size_t(p)] > limit) continue;
+    int8_t colour = int8_t(rng() % 4);
+    b.posts[size_t(p)].assign(size_t(b.capacity[size_t(p)]), colour);
+    hoops += b.capacity[size_t(p)];
+  }
+  if (rng() % 3 == 0 && posts <= 5) {
+    std::vector<int8_t> all;
+    for (auto& p : b.posts) {
+      all.insert(all.end(), p.begin(), p.end());
+      p.clear();
+    }
+    // Colours drawn afresh, so their counts often fit no set of posts.
+    for (int8_t& c : all) c = int8_t(rng() % 3);
+    for (int8_t c : all) {
+      int p;
+      do p = int(rng() % size_t(posts));
+      while (int(b.posts[size_t(p)].size()) >= b.capacity[size_t(p)]);
+      b.posts[size_t(p)].push_back(c);
+    }
+    return b;
+  }
+  for (int k = 0, moves = 4 + int(rng() % 30); k < moves; ++k) {
+    Move m{int(rng() % size_t(posts)), int(rng() % size_t(posts))};
+    if (b.CanMove(m)) b.Apply(m);
+  }
+  return b;
+}
+
+void ExpectReplaysToSolved(Board b, const std::vector<Move>& moves, const std::string& where) {
+  for (Move m : moves) {
+    ASSERT_TRUE(b.CanMove(m)) << where << ": " << m.from << " -> " << m.to;
+    b.Apply(m);
+  }
+  EXPECT_TRUE(b.IsSolved()) << where;
+}
+
+TEST(Solver, ProvesTheSameShortestLengthAsBreadthFirstSearch) {
+  std::mt19937 rng(20261223);
+  int solvable = 0, unsolvable = 0;
+  std::array<int, 7> capacitySeen{};
+  for (int i = 0; i < 600; ++i) {
+    Board b = RandomBoard(rng);
+    for (int c : b.capacity) ++capacitySeen[size_t(c)];
+    std::string where = "board " + std::to_string(i) + " " + KeyOf(b);
+    int expected = BreadthFirst(b);
+    Solution got = SolveBoard(b);
+    if (expected < 0) {
+      EXPECT_EQ(got.status, Solution::Status::Unsolvable) << where;
+      ++unsolvable;
+      continue;
+    }
+    ++solvable;
+    ASSERT_EQ(got.status, Solution::Status::Proven) << where;
+    EXPECT_EQ(int(got.moves.size()), expected) << where;
+    EXPECT_EQ(got.bound, expected) << where;
+    EXPECT_LE(LowerBound(b), expected) << where;
+    ExpectReplaysToSolved(b, got.moves, where);
+  }
+  // Both kinds of board, and every capacity, must be well represented, or the comparison proves little.
+  EXPECT_GT(solvable, 300);
+  EXPECT_GT(unsolvable, 20);
+  for (int c = 1; c <= 6; ++c) EXPECT_GT(capacitySeen[size_t(c)], 100) << "capacity " << c;
+}
+
+TEST(Solver, TheBoundIsConsistentAlongEveryMove) {
+  // One move changes the bound by at most one, and it is zero exactly on solved boards.
+  std::mt19937 rng(7);
+  for (int i = 0; i < 300; ++i) {
+    Board b = RandomBoard(rng);
+    int h = LowerBound(b);
+    EXPECT_EQ(h == 0, b.IsSolved()) << KeyOf(b);
+    for (int x = 0; x < b.PostCount(); ++x)
+      for (int y = 0; y < b.PostCount(); ++y)
+        if (b.CanMove({x, y})) {
+          Board n = b;
+          n.Apply({x, y});
+          EXPECT_LE(std::abs(LowerBound(n) - h), 1) << KeyOf(b) << " then " << x << " -> " << y;
+        }
+  }
+}
+
+TEST(Solver, ProvesBoardsUnsolvable) {
+  const Board cases[] = {
+      {{2, 2}, {{0, 1}, {1, 0}}},      // no room for any move
+      {{2, 2, 2}, {{0, 0}, {0}, {}}},  // three hoops of a colour cannot fill posts of two
+      {{2, 3}, {{0, 1}, {0}}},         // a lone hoop fills no post
+      {{3, 3, 1}, {{0, 1, 0}, {1, 0, 1}, {}}},  // room enough to shuffle, never to sort
+  };
+  for (const Board& b : cases) {
+    ASSERT_EQ(BreadthFirst(b), -1) << KeyOf(b);
+    EXPECT_EQ(SolveBoard(b).status, Solution::Status::Unsolvable) << KeyOf(b);
+  }
+}
+
+// Twelve colours on fourteen posts of four: the size of the pack's last levels.
+Board Crowded() {
+  return {std::vector<int>(14, 4),
+          {{9, 9, 8}, {7, 7, 1, 11}, {}, {1, 2, 3, 0}, {4, 4}, {11, 8, 6, 4}, {7, 3, 4, 5}, {10, 5, 11, 2}, {8, 6, 6},
+           {10, 5, 10, 5}, {3, 0, 10, 8}, {6, 11, 0, 9}, {1, 2, 7, 0}, {2, 9, 1, 3}}};
+}
+
+TEST(Solver, OutOfTimeItSaysUnprovenAndGivesTheBestItFound) {
+  Board b = Crowded();
+  Solution quick = SolveBoard(b, {1e-6, size_t(1) << 20, 0});
+  ASSERT_EQ(quick.status, Solution::Status::Unproven);
+  EXPECT_GE(quick.bound, LowerBound(b));
+  if (!quick.moves.empty()) {
+    EXPECT_GE(int(quick.moves.size()), quick.bound);
+    ExpectReplaysToSolved(b, quick.moves, "unproven");
+  }
+  // A position budget gives the same honest answer, and the same one on every machine.
+  Solution counted = SolveBoard(b, {60, size_t(1) << 20, 1000});
+  EXPECT_EQ(counted.status, Solution::Status::Unproven);
+  EXPECT_EQ(counted.bound, SolveBoard(b, {60, size_t(1) << 20, 1000}).bound);
+}
+
+TEST(Solver, NextMoveFollowsAShortestSolution) {
+  Board b{{4, 4, 4, 4}, {{0, 1, 2, 0}, {1, 2, 0, 1}, {2, 0, 1, 2}, {}}};
+  Solver solver;
+  Solution first = solver.Solve(b);
+  ASSERT_EQ(first.status, Solution::Status::Proven);
+  int left = int(first.moves.size());
+  while (left > 0) {
+    auto m = solver.NextMove(b);
+    ASSERT_TRUE(m.has_value());
+    ASSERT_TRUE(b.CanMove(*m));
+    b.Apply(*m);
+    --left;
+    Solution now = solver.Solve(b);
+    ASSERT_EQ(now.status, Solution::Status::Proven);
+    EXPECT_EQ(int(now.moves.size()), left);
+  }
+  EXPECT_TRUE(b.IsSolved());
+  EXPECT_FALSE(solver.NextMove(b).has_value());
+}
+
+TEST(Solver, LevelApi) {
+  nrbf::Level level{{{0, 3, 0, 3}, {3, 0, 3, 0}, {-1, -1, -1, -1}}, {{-2.f, 0.f}, {0.f, 0.f}, {2.f, 0.f}}};
+  auto moves = Solve(level);
+  ASSERT_TRUE(moves.has_value());
+  EXPECT_EQ(moves->size(), 10u);
+  // Not a board: a hoop floats above an empty slot.
+  EXPECT_FALSE(Solve({{{0, -1}}, {{0.f, 0.f}}}).has_value());
+  // Already solved: nothing to do.
+  auto none = Solve({{{1, 1}, {-1, -1}}, {{0.f, 0.f}, {2.f, 0.f}}});
+  ASSERT_TRUE(none.has_value());
+  EXPECT_TRUE(none->empty());
+}
+
+}  // namespace
+}  // namespace rp::rules

@@ -1,0 +1,73 @@
+// The site's figures for the README: its size compressed (gzip -9 and brotli of every file the
+// page downloads) beside the native player's, and, in headless Chromium, the time from navigation
+// to the first drawn frame and the frame rate on the pack's largest level (14 posts).
+//   node web/bench.mjs [--runs N]
+import { execFileSync } from "node:child_process";
+import { existsSync, readFileSync, readdirSync, statSync } from "node:fs";
+import { brotliCompressSync, constants, gzipSync } from "node:zlib";
+import { fileURLToPath } from "node:url";
+
+import * as s from "./tests/support.mjs";
+
+const runs = Number(process.argv[process.argv.indexOf("--runs") + 1] || 7);
+const root = fileURLToPath(new URL("..", import.meta.url));
+const kb = (n) => (n / 1024).toFixed(0) + " KB";
+const gz = (b) => gzipSync(b, { level: 9 }).length;
+const br = (b) => brotliCompressSync(b, { params: { [constants.BROTLI_PARAM_QUALITY]: 11 } }).length;
+
+// Everything the page downloads (sw.js included: the browser fetches it to install it).
+let raw = 0, gzip = 0, brotli = 0;
+const parts = [];
+for (const f of readdirSync(s.siteDir).sort()) {
+  const b = readFileSync(s.siteDir + f);
+  raw += b.length;
+  gzip += gz(b);
+  brotli += br(b);
+  parts.push(`${f} ${kb(gz(b))}`);
+}
+console.log(`site: ${kb(raw)} raw, ${kb(gzip)} gzip -9, ${kb(brotli)} brotli (gzip -9: ${parts.join(", ")})`);
+
+const native = root + "build/release/app/ringpeg";
+if (existsSync(native)) {
+  // Stripped, as it would ship, with the art and font it needs beside it.
+  const stripped = "/tmp/ringpeg-bench-stripped";
+  execFileSync("strip", ["-o", stripped, native]);
+  const bin = readFileSync(stripped);
+  console.log(`native player (release, stripped): ${kb(bin.length)} raw, ${kb(gz(bin))} gzip -9, plus its system libraries`);
+} else {
+  console.log("native player: not built (./run build release)");
+}
+
+const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const server = await s.serveSite();
+const browser = await s.launchChromium();
+try {
+  for (const shape of [s.shapes[0], { name: "390x844@1", viewport: { width: 390, height: 844 }, deviceScaleFactor: 1 }]) {
+    const first = [];
+    for (let i = 0; i < runs; i++) {
+      // A fresh browser profile each time: nothing cached, no service worker yet.
+      const context = await s.phoneContext(browser, shape);
+      const page = await context.newPage();
+      await page.goto(server.url);
+      first.push(await s.waitFirstFrame(page));
+      await context.close();
+    }
+    const context = await s.phoneContext(browser, shape);
+    const page = await context.newPage();
+    await page.goto(server.url + "?level=83");
+    await s.waitFirstFrame(page);
+    await s.waitSettled(page, 30000);
+    const b0 = await s.board(page);
+    const t0 = Date.now();
+    await page.waitForTimeout(5000);
+    const b1 = await s.board(page);
+    const fps = (b1.frames - b0.frames) / ((Date.now() - t0) / 1000);
+    await context.close();
+    console.log(`${shape.name}: first frame ${median(first).toFixed(0)} ms median of ${runs} ` +
+      `(${Math.min(...first).toFixed(0)} to ${Math.max(...first).toFixed(0)}); level 83 (${b0.posts.length} posts) ${fps.toFixed(1)} frames a second, ` +
+      `page thread per frame: step ${b1.stepMs} ms, draw ${b1.drawMs} ms`);
+  }
+} finally {
+  await browser.close();
+  server.stop();
+}

@@ -1,0 +1,241 @@
+// The web site in Debian's Chromium, on phone shapes with touch: level 1 loads, real touch taps at
+// the posts' points (from the board the page exposes) solve it, the ending page shows, the gems
+// are counted, a reload keeps the level and the gems, the pixels at the hoops' points have their
+// colours, a two-finger touch lifts one hoop only, and the site opens again offline.
+import assert from "node:assert/strict";
+import { after, before, describe, test } from "node:test";
+
+import * as s from "./support.mjs";
+
+// Generous: headless Chromium draws with SwiftShader on the CPU, slowly on a busy two-core machine.
+const WAIT = 90000;
+let server;
+let browser;
+before(async () => {
+  server = await s.serveSite();
+  browser = await s.launchChromium();
+});
+after(async () => {
+  await browser?.close();
+  server?.stop();
+});
+
+// Chromaticity: the colour divided by its brightest channel, so lighting does not move it.
+function chroma(rgb) {
+  const m = Math.max(...rgb, 1e-6);
+  return rgb.map((c) => c / m);
+}
+const distance = (a, b) => Math.hypot(...a.map((v, i) => v - b[i]));
+
+// Taps post `i` with a real touch at the point the board gives for it.
+async function tapPost(page, b, i) {
+  const [x, y] = b.posts[i].at;
+  await page.touchscreen.tap(x, y);
+}
+
+async function play(page, moves) {
+  for (const [from, to] of moves) {
+    const b = await s.board(page);
+    await tapPost(page, b, from);
+    await page.waitForFunction(() => window.ringpeg.board().lifted === 1, null, { timeout: WAIT });
+    // The lift takes 0.1 s; a tap during it is taken too, but a player waits.
+    await page.waitForTimeout(150);
+    await tapPost(page, b, to);
+    // The next move may start once the hoop has landed, while it still falls into place.
+    await page.waitForFunction(() => !window.ringpeg.board().flying, null, { timeout: WAIT });
+  }
+  return s.waitSettled(page, WAIT);
+}
+
+// Two fingers touch two posts in the same instant and lift together.
+async function twoFingerTouch(page, a, b) {
+  const cdp = await page.context().newCDPSession(page);
+  const points = [
+    { x: a[0], y: a[1], id: 1 },
+    { x: b[0], y: b[1], id: 2 },
+  ];
+  await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: points });
+  await page.waitForTimeout(100);
+  await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+  await cdp.detach();
+}
+
+for (const shape of s.shapes) {
+  describe(`on a phone of ${shape.name}`, () => {
+    test("level 1 plays through with touches, and progress survives a reload", async () => {
+      const context = await s.phoneContext(browser, shape);
+      const page = await context.newPage();
+      const errors = s.watchErrors(page);
+      await page.goto(server.url);
+      await s.waitFirstFrame(page);
+      let b = await s.waitSettled(page, WAIT);
+      assert.equal(b.level, 1);
+      assert.equal(b.gems, 0);
+      b = await s.dismissTutorial(page, WAIT);
+      assert.ok(b.posts.length >= 2, "level 1 has posts");
+      const hoops = b.posts.reduce((n, p) => n + p.hoops.length, 0);
+      const canvas = await page.evaluate(() => {
+        const c = document.getElementById("canvas");
+        return [c.width, c.height, window.scrollX, window.scrollY];
+      });
+      // The canvas fills the page at the device's pixel ratio.
+      assert.deepEqual(canvas.slice(0, 2), [
+        Math.round(shape.viewport.width * shape.deviceScaleFactor),
+        Math.round(shape.viewport.height * shape.deviceScaleFactor),
+      ]);
+
+      // Two fingers at once, on the first two posts that hold hoops: only the first lifts one.
+      const full = b.posts.map((p, i) => i).filter((i) => b.posts[i].hoops.length > 0);
+      await twoFingerTouch(page, b.posts[full[0]].at, b.posts[full[1]].at);
+      await page.waitForTimeout(300);
+      const held = await s.board(page);
+      assert.equal(held.lifted, 1, "one hoop is lifted");
+      // The same post again puts it back; the board is as it was.
+      await tapPost(page, b, full[0]);
+      const back = await s.waitSettled(page, WAIT);
+      assert.deepEqual(back.posts.map((p) => p.hoops), b.posts.map((p) => p.hoops), "no hoop moved");
+      // The page did not scroll or zoom under the fingers.
+      assert.deepEqual(await page.evaluate(() => [window.scrollX, window.scrollY, visualViewport.scale]), [0, 0, 1]);
+
+      const moves = s.solve(b.posts);
+      assert.ok(moves, "level 1 has a solution");
+      await play(page, moves);
+      await page.waitForFunction(() => window.ringpeg.board().pages.ending === true, null, { timeout: WAIT });
+      // One gem per hoop lands on the counter; the next-level button shows with the last.
+      await page.waitForFunction(() => window.ringpeg.board().buttons.nextlevel !== undefined, null, { timeout: WAIT });
+      b = await s.board(page);
+      assert.equal(b.gems, hoops);
+
+      // The next level: its button, tapped, stores level 2. Progress is kept when the call
+      // returns: a reload right away has the level and the gems.
+      const next = b.buttons.nextlevel;
+      await page.touchscreen.tap(next[0], next[1]);
+      await page.waitForFunction(() => window.ringpeg.board().level === 2, null, { timeout: WAIT });
+      await page.reload();
+      await s.waitFirstFrame(page);
+      b = await s.waitSettled(page, WAIT);
+      assert.equal(b.level, 2);
+      assert.equal(b.gems, hoops);
+
+      // What is drawn where each hoop is projected is that hoop's colour, of all the board's colours.
+      const palette = new Map(b.hoops.map((h) => [h.color, chroma(h.rgb)]));
+      assert.ok(palette.size >= 2, "level 2 has hoops of two colours or more");
+      const pixels = await s.pixelsAt(page, b.hoops.map((h) => h.at));
+      b.hoops.forEach((h, i) => {
+        const seen = chroma(pixels[i].map((c) => c / 255));
+        let nearest = null;
+        for (const [color, ref] of palette)
+          if (nearest === null || distance(seen, ref) < distance(seen, palette.get(nearest))) nearest = color;
+        assert.equal(nearest, h.color, `hoop ${i} at ${h.at} looks ${pixels[i]}, not its colour ${h.rgb}`);
+      });
+      assert.deepEqual(errors, []);
+      await context.close();
+    });
+  });
+}
+
+test("the mouse is one finger: a click lifts a hoop and a second click puts it back", async () => {
+  const context = await browser.newContext({ viewport: { width: 800, height: 900 } });
+  const page = await context.newPage();
+  // The ad network loads its units from page timers, through the main-thread queue.
+  const adLoaded = new Promise((resolve) =>
+    page.on("console", (m) => m.text() === "HandleRewardedAdLoaded event received" && resolve()));
+  await page.goto(server.url);
+  await s.waitFirstFrame(page);
+  await s.waitSettled(page, WAIT);
+  const b = await s.dismissTutorial(page, WAIT);
+  const post = b.posts.findIndex((p) => p.hoops.length > 0);
+  await page.mouse.click(...b.posts[post].at);
+  await page.waitForFunction(() => window.ringpeg.board().lifted === 1, null, { timeout: WAIT });
+  await page.waitForTimeout(200);
+  await page.mouse.click(...b.posts[post].at);
+  const back = await s.waitSettled(page, WAIT);
+  assert.equal(back.lifted, 0);
+  assert.deepEqual(back.posts.map((p) => p.hoops), b.posts.map((p) => p.hoops));
+  await adLoaded;
+  // The canvas follows the page when it changes size, as a phone turned on its side.
+  await page.setViewportSize({ width: 900, height: 500 });
+  await page.waitForFunction(() => {
+    const c = document.getElementById("canvas");
+    return c.width === 900 && c.height === 500;
+  }, null, { timeout: WAIT });
+  const turned = await s.waitSettled(page, WAIT);
+  assert.ok(turned.posts.every((p) => p.at[0] > 0 && p.at[0] < 900 && p.at[1] > 0 && p.at[1] < 500), "the board is on screen");
+  // Escape is the back key: from the board it opens the pause page.
+  await page.keyboard.press("Escape");
+  await page.waitForFunction(() => window.ringpeg.board().pages.settings === true, null, { timeout: WAIT });
+  await context.close();
+});
+
+test("the site opens again with no network once visited", async () => {
+  const context = await s.phoneContext(browser, s.shapes[0]);
+  const page = await context.newPage();
+  await page.goto(server.url);
+  await s.waitFirstFrame(page);
+  // The service worker has kept every file of the site.
+  await page.evaluate(async () => {
+    await navigator.serviceWorker.ready;
+    const names = await caches.keys();
+    const cache = await caches.open(names.find((n) => n.startsWith("ringpeg-")));
+    const files = ["ringpeg.wasm", "ringpeg.data", "ringpeg.js", "index.html"];
+    for (const f of files) if (!(await cache.match(f))) throw new Error("not kept offline: " + f);
+  });
+  await context.setOffline(true);
+  await page.reload();
+  await s.waitFirstFrame(page);
+  const b = await s.waitSettled(page, WAIT);
+  assert.equal(b.level, 1);
+  // Installable: a manifest with icons of home-screen sizes.
+  const manifest = await page.evaluate(async () => {
+    const link = document.querySelector('link[rel="manifest"]');
+    return (await fetch(link.href)).json();
+  });
+  assert.equal(manifest.display, "fullscreen");
+  assert.deepEqual(manifest.icons.map((i) => i.sizes).sort(), ["192x192", "512x512"]);
+  await context.close();
+});
+
+test("the level upload goes out through the browser's fetch as the desktop's form post", async () => {
+  const { createServer } = await import("node:http");
+  const seen = [];
+  // The development bridge: it allows the page's origin, as a browser needs.
+  const bridge = createServer((req, res) => {
+    const chunks = [];
+    req.on("data", (c) => chunks.push(c));
+    req.on("end", () => {
+      res.setHeader("Access-Control-Allow-Origin", "*");
+      res.setHeader("Access-Control-Allow-Headers", "Content-Type");
+      if (req.method === "POST") seen.push({ url: req.url, headers: req.headers, body: Buffer.concat(chunks).toString("latin1") });
+      res.end("ok");
+    });
+  });
+  await new Promise((r) => bridge.listen(0, "127.0.0.1", r));
+  const endpoint = `http://127.0.0.1:${bridge.address().port}`;
+  const context = await s.phoneContext(browser, s.shapes[0]);
+  const page = await context.newPage();
+  try {
+    await page.goto(server.url);
+    await s.waitFirstFrame(page);
+    await page.evaluate((url) => {
+      Module.FS.writeFile("/ringpeg/data3.dat", new Uint8Array([0, 1, 2, 255, 13, 10]));
+      Module.FS.writeFile("/ringpeg/edit3.dat", "edit three");
+      Module.ccall("ringpeg_post_level", null, ["number", "string"], [3, url]);
+    }, endpoint);
+    await page.waitForFunction(() => Module._ringpeg_uploads_running() === 0, null, { timeout: WAIT });
+    assert.equal(seen.length, 2);
+    for (const name of ["data3", "edit3"]) {
+      const r = seen.find((x) => x.body.includes(`name="media_name"\r\n\r\n${name}\r\n`));
+      assert.ok(r, `the upload of ${name} came`);
+      assert.equal(r.url, "/level");
+      // A fixed length, never chunked.
+      assert.equal(r.headers["transfer-encoding"], undefined);
+      assert.equal(Number(r.headers["content-length"]), Buffer.byteLength(r.body, "latin1"));
+      assert.match(r.headers["content-type"], /^multipart\/form-data; boundary=/);
+      assert.match(r.body, new RegExp(`name="media"; filename="${name}.dat"\\r\\nContent-Type: application/octet-stream`));
+    }
+    assert.ok(seen.some((r) => r.body.includes("\x00\x01\x02\xff\r\n")), "the file's bytes went unchanged");
+  } finally {
+    await context.close();
+    bridge.close();
+  }
+});
