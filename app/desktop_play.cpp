@@ -13,6 +13,7 @@
 #include "engine/core/log.h"
 #include "engine/platform/desktop.h"
 #include "engine/platform/log_file.h"
+#include "engine/platform/sdl_audio.h"
 #include "engine/render/gl/renderer.h"
 #include "game/core/game.h"
 #include "game/core/util.h"
@@ -84,6 +85,8 @@ OpenedGame OpenGame(const rp::WindowDef& wdef, const rp::RuntimeOptions& options
     return g;
   }
   g.runtime->input().SetScreenSize(glm::vec2(g.window->drawableSize()));
+  // Only a game with a window may open the audio device; the game opens it when it wants sound.
+  g.runtime->scene().Service<rp::Sound>().SetDeviceOpener(rp::OpenSdlAudio);
   auto t2 = Clock::now();
   auto baked = font.get();
   if (!baked.ok()) {

@@ -1,5 +1,6 @@
 #include "engine/core/scene.h"
 #include "game/core/game.h"
+#include "game/feedback/sound_effects.h"
 #include "game/motion/node_extension.h"
 
 namespace game {
@@ -8,6 +9,7 @@ namespace NE = NodeExtension;
 
 rp::Task Game::End() {
   int run = levelRun;
+  Util::Sound(SoundEffect::Celebrate);
   StartTask(Confetti());
   RewardGemsForLevel();
   co_await rp::WaitSeconds(0.4f);

@@ -5,6 +5,7 @@
 //   core/level_setup.cpp       StartLevel
 //   core/move_controller.cpp   OnFrame, the flights, Move
 //   core/completion.cpp        End, Confetti
+//   core/undo.cpp              RecordMove, UpdateUndoButton, Undo, HoopInHand
 //   progress/gem_rewards.cpp   RewardGemsForLevel, RewardGems, Reward
 //   progress/store.cpp         ShowStore, HideStore, UpdateUnlocks, UpdateUnlockButtons, unlocks
 //   ui/registry.cpp            EstablishUI, page, text, image, button, UpdateGems
@@ -63,6 +64,8 @@ class Game : public rp::ComponentT<Game> {
   std::deque<HoopRef> activeHoops;
   bool interactable = true;
   bool completed = false;
+  // Finished moves of this level as post indices (from, to), the latest last; undo takes them back.
+  std::vector<std::pair<int, int>> moveHistory;
   bool ghostFading = false;
   // Counts level starts, so tasks of a solved level can tell that it was left or restarted.
   int levelRun = 0;
@@ -93,6 +96,16 @@ class Game : public rp::ComponentT<Game> {
   rp::Task Move(PostRef post, HoopRef hoop);
   // Hoops off the board's stacks: lifted, or flying to a post. The level is solved only at none.
   int HoopsInMotion() const;
+
+  // Undo.
+  void RecordMove(const PostRef& from, const PostRef& to);
+  // The undo button is dimmed while there is no move to take back.
+  void UpdateUndoButton();
+  // Flies the top hoop of the last move's target back to the post it came from; does nothing while
+  // a hoop is lifted or flying, once the level is solved, or with no move to take back.
+  void Undo();
+  // Whether a hoop is lifted, rising or flying to a post.
+  bool HoopInHand() const;
 
   // Completion.
   rp::Task End();
@@ -135,6 +148,7 @@ class Game : public rp::ComponentT<Game> {
  private:
   bool ReadLevel(int levelNum, Data& out);
   Data FallbackLevel() const;
+  rp::Task UndoFlight(PostRef back, HoopRef hoop, int run);
   rp::Task RewardLevel(rp::Handle<rp::Node> gemobject, rp::Handle<rp::Node> canvas, std::vector<glm::vec3> startPositions,
                        std::vector<rp::Handle<rp::Node>> hoopNodes, glm::vec3 endPos);
   rp::Task RewardVideo(rp::Handle<rp::Node> gemobject, rp::Handle<rp::Node> canvas, glm::vec3 startPos, int amt, glm::vec3 endPos);

@@ -7,6 +7,7 @@
 #include "formats/nrbf/level.h"
 #include "game/core/game.h"
 #include "game/core/util.h"
+#include "game/feedback/sound_effects.h"
 
 namespace game {
 
@@ -45,6 +46,7 @@ void Game::OnBegin() {
   rp::Log("-----------------");
   assets.UnloadUnused();
   EstablishUI();
+  InstallSounds(scene());
   StartLevel();
 }
 

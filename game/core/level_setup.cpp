@@ -34,6 +34,8 @@ void Game::StartLevel() {
   activePost = nullptr;
   receivingPost = nullptr;
   activeHoops = {};
+  moveHistory.clear();
+  UpdateUndoButton();
   ghostFading = false;
   interactable = true;
   completed = false;

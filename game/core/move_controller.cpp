@@ -8,6 +8,7 @@
 #include "game/core/game.h"
 #include "game/core/util.h"
 #include "game/feedback/haptics.h"
+#include "game/feedback/sound_effects.h"
 #include "game/motion/node_extension.h"
 
 namespace game {
@@ -77,12 +78,14 @@ void Game::OnFrame() {
           ToPostShort(p, h);
           receivingPost = p;
         } else if (!p->Full()) {
+          RecordMove(activePost, p);
           ToPost(p, h);
           receivingPost = p;
         } else {
           ToPostShort(activePost, h);
           receivingPost = activePost;
           StartTask(ShakePost(p));
+          Util::Sound(SoundEffect::Refused);
         }
         activePost = nullptr;
       }
@@ -120,7 +123,11 @@ void Game::OnFrame() {
         if (p == h->originPost.lock() || p->Empty() || !p->Full()) c = p;
         else refused = p;
       }
-      if (refused && c != refused) StartTask(ShakePost(refused));
+      if (refused && c != refused) {
+        StartTask(ShakePost(refused));
+        Util::Sound(SoundEffect::Refused);
+      }
+      RecordMove(h->originPost.lock(), c);
       receivingPost = c;
       if (!activeHoops.empty()) activeHoops.pop_front();
       ToPost(c, h);
@@ -136,6 +143,7 @@ void Game::OutOfPost(const PostRef& post, const HoopRef& hoop) {
   NE::To(hoop->go, target, 0.1f, -1, Motion::SMOOTH,
          [post, hoop] {
            HapticMed();
+           Util::Sound(SoundEffect::Lift);
            hoop->rising = true;
            hoop->originPost = post;
            hoop->hasMoved = false;
@@ -163,6 +171,7 @@ void Game::ToPostShort(const PostRef& post, const HoopRef& hoop) {
            post->PutBack(hoop);
            if (self) self->receivingPost = nullptr;
            hoop->transfering = false;
+           Util::Sound(SoundEffect::Drop);
          });
 }
 
@@ -192,7 +201,11 @@ rp::Task Game::Move(PostRef post, HoopRef hoop) {
     post->Push(hoop);
     receivingPost = nullptr;
     hoop->transfering = false;
-    if (FullOfOneColour(*post)) StartTask(GlowFullPost(post));
+    Util::Sound(SoundEffect::Drop);
+    if (FullOfOneColour(*post)) {
+      Util::Sound(SoundEffect::PostDone);
+      StartTask(GlowFullPost(post));
+    }
   }
   co_return;
 }

@@ -3,6 +3,7 @@
 #include "engine/core/scene.h"
 #include "game/core/game.h"
 #include "game/core/util.h"
+#include "game/feedback/sound_effects.h"
 #include "game/motion/node_extension.h"
 
 namespace game {
@@ -17,6 +18,7 @@ void LandGem(Game* game) {
   // The count stops at the largest int rather than wrapping round to a negative one.
   Util::Int("gemcount", count < std::numeric_limits<int>::max() ? count + 1 : count);
   game->UpdateGems();
+  Util::Sound(SoundEffect::Gem);
 }
 }  // namespace
 

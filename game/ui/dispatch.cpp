@@ -6,6 +6,7 @@
 #include "game/ads/ads_manager.h"
 #include "game/core/game.h"
 #include "game/core/util.h"
+#include "game/feedback/sound_effects.h"
 #include "game/motion/node_extension.h"
 
 namespace game {
@@ -25,13 +26,17 @@ std::optional<int> CellIndex(const std::string& name) {
   return value;
 }
 
-// The pause page's vibration switch shows the stored choice ("vibration", on unless set to 0).
-void ShowVibration(Game& g) {
-  bool on = Util::GInt("vibration", 1) != 0;
-  g.text("vibrationstate", std::string(on ? "vibration: on" : "vibration: off"));
-  for (rp::Node* n : g.button("vibration"))
+// A pause-page switch shows the stored choice: "vibration: on" in its label, dimmed when off.
+void ShowSwitch(Game& g, const std::string& name, bool on) {
+  g.text(name + "state", name + (on ? ": on" : ": off"));
+  for (rp::Node* n : g.button(name))
     if (auto* im = n->GetComponent<rp::Image>()) im->color = on ? g.buttonColor : g.disabledColor;
 }
+
+// The vibration switch ("vibration", on unless set to 0).
+void ShowVibration(Game& g) { ShowSwitch(g, "vibration", Util::GInt("vibration", 1) != 0); }
+// The sound switch ("sound", likewise).
+void ShowSound(Game& g) { ShowSwitch(g, "sound", Util::SoundOn()); }
 
 // The video's gems fly once the video has gone, where the player can watch them land; a close
 // that is never heard of holds them back a minute at most.
@@ -44,6 +49,8 @@ rp::Task RewardWhenAdCloses(rp::Handle<Game> self, int amt) {
 void Game::OnButton(rp::Node* go) {
   const std::string name = go->name();
   rp::Log(name);
+  // The sound switch clicks once it is on, so turning sound on is heard and turning it off is not.
+  if (name != "sound") Util::Sound(SoundEffect::Button);
   bool isCell = name.size() >= 11 && name.compare(0, 11, "paperunlock") == 0;
   if (!isCell) {
     glm::vec3 small = go->localScale();
@@ -64,6 +71,7 @@ void Game::OnButton(rp::Node* go) {
     NE::Off(page("game"));
     Post::ShowBoard(false);
     ShowVibration(*this);
+    ShowSound(*this);
   } else if (name == "skip") {
     AdsManager::Rewarded([self] {
       rp::Log("finished ad => to next level.");
@@ -82,6 +90,12 @@ void Game::OnButton(rp::Node* go) {
   } else if (name == "vibration") {
     Util::Int("vibration", Util::GInt("vibration", 1) != 0 ? 0 : 1);
     ShowVibration(*this);
+  } else if (name == "sound") {
+    Util::SetSoundOn(!Util::SoundOn());
+    ShowSound(*this);
+    Util::Sound(SoundEffect::Button);
+  } else if (name == "undo") {
+    Undo();
   } else if (name == "nextlevel") {
     AdsManager::Interstitial({});
     ToNextLevel();

@@ -280,6 +280,8 @@ GAME_PAGE = page("game page", active=True, children=[
     label("_level#", "level 1", 96, TOP, (-50, -115), (380, 150), fit=True),
     *gem_counter(""),
     button("reset", "reset", BOTTOM_LEFT, (120, 150), (170, 170)),
+    # Beside "reset" from the left edge, so it keeps clear of "store" on the narrowest canvas (1080).
+    button("undo", "undo", BOTTOM_LEFT, (320, 150), (170, 170)),
     button("store", "store", BOTTOM, (0, 150), (230, 170)),
     button("skip", "skip", BOTTOM_RIGHT, (-120, 150), (170, 170)),
     label("_tuttext", "Tap a post to lift its top hoop,\nthen tap another post to drop it", 54, BOTTOM, (0, 420), (980, 200)),
@@ -308,6 +310,8 @@ SETTINGS = page("settings page", active=False, colour=[0, 0, 0, 0.6], raycast=Tr
         button("restart", "button_blue", (0.5, 0.5), (0, 50), (600, 170), "restart", 68),
         button("vibration", "button_blue", (0.5, 0.5), (0, -150), (600, 170), children=[
             label("_vibrationstate", "vibration: on", 60, (0.5, 0.5), (0, 0), (560, 150), fit=True)]),
+        button("sound", "button_blue", (0.5, 0.5), (0, -350), (600, 170), children=[
+            label("_soundstate", "sound: on", 60, (0.5, 0.5), (0, 0), (560, 150), fit=True)]),
     ]),
 ])
 
