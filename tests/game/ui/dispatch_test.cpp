@@ -306,7 +306,9 @@ TEST_F(DispatchTest, SkipPlaysARewardedVideoThenGoesToTheNextLevel) {
 
 TEST_F(DispatchTest, SkipWithoutALoadedVideoOnlySaysSo) {
   Start(/*adsFill=*/false);
-  ASSERT_TRUE(StepUntil([&] { return h->log().ContainsPrefix("HandleRewardedAdFailedToLoad"); }));
+  // The refusal comes from the network's own thread, which a loaded machine may hold back for
+  // longer than 600 quick frames: only the real-time limit applies here.
+  ASSERT_TRUE(StepUntil([&] { return h->log().ContainsPrefix("HandleRewardedAdFailedToLoad"); }, 1 << 20));
   const PostRef before = Post::pool.at(0);
   Press("skip");
   EXPECT_TRUE(h->log().Contains("tavlet:rewardedAdIIAd2"));
