@@ -1,4 +1,5 @@
 #include "plugins/http/http_client.h"
+#include "plugins/http/usable_url.h"
 
 #include "plugins/http/curl_on_demand.h"
 
@@ -16,20 +17,6 @@ constexpr size_t kMaxResponseBytes = 4 * 1024 * 1024;
 void GlobalInit() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-// Only http and https, and nothing in the URL that could end a request line.
-bool UsableUrl(const std::string& url) {
-  auto startsWith = [&](std::string_view scheme) {
-    if (url.size() < scheme.size()) return false;
-    for (size_t i = 0; i < scheme.size(); ++i)
-      if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return false;
-    return true;
-  };
-  if (!startsWith("http://") && !startsWith("https://")) return false;
-  for (unsigned char c : url)
-    if (c <= 0x20 || c == 0x7f) return false;
-  return true;
 }
 
 size_t CollectResponse(char* data, size_t size, size_t count, void* user) {

@@ -9,23 +9,11 @@
 
 #include "engine/core/main_thread.h"
 #include "plugins/http/http_client.h"
+#include "plugins/http/usable_url.h"
 
 namespace rp::http {
 
 namespace {
-
-bool UsableUrl(const std::string& url) {
-  auto startsWith = [&](std::string_view scheme) {
-    if (url.size() < scheme.size()) return false;
-    for (size_t i = 0; i < scheme.size(); ++i)
-      if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return false;
-    return true;
-  };
-  if (!startsWith("http://") && !startsWith("https://")) return false;
-  for (unsigned char c : url)
-    if (c <= 0x20 || c == 0x7f) return false;
-  return true;
-}
 
 constexpr size_t kMaxResponseBytes = 4 * 1024 * 1024;
 
