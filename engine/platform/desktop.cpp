@@ -49,7 +49,6 @@ struct DesktopWindow::Impl {
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
   PointerRouter router;
-  bool overlayHeld = false;
 
   ~Impl() {
     if (context) SDL_GL_DeleteContext(context);
@@ -178,23 +177,7 @@ bool DesktopWindow::PumpEvents(Input& input, const std::function<bool()>& overla
         pointer = false;
     }
     if (!pointer) continue;
-    if (overlayActive && overlayActive()) {
-      // The overlay covers the game: presses are its own, and the game sees none of them.
-      bool down = p.kind == PointerEvent::Kind::MouseDown || p.kind == PointerEvent::Kind::FingerDown;
-      if (down && !p.synthesized && overlayPress) {
-        glm::vec2 at = p.kind == PointerEvent::Kind::MouseDown ? d.router.ToPixels(p.position)
-                                                               : d.router.ToPixels(p.position * glm::vec2(windowSize()));
-        overlayPress(at);
-      }
-      if (!d.overlayHeld) {
-        // Whatever was held when the overlay came up is let go, so no drag survives it.
-        d.router.Route({PointerEvent::Kind::FocusLost}, input);
-        d.overlayHeld = true;
-      }
-      continue;
-    }
-    d.overlayHeld = false;
-    d.router.Route(p, input);
+    d.router.RouteUnlessCovered(p, input, overlayActive && overlayActive(), overlayPress);
   }
   return keepRunning;
 }

@@ -27,6 +27,24 @@ int PointerRouter::FingerSlot(int64_t finger, bool create) {
   return id;
 }
 
+void PointerRouter::RouteUnlessCovered(const PointerEvent& e, Input& input, bool covered,
+                                       const std::function<void(glm::vec2)>& overlayPress) {
+  if (!covered) {
+    overlayHeld_ = false;
+    Route(e, input);
+    return;
+  }
+  bool down = e.kind == PointerEvent::Kind::MouseDown || e.kind == PointerEvent::Kind::FingerDown;
+  if (down && !e.synthesized && overlayPress) {
+    // Fingers come as fractions of the window, the mouse in its points.
+    overlayPress(ToPixels(e.kind == PointerEvent::Kind::MouseDown ? e.position : e.position * windowPoints_));
+  }
+  if (!overlayHeld_) {
+    Route({PointerEvent::Kind::FocusLost}, input);
+    overlayHeld_ = true;
+  }
+}
+
 void PointerRouter::Route(const PointerEvent& e, Input& input) {
   using K = PointerEvent::Kind;
   if (e.synthesized && e.kind != K::FocusLost) return;

@@ -6,6 +6,7 @@
 // Positions arrive in window points with the origin at the top left (touches as 0..1 fractions
 // of the window) and leave in drawable pixels with the origin at the bottom left.
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -30,6 +31,10 @@ class PointerRouter {
   // Window size in points and drawable size in pixels; they differ on high-density screens.
   void SetSizes(glm::vec2 windowPoints, glm::vec2 drawablePixels);
   void Route(const PointerEvent& e, Input& input);
+  // Routes an event to the game or, while an overlay covers the game, hands its presses to the
+  // overlay (in pixels) and lets go once of whatever the game held, so no drag survives it.
+  void RouteUnlessCovered(const PointerEvent& e, Input& input, bool covered,
+                          const std::function<void(glm::vec2)>& overlayPress);
 
   // Pixels, origin bottom left, for a point of the window (origin top left).
   glm::vec2 ToPixels(glm::vec2 windowPoint) const;
@@ -40,6 +45,7 @@ class PointerRouter {
   glm::vec2 windowPoints_{540, 960};
   glm::vec2 drawablePixels_{540, 960};
   bool mouseDown_ = false;
+  bool overlayHeld_ = false;
   struct Slot {
     int64_t finger;
     int id;

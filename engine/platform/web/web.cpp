@@ -42,7 +42,6 @@ struct WebCanvas::Impl {
   glm::vec2 page{1, 1};
   glm::ivec2 drawable{1, 1};
   double ratio = 1;
-  bool overlayHeld = false;
 
   static EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void* user) {
     auto* d = static_cast<Impl*>(user);
@@ -178,22 +177,7 @@ void WebCanvas::PumpEvents(Input& input, const std::function<bool()>& overlayAct
   std::vector<PointerEvent> events;
   events.swap(d.staged);
   for (const PointerEvent& p : events) {
-    if (overlayActive && overlayActive()) {
-      // The overlay covers the game: presses are its own, and the game sees none of them.
-      bool down = p.kind == PointerEvent::Kind::MouseDown || p.kind == PointerEvent::Kind::FingerDown;
-      if (down && !p.synthesized && overlayPress) {
-        glm::vec2 at = p.kind == PointerEvent::Kind::MouseDown ? d.router.ToPixels(p.position)
-                                                               : d.router.ToPixels(p.position * d.page);
-        overlayPress(at);
-      }
-      if (!d.overlayHeld) {
-        d.router.Route({PointerEvent::Kind::FocusLost}, input);
-        d.overlayHeld = true;
-      }
-      continue;
-    }
-    d.overlayHeld = false;
-    d.router.Route(p, input);
+    d.router.RouteUnlessCovered(p, input, overlayActive && overlayActive(), overlayPress);
   }
 }
 
