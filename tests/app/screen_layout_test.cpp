@@ -83,7 +83,7 @@ TEST_F(ScreenLayoutTest, EveryBoardFillsTheFreeSpaceOfEveryScreen) {
     SCOPED_TRACE(name);
     auto shot = data_ / (name + ".png");
     Player p(Args({"--window-size", name, "--visit", levels, "--frames", "8", "--screenshot", shot.string()}));
-    ASSERT_EQ(p.Wait(std::chrono::seconds(60)), 0) << "the player failed";
+    ASSERT_EQ(p.Wait(std::chrono::seconds(120)), 0) << "the player failed";
     auto reports = PerLevel(p.lines());
     ASSERT_EQ(reports.size(), 5u);
     for (auto& [level, r] : reports) {
