@@ -91,8 +91,8 @@ int KeptOnSmallPosts(const Shape& s, const uint64_t* w, int colour) {
 // Every hoop moves at least once unless it lies in the bottom run of a post that can end up full
 // of its colour; those posts together hold no more than the colour's hoops. When a single post
 // takes the whole colour, a hoop of that colour above a break on it leaves and comes back. One
-// move changes the bound by at most one, so the bound is consistent as well as admissible.
-int Bound(const Shape& s, const uint64_t* w) {
+// move changes this bound by at most one.
+int BaseBound(const Shape& s, const uint64_t* w) {
   std::array<int, 16> whole{}, smallRun{}, smallCap{};
   for (int i = 0; i < s.n; ++i) {
     uint64_t x = w[i];
@@ -118,6 +118,145 @@ int Bound(const Shape& s, const uint64_t* w) {
   }
   return s.hoops - kept;
 }
+
+// Moves the base bound misses because posts wait on one another. Say the bound keeps colour c's
+// bottom run on post P(c). A hoop that moves only once goes straight to its colour's post, and
+// only once everything above that post's kept run has left. So if post p holds a hoop for P(q)
+// and post q a hoop for P(p), one of the two cannot wait for the other: it moves twice. Every
+// cycle of such waits costs a move, unless the colour of one of its posts gives up its kept run
+// for its next best place, which costs the difference in kept hoops. Cycles that share no hoop
+// and use each post no more often than that difference each add one.
+// The most cycles of waiting posts that share no hoop, each post in at most capOf of them.
+// mult[a][b]: hoops on a's post, above its kept run, whose colour's place is b's post.
+int PackCycles(int m, uint8_t (&mult)[16][16], int (&capOf)[16]) {
+  int cycles = 0;
+  for (int a = 0; a < m; ++a)
+    for (int b = a + 1; b < m; ++b) {
+      int k = std::min({int(mult[a][b]), int(mult[b][a]), capOf[a], capOf[b]});
+      if (k <= 0) continue;
+      cycles += k;
+      capOf[a] -= k, capOf[b] -= k;
+      mult[a][b] = uint8_t(mult[a][b] - k), mult[b][a] = uint8_t(mult[b][a] - k);
+    }
+  // Longer cycles: the shortest one through each post in turn, until none is left.
+  for (bool found = true; found;) {
+    found = false;
+    for (int a = 0; a < m; ++a) {
+      if (capOf[a] <= 0) continue;
+      int parent[16], queue[16], head = 0, tail = 0;
+      for (int v = 0; v < m; ++v) parent[v] = -1;
+      queue[tail++] = a;
+      parent[a] = a;
+      int last = -1;
+      while (head < tail && last < 0) {
+        int u = queue[head++];
+        for (int v = 0; v < m; ++v) {
+          if (!mult[u][v] || capOf[v] <= 0) continue;
+          if (v == a) {
+            last = u;
+            break;
+          }
+          if (parent[v] >= 0) continue;
+          parent[v] = u;
+          queue[tail++] = v;
+        }
+      }
+      if (last < 0) continue;
+      found = true;
+      ++cycles;
+      for (int v = last, next = a;; next = v, v = parent[v]) {
+        --capOf[v];
+        --mult[v][next];
+        if (v == a) break;
+      }
+    }
+  }
+  return cycles;
+}
+
+// Moves the base bound misses because posts wait on one another. Say colour c keeps its bottom
+// run on post P(c). A hoop that moves only once goes straight to its colour's post, and only
+// once everything above that post's kept run has left. So if post p holds a hoop for P(q) and
+// post q a hoop for P(p), one of the two cannot wait for the other: it moves twice. Every cycle
+// of such waits costs a move, unless the colour of one of its posts gives up its kept run there,
+// which costs the difference to its next best place. When a colour keeps as many hoops on
+// several posts, each choice is tried and the fewest moves count.
+int Blocked(const Shape& s, const uint64_t* w) {
+  std::array<int, 16> best{}, alt{}, smallRun{}, smallCap{};
+  std::array<uint64_t, 16> ties{};  // the posts where each colour keeps its best
+  std::array<int, kMaxPosts> runOf{};
+  for (int i = 0; i < s.n; ++i) {
+    uint64_t x = w[i];
+    if (!x) continue;
+    int h = Height(x);
+    int c = int(x & 15) - 1;
+    uint64_t diff = (x ^ EverySlot(x & 15)) & LowSlots(h);
+    int run = diff ? std::countr_zero(diff) / 4 : h;
+    runOf[size_t(i)] = run;
+    int cap = s.cap[size_t(i)], need = s.count[size_t(c)];
+    if (cap == need) {
+      int benefit = run - (h - NonzeroSlots(diff) - run);
+      if (benefit > best[size_t(c)]) {
+        alt[size_t(c)] = best[size_t(c)];
+        best[size_t(c)] = benefit;
+        ties[size_t(c)] = 1ull << i;
+      } else if (benefit == best[size_t(c)] && benefit > 0) {
+        ties[size_t(c)] |= 1ull << i;
+      } else {
+        alt[size_t(c)] = std::max(alt[size_t(c)], benefit);
+      }
+    } else if (cap < need) {
+      smallRun[size_t(c)] += run;
+      smallCap[size_t(c)] += cap;
+    }
+  }
+  // Colours whose place is worth more than any other, as nodes, with how many cycles each may
+  // break; a colour tied between posts is tried on each, up to a few dozen combinations.
+  int colourOf[16], slack[16];
+  int m = 0, combos = 1;
+  for (int c = 0; c < kColours; ++c) {
+    if (!ties[size_t(c)]) continue;
+    int small = smallCap[size_t(c)] <= s.count[size_t(c)] ? smallRun[size_t(c)] : KeptOnSmallPosts(s, w, c);
+    int k = best[size_t(c)] - std::max({alt[size_t(c)], small, 0});
+    int choices = std::popcount(ties[size_t(c)]);
+    if (k < 1 || combos * choices > 32) continue;
+    combos *= choices;
+    colourOf[m] = c;
+    slack[m] = k;
+    ++m;
+  }
+  if (m < 2) return 0;
+  int fewest = INT32_MAX;
+  for (int combo = 0; combo < combos && fewest > 0; ++combo) {
+    int post[16];
+    int rest = combo;
+    for (int k = 0; k < m; ++k) {
+      uint64_t t = ties[size_t(colourOf[k])];
+      int choices = std::popcount(t);
+      for (int pick = rest % choices; pick > 0; --pick) t &= t - 1;
+      rest /= choices;
+      post[k] = std::countr_zero(t);
+    }
+    std::array<int, 16> targetOf;
+    targetOf.fill(-1);
+    for (int k = 0; k < m; ++k) targetOf[size_t(colourOf[k])] = k;
+    uint8_t mult[16][16] = {};
+    for (int a = 0; a < m; ++a) {
+      uint64_t x = w[post[a]];
+      int h = Height(x);
+      for (int k = runOf[size_t(post[a])]; k < h; ++k) {
+        int b = targetOf[size_t(((x >> (4 * k)) & 15) - 1)];
+        if (b >= 0 && b != a) ++mult[a][b];
+      }
+    }
+    int capOf[16];
+    for (int k = 0; k < m; ++k) capOf[k] = slack[k];
+    fewest = std::min(fewest, PackCycles(m, mult, capOf));
+  }
+  return fewest;
+}
+
+int Bound(const Shape& s, const uint64_t* w) { return BaseBound(s, w) + Blocked(s, w); }
 
 // The hoops of one colour that Bound counts as staying put. A move changes only the count of the
 // colour it moves, so a child's bound is its parent's corrected for that colour alone.
@@ -401,7 +540,7 @@ struct Solver::Impl {
         if (lone && w[b] == 0 && shape.cap[size_t(a)] == shape.cap[size_t(b)]) continue;
         Lift(w, a, b);
         int child = bound + kept[size_t(colour)] - Kept(shape, w, colour);
-        assert(child == Bound(shape, w) && "the bound of a child is its parent's corrected for one colour");
+        assert(child == BaseBound(shape, w) && "the base bound of a child is its parent's corrected for one colour");
         Lift(w, b, a);
         int run = std::clamp(child - bound + 1, 0, 2);
         out[run][counts[run]++] = {uint8_t(a), uint8_t(b), uint16_t(child)};
@@ -420,7 +559,7 @@ struct Solver::Impl {
     uint64_t key[kMaxPosts];
     MakeKey(shape, w, key);
     uint64_t hash = HashKey(key, shape.keyWords);
-    int lb = bound;
+    int lb = bound + Blocked(shape, w);
     if (Table::Entry* e = table.Find(key, hash)) {
       if (e->bound == kDead) return kInf;
       lb = std::max(lb, int(e->bound));
@@ -591,7 +730,7 @@ Solution Solver::Solve(const Board& board) {
   s.nodes = 0;
   s.maxNodes = limits_.maxPositions;
   s.aborted = false;
-  int start = Bound(s.shape, s.w);
+  int start = BaseBound(s.shape, s.w);
   size_t beamBytes = 0;
   std::vector<Move> best;
   auto finish = [&](Solution::Status status, const std::vector<Move>& internal, int bound) {
@@ -605,7 +744,7 @@ Solution Solver::Solve(const Board& board) {
   };
   uint64_t key[kMaxPosts];
   MakeKey(s.shape, s.w, key);
-  int threshold = start;
+  int threshold = Bound(s.shape, s.w);
   bool walked = false;
   if (Table::Entry* e = s.table.Find(key, HashKey(key, s.shape.keyWords))) threshold = std::max(threshold, int(e->bound));
   for (;;) {

@@ -36,7 +36,8 @@ struct Solution {
 };
 
 // A lower bound on the moves left: every hoop that cannot stay where it is moves at least once,
-// and a hoop of a colour above a break on the one post that colour can fill moves twice.
+// a hoop of a colour above a break on the one post that colour can fill moves twice, and so
+// does one hoop of every cycle of posts that each wait for the next to be cleared.
 int LowerBound(const Board& board);
 
 class Solver {

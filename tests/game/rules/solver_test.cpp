@@ -119,21 +119,53 @@ TEST(Solver, ProvesTheSameShortestLengthAsBreadthFirstSearch) {
   for (int c = 1; c <= 6; ++c) EXPECT_GT(capacitySeen[size_t(c)], 100) << "capacity " << c;
 }
 
-TEST(Solver, TheBoundIsConsistentAlongEveryMove) {
-  // One move changes the bound by at most one, and it is zero exactly on solved boards.
-  std::mt19937 rng(7);
-  for (int i = 0; i < 300; ++i) {
-    Board b = RandomBoard(rng);
-    int h = LowerBound(b);
-    EXPECT_EQ(h == 0, b.IsSolved()) << KeyOf(b);
-    for (int x = 0; x < b.PostCount(); ++x)
-      for (int y = 0; y < b.PostCount(); ++y)
-        if (b.CanMove({x, y})) {
-          Board n = b;
-          n.Apply({x, y});
-          EXPECT_LE(std::abs(LowerBound(n) - h), 1) << KeyOf(b) << " then " << x << " -> " << y;
-        }
+// Posts of one capacity, nearly full, every colour filling one post and dealt at random: boards
+// where posts wait on one another, so hoops must step aside.
+Board DenseBoard(std::mt19937& rng) {
+  static const int shapes[][3] = {{4, 3, 3}, {5, 2, 4}, {5, 3, 3}, {4, 2, 3}, {6, 2, 4}};
+  const int* shape = shapes[rng() % std::size(shapes)];
+  int posts = shape[0], capacity = shape[1], colours = shape[2];
+  std::vector<int8_t> hoops;
+  for (int c = 0; c < colours; ++c) hoops.insert(hoops.end(), size_t(capacity), int8_t(c));
+  std::shuffle(hoops.begin(), hoops.end(), rng);
+  Board b{std::vector<int>(size_t(posts), capacity), std::vector<std::vector<int8_t>>(size_t(posts))};
+  for (int8_t c : hoops) {
+    int p;
+    do p = int(rng() % size_t(posts));
+    while (int(b.posts[size_t(p)].size()) >= capacity);
+    b.posts[size_t(p)].push_back(c);
   }
+  return b;
+}
+
+TEST(Solver, TheBoundNeverOvershootsOnCrowdedBoards) {
+  // Two posts each holding the other's hoop above their own: one of them steps aside.
+  Board swap{{2, 2, 2}, {{0, 1}, {1, 0}, {}}};
+  EXPECT_EQ(BreadthFirst(swap), 3);
+  EXPECT_EQ(LowerBound(swap), 3);
+  std::mt19937 rng(7);
+  int raised = 0;
+  for (int i = 0; i < 150; ++i) {
+    Board b = DenseBoard(rng);
+    std::string where = "dense board " + std::to_string(i) + " " + KeyOf(b);
+    int expected = BreadthFirst(b);
+    Solution got = SolveBoard(b);
+    ASSERT_EQ(got.status, expected < 0 ? Solution::Status::Unsolvable : Solution::Status::Proven) << where;
+    if (expected < 0) continue;
+    EXPECT_EQ(int(got.moves.size()), expected) << where;
+    // Admissible at every position of a shortest solution, and zero exactly on solved boards.
+    Board at = b;
+    for (size_t k = 0; k <= got.moves.size(); ++k) {
+      int left = int(got.moves.size() - k);
+      EXPECT_LE(LowerBound(at), left) << where << " after " << k << " moves";
+      EXPECT_EQ(LowerBound(at) == 0, at.IsSolved()) << where << " after " << k << " moves";
+      if (k < got.moves.size()) at.Apply(got.moves[k]);
+    }
+    raised += LowerBound(b) == expected;
+    ExpectReplaysToSolved(b, got.moves, where);
+  }
+  // The bound is exact on a fair share of them, or it would prove little here.
+  EXPECT_GT(raised, 30);
 }
 
 TEST(Solver, ProvesBoardsUnsolvable) {
