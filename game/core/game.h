@@ -1,13 +1,15 @@
 #pragma once
 // Game: the one central component, on the node "Game". Its operations belong to several parts of
 // the game and are defined in the file of the part that owns them:
-//   core/level_catalogue.cpp   OnBegin, GetData, ToVector2, ToV2, ToNextLevel
+//   core/level_catalogue.cpp   Reflect, OnBegin, GetData, ReadLevel, FallbackLevel, ToVector2, ToV2,
+//                              ToNextLevel
 //   core/level_setup.cpp       StartLevel
-//   core/move_controller.cpp   OnFrame, the flights, Move
+//   core/move_controller.cpp   OnFrame, OutOfPost, ToPostShort, ToPost, Move, HoopsInMotion
 //   core/completion.cpp        End, Confetti
-//   core/undo.cpp              RecordMove, UpdateUndoButton, Undo, HoopInHand
-//   progress/gem_rewards.cpp   RewardGemsForLevel, RewardGems, Reward
-//   progress/store.cpp         ShowStore, HideStore, UpdateUnlocks, UpdateUnlockButtons, unlocks
+//   core/undo.cpp              RecordMove, UpdateUndoButton, Undo, UndoFlight, HoopInHand
+//   progress/gem_rewards.cpp   RewardGemsForLevel, RewardGems, RewardLevel, RewardVideo
+//   progress/store.cpp         ShowStore, HideStore, UpdateUnlocks, UpdateUnlockButtons, IsUnlocked,
+//                              SetUnlocked, UnlockRandom, SelectSkin, Unlock
 //   ui/registry.cpp            EstablishUI, page, text, image, button, UpdateGems
 //   ui/dispatch.cpp            OnButton, Wait
 //   feedback/game_haptics.cpp  HapticLight, HapticMed
