@@ -119,13 +119,6 @@ int BaseBound(const Shape& s, const uint64_t* w) {
   return s.hoops - kept;
 }
 
-// Moves the base bound misses because posts wait on one another. Say the bound keeps colour c's
-// bottom run on post P(c). A hoop that moves only once goes straight to its colour's post, and
-// only once everything above that post's kept run has left. So if post p holds a hoop for P(q)
-// and post q a hoop for P(p), one of the two cannot wait for the other: it moves twice. Every
-// cycle of such waits costs a move, unless the colour of one of its posts gives up its kept run
-// for its next best place, which costs the difference in kept hoops. Cycles that share no hoop
-// and use each post no more often than that difference each add one.
 // The most cycles of waiting posts that share no hoop, each post in at most capOf of them.
 // mult[a][b]: hoops on a's post, above its kept run, whose colour's place is b's post.
 int PackCycles(int m, uint8_t (&mult)[16][16], int (&capOf)[16]) {
@@ -139,34 +132,43 @@ int PackCycles(int m, uint8_t (&mult)[16][16], int (&capOf)[16]) {
       mult[a][b] = uint8_t(mult[a][b] - k), mult[b][a] = uint8_t(mult[b][a] - k);
     }
   // Longer cycles: the shortest one through each post in turn, until none is left.
+  uint32_t adj[16], alive = 0;
+  for (int u = 0; u < m; ++u) {
+    adj[u] = 0;
+    if (capOf[u] > 0) alive |= 1u << u;
+    for (int v = 0; v < m; ++v)
+      if (mult[u][v]) adj[u] |= 1u << v;
+  }
   for (bool found = true; found;) {
     found = false;
-    for (int a = 0; a < m; ++a) {
-      if (capOf[a] <= 0) continue;
-      int parent[16], queue[16], head = 0, tail = 0;
-      for (int v = 0; v < m; ++v) parent[v] = -1;
-      queue[tail++] = a;
-      parent[a] = a;
+    for (uint32_t start = alive; start; start &= start - 1) {
+      int a = std::countr_zero(start);
+      if (!(alive >> a & 1)) continue;
+      int parent[16];
+      uint32_t seen = 1u << a, frontier = seen;
       int last = -1;
-      while (head < tail && last < 0) {
-        int u = queue[head++];
-        for (int v = 0; v < m; ++v) {
-          if (!mult[u][v] || capOf[v] <= 0) continue;
-          if (v == a) {
+      while (frontier && last < 0) {
+        uint32_t next = 0;
+        for (uint32_t f = frontier; f && last < 0; f &= f - 1) {
+          int u = std::countr_zero(f);
+          uint32_t out = adj[u] & alive;
+          if (out >> a & 1) {
             last = u;
             break;
           }
-          if (parent[v] >= 0) continue;
-          parent[v] = u;
-          queue[tail++] = v;
+          out &= ~seen;
+          seen |= out;
+          next |= out;
+          for (; out; out &= out - 1) parent[std::countr_zero(out)] = u;
         }
+        frontier = next;
       }
       if (last < 0) continue;
       found = true;
       ++cycles;
-      for (int v = last, next = a;; next = v, v = parent[v]) {
-        --capOf[v];
-        --mult[v][next];
+      for (int v = last, to = a;; to = v, v = parent[v]) {
+        if (--capOf[v] <= 0) alive &= ~(1u << v);
+        if (--mult[v][to] == 0) adj[v] &= ~(1u << to);
         if (v == a) break;
       }
     }
@@ -179,9 +181,12 @@ int PackCycles(int m, uint8_t (&mult)[16][16], int (&capOf)[16]) {
 // once everything above that post's kept run has left. So if post p holds a hoop for P(q) and
 // post q a hoop for P(p), one of the two cannot wait for the other: it moves twice. Every cycle
 // of such waits costs a move, unless the colour of one of its posts gives up its kept run there,
-// which costs the difference to its next best place. When a colour keeps as many hoops on
-// several posts, each choice is tried and the fewest moves count.
-int Blocked(const Shape& s, const uint64_t* w) {
+// which costs the difference to its next best place; cycles that share no hoop and use each post
+// no more often than that difference each add one. A colour that keeps as many on several posts
+// is left out (a valid bound whatever it chooses) and, only when that is not enough to reach
+// `cutAt`, tried on each post, the fewest moves over the choices counting. With `cutAt` 0 the
+// choices are always tried.
+int Blocked(const Shape& s, const uint64_t* w, int cutAt) {
   std::array<int, 16> best{}, alt{}, smallRun{}, smallCap{};
   std::array<uint64_t, 16> ties{};  // the posts where each colour keeps its best
   std::array<int, kMaxPosts> runOf{};
@@ -210,53 +215,61 @@ int Blocked(const Shape& s, const uint64_t* w) {
       smallCap[size_t(c)] += cap;
     }
   }
-  // Colours whose place is worth more than any other, as nodes, with how many cycles each may
-  // break; a colour tied between posts is tried on each, up to a few dozen combinations.
-  int colourOf[16], slack[16];
-  int m = 0, combos = 1;
-  for (int c = 0; c < kColours; ++c) {
-    if (!ties[size_t(c)]) continue;
-    int small = smallCap[size_t(c)] <= s.count[size_t(c)] ? smallRun[size_t(c)] : KeptOnSmallPosts(s, w, c);
-    int k = best[size_t(c)] - std::max({alt[size_t(c)], small, 0});
-    int choices = std::popcount(ties[size_t(c)]);
-    if (k < 1 || combos * choices > 32) continue;
-    combos *= choices;
-    colourOf[m] = c;
-    slack[m] = k;
-    ++m;
-  }
-  if (m < 2) return 0;
+  // Nodes: first the colours with one best post, then the tied ones.
+  int colourOf[16], slack[16], post[16];
+  int fixed = 0, m = 0, combos = 1;
+  for (int pass = 0; pass < 2; ++pass)
+    for (int c = 0; c < kColours; ++c) {
+      int choices = std::popcount(ties[size_t(c)]);
+      if (!choices || (choices > 1) != (pass == 1)) continue;
+      int small = smallCap[size_t(c)] <= s.count[size_t(c)] ? smallRun[size_t(c)] : KeptOnSmallPosts(s, w, c);
+      int k = best[size_t(c)] - std::max({alt[size_t(c)], small, 0});
+      if (k < 1 || combos * choices > 32) continue;
+      combos *= choices;
+      colourOf[m] = c;
+      slack[m] = k;
+      post[m] = std::countr_zero(ties[size_t(c)]);
+      ++m;
+      if (pass == 0) fixed = m;
+    }
+  auto evaluate = [&](int nodes) {
+    if (nodes < 2) return 0;
+    std::array<int, 16> targetOf;
+    targetOf.fill(-1);
+    for (int k = 0; k < nodes; ++k) targetOf[size_t(colourOf[k])] = k;
+    uint8_t mult[16][16] = {};
+    int caps[16];
+    for (int a = 0; a < nodes; ++a) {
+      caps[a] = slack[a];
+      uint64_t x = w[post[a]];
+      int h = Height(x);
+      for (int j = runOf[size_t(post[a])]; j < h; ++j) {
+        int b = targetOf[size_t(((x >> (4 * j)) & 15) - 1)];
+        if (b >= 0 && b != a) ++mult[a][b];
+      }
+    }
+    return PackCycles(nodes, mult, caps);
+  };
+  int without = evaluate(fixed);
+  if (m == fixed || (cutAt > 0 && without >= cutAt)) return without;
   int fewest = INT32_MAX;
-  for (int combo = 0; combo < combos && fewest > 0; ++combo) {
-    int post[16];
+  for (int combo = 0; combo < combos && fewest > without; ++combo) {
     int rest = combo;
-    for (int k = 0; k < m; ++k) {
+    for (int k = fixed; k < m; ++k) {
       uint64_t t = ties[size_t(colourOf[k])];
       int choices = std::popcount(t);
       for (int pick = rest % choices; pick > 0; --pick) t &= t - 1;
       rest /= choices;
       post[k] = std::countr_zero(t);
     }
-    std::array<int, 16> targetOf;
-    targetOf.fill(-1);
-    for (int k = 0; k < m; ++k) targetOf[size_t(colourOf[k])] = k;
-    uint8_t mult[16][16] = {};
-    for (int a = 0; a < m; ++a) {
-      uint64_t x = w[post[a]];
-      int h = Height(x);
-      for (int k = runOf[size_t(post[a])]; k < h; ++k) {
-        int b = targetOf[size_t(((x >> (4 * k)) & 15) - 1)];
-        if (b >= 0 && b != a) ++mult[a][b];
-      }
-    }
-    int capOf[16];
-    for (int k = 0; k < m; ++k) capOf[k] = slack[k];
-    fewest = std::min(fewest, PackCycles(m, mult, capOf));
+    fewest = std::min(fewest, evaluate(m));
+    // Below the cut on one choice: the cut is out of reach, and the bound without them stands.
+    if (cutAt > 0 && fewest < cutAt) return without;
   }
-  return fewest;
+  return std::max(without, fewest);
 }
 
-int Bound(const Shape& s, const uint64_t* w) { return BaseBound(s, w) + Blocked(s, w); }
+int Bound(const Shape& s, const uint64_t* w) { return BaseBound(s, w) + Blocked(s, w, 0); }
 
 // The hoops of one colour that Bound counts as staying put. A move changes only the count of the
 // colour it moves, so a child's bound is its parent's corrected for that colour alone.
@@ -506,7 +519,7 @@ struct Solver::Impl {
   // Moves that lead to the same position up to equal posts are tried once, a lone colour's
   // stack is never spread onto an empty post of its own capacity, and a post that holds its
   // whole colour is never taken from.
-  void Expand(int depth, int bound, int lastFrom, int lastTo, bool& undoSkipped) {
+  void Expand(int depth, int bound, int lastFrom, int lastTo, bool& undoSkipped, int& commuted) {
     auto& kids = children[size_t(depth)];
     kids.clear();
     const int n = shape.n;
@@ -542,6 +555,13 @@ struct Solver::Impl {
         int child = bound + kept[size_t(colour)] - Kept(shape, w, colour);
         assert(child == BaseBound(shape, w) && "the base bound of a child is its parent's corrected for one colour");
         Lift(w, b, a);
+        // Two moves on four different posts give the same position in either order: only the
+        // order with the lower move first is searched, the other only counts for the bound.
+        if (lastFrom >= 0 && a != lastFrom && a != lastTo && b != lastFrom && b != lastTo &&
+            (a < lastFrom || (a == lastFrom && b < lastTo))) {
+          commuted = std::min(commuted, child);
+          continue;
+        }
         int run = std::clamp(child - bound + 1, 0, 2);
         out[run][counts[run]++] = {uint8_t(a), uint8_t(b), uint16_t(child)};
       }
@@ -559,15 +579,21 @@ struct Solver::Impl {
     uint64_t key[kMaxPosts];
     MakeKey(shape, w, key);
     uint64_t hash = HashKey(key, shape.keyWords);
-    int lb = bound + Blocked(shape, w);
-    if (Table::Entry* e = table.Find(key, hash)) {
-      if (e->bound == kDead) return kInf;
-      lb = std::max(lb, int(e->bound));
+    int lb = bound;
+    Table::Entry* known = table.Find(key, hash);
+    if (known) {
+      if (known->bound == kDead) return kInf;
+      lb = std::max(lb, int(known->bound));
       // Reached before in this pass at no greater depth: that visit covered this one.
-      if (e->stamp == stamp && e->depth <= depth) return depth + lb;
+      if (known->stamp == stamp && known->depth <= depth) return depth + lb;
     }
+    // The waits between posts cost more to weigh, so only where they could cut.
+    if (depth + lb <= threshold) lb = std::max(lb, bound + Blocked(shape, w, threshold - depth - bound + 1));
     if (depth + lb > threshold) {
       cutoff = true;
+      // Kept, so the next pass need not weigh the waits again.
+      Table::Entry* e = known ? known : table.Claim(key, hash, stamp);
+      e->bound = uint8_t(std::max(int(e->bound), std::min(lb, kDead - 1)));
       return depth + lb;
     }
     Table::Entry* e = table.Claim(key, hash, stamp);
@@ -577,7 +603,8 @@ struct Solver::Impl {
 
     if (children.size() <= size_t(depth)) children.resize(size_t(depth) + 1);
     bool undoSkipped = false;
-    Expand(depth, bound, lastFrom, lastTo, undoSkipped);
+    int commuted = kInf;
+    Expand(depth, bound, lastFrom, lastTo, undoSkipped, commuted);
     int result = kInf;
     // The list may move while deeper calls grow `children`, so walk it by index.
     for (size_t k = 0; k < children[size_t(depth)].size(); ++k) {
@@ -600,6 +627,7 @@ struct Solver::Impl {
     }
     // Going straight back leads to the parent, which needs at least its own bound.
     if (undoSkipped) result = std::min(result, depth + 1 + parentBound);
+    if (commuted < kInf) result = std::min(result, depth + 1 + commuted);
     // Every move from here led nowhere: a dead end whatever the depth.
     int learned = result >= kInf ? kDead : std::min(result - depth, kDead - 1);
     if (Table::Entry* again = table.Find(key, hash)) again->bound = uint8_t(std::max(int(again->bound), learned));
