@@ -232,41 +232,119 @@ int Blocked(const Shape& s, const uint64_t* w, int cutAt) {
       ++m;
       if (pass == 0) fixed = m;
     }
-  auto evaluate = [&](int nodes) {
-    if (nodes < 2) return 0;
+  // Colours that keep nothing anywhere, fill a single post and have no empty one to take: their
+  // post must first be emptied of everything. Weighed only for a cut: each is tried on every
+  // post it could take, one that no chosen colour keeps hoops on, or one that its colour then
+  // gives up at the cost of its slack.
+  int freeColour[16], nfree = 0;
+  uint64_t emptyOf[kMaxCapacity + 1] = {}, postsOf[kMaxCapacity + 1] = {};
+  int smallest = kMaxCapacity;
+  for (int i = 0; i < s.n; ++i) {
+    (w[i] ? postsOf : emptyOf)[s.cap[size_t(i)]] |= 1ull << i;
+    smallest = std::min(smallest, s.cap[size_t(i)]);
+  }
+  if (cutAt > 0)
+    for (int c = 0; c < kColours; ++c) {
+      int need = s.count[size_t(c)];
+      if (need && !ties[size_t(c)] && need <= smallest && !emptyOf[need] && postsOf[need]) freeColour[nfree++] = c;
+    }
+  int kept[32], capOf[32], colour[32];
+  for (int k = 0; k < m; ++k) {
+    colour[k] = colourOf[k];
+    capOf[k] = slack[k];
+  }
+  // The cycles among the first `nodes` nodes, leaving out those in `dropped`.
+  auto evaluate = [&](int nodes, uint32_t dropped) {
     std::array<int, 16> targetOf;
     targetOf.fill(-1);
-    for (int k = 0; k < nodes; ++k) targetOf[size_t(colourOf[k])] = k;
+    int idx[16], n = 0;
+    for (int k = 0; k < nodes; ++k)
+      if (!(dropped >> k & 1)) {
+        targetOf[size_t(colour[k])] = n;
+        idx[n++] = k;
+      }
+    if (n < 2) return 0;
     uint8_t mult[16][16] = {};
     int caps[16];
-    for (int a = 0; a < nodes; ++a) {
-      caps[a] = slack[a];
-      uint64_t x = w[post[a]];
+    for (int a = 0; a < n; ++a) {
+      int k = idx[a];
+      caps[a] = capOf[k];
+      uint64_t x = w[post[k]];
       int h = Height(x);
-      for (int j = runOf[size_t(post[a])]; j < h; ++j) {
-        int b = targetOf[size_t(((x >> (4 * j)) & 15) - 1)];
-        if (b >= 0 && b != a) ++mult[a][b];
+      for (int j = k < m ? runOf[size_t(post[k])] : kept[k]; j < h; ++j) {
+        int t = targetOf[size_t(((x >> (4 * j)) & 15) - 1)];
+        if (t >= 0 && t != a) ++mult[a][t];
       }
     }
-    return PackCycles(nodes, mult, caps);
+    return PackCycles(n, mult, caps);
   };
-  int without = evaluate(fixed);
-  if (m == fixed || (cutAt > 0 && without >= cutAt)) return without;
-  int fewest = INT32_MAX;
-  for (int combo = 0; combo < combos && fewest > without; ++combo) {
-    int rest = combo;
+  int without = evaluate(fixed, 0);
+  if ((m == fixed && nfree == 0) || (cutAt > 0 && without >= cutAt)) return without;
+  auto choose = [&](int combo) {
     for (int k = fixed; k < m; ++k) {
       uint64_t t = ties[size_t(colourOf[k])];
       int choices = std::popcount(t);
-      for (int pick = rest % choices; pick > 0; --pick) t &= t - 1;
-      rest /= choices;
+      for (int pick = combo % choices; pick > 0; --pick) t &= t - 1;
+      combo /= choices;
       post[k] = std::countr_zero(t);
     }
-    fewest = std::min(fewest, evaluate(m));
-    // Below the cut on one choice: the cut is out of reach, and the bound without them stands.
-    if (cutAt > 0 && fewest < cutAt) return without;
+  };
+  if (cutAt <= 0) {
+    int fewest = INT32_MAX;
+    for (int combo = 0; combo < combos && fewest > without; ++combo) {
+      choose(combo);
+      fewest = std::min(fewest, evaluate(m, 0));
+    }
+    return std::max(without, fewest);
   }
-  return std::max(without, fewest);
+  // What keeping free colour c on post i costs beyond the base bound: each of its hoops there
+  // above a hoop of another colour leaves and comes back.
+  auto loss = [&](int c, int i) {
+    uint64_t x = w[i];
+    int h = Height(x), on = 0;
+    if (int(x & 15) - 1 == c) {
+      uint64_t diff = (x ^ EverySlot(x & 15)) & LowSlots(h);
+      int run = diff ? std::countr_zero(diff) / 4 : h;
+      return (h - NonzeroSlots(diff) - run) - run;
+    }
+    for (int k = 0; k < h; ++k) on += int((x >> (4 * k)) & 15) == c + 1;
+    return on;
+  };
+  // Whether some choice costs less than `cutAt`.
+  bool below = false;
+  uint64_t chosen = 0;
+  auto place = [&](auto& self, int f, uint64_t used, uint32_t dropped, int extra) -> void {
+    if (below || extra >= cutAt) return;
+    if (f == nfree) {
+      below = extra + evaluate(m + nfree, dropped) < cutAt;
+      return;
+    }
+    int c = freeColour[f], k = m + f;
+    for (uint64_t open : {~chosen, chosen})
+      for (uint64_t t = postsOf[s.count[size_t(c)]] & ~used & open; t && !below; t &= t - 1) {
+        int i = std::countr_zero(t);
+        int cost = extra + std::max(0, loss(c, i));
+        uint32_t drop = dropped;
+        for (int j = 0; j < m; ++j)
+          if (post[j] == i) {
+            drop |= 1u << j;
+            cost += slack[j];
+          }
+        colour[k] = c;
+        post[k] = i;
+        capOf[k] = 1 << 20;
+        kept[k] = int(w[i] & 15) - 1 == c ? runOf[size_t(i)] : 0;
+        self(self, f + 1, used | 1ull << i, drop, cost);
+      }
+  };
+  for (int combo = 0; combo < combos && !below; ++combo) {
+    choose(combo);
+    chosen = 0;
+    for (int k = 0; k < m; ++k) chosen |= 1ull << post[k];
+    place(place, 0, 0, 0, 0);
+  }
+  // Every choice reaches the cut, or the bound without the ties stands.
+  return below ? without : cutAt;
 }
 
 int Bound(const Shape& s, const uint64_t* w) { return BaseBound(s, w) + Blocked(s, w, 0); }
