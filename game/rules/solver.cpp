@@ -628,11 +628,17 @@ struct Solver::Impl {
           undoSkipped = true;
           continue;
         }
+        // Moving on the hoop just moved is one move more than taking it there at once.
+        bool moveOn = a == lastTo;
         if (lone && w[b] == 0 && shape.cap[size_t(a)] == shape.cap[size_t(b)]) continue;
         Lift(w, a, b);
         int child = bound + kept[size_t(colour)] - Kept(shape, w, colour);
         assert(child == BaseBound(shape, w) && "the base bound of a child is its parent's corrected for one colour");
         Lift(w, b, a);
+        if (moveOn) {
+          commuted = std::min(commuted, child);
+          continue;
+        }
         // Two moves on four different posts give the same position in either order: only the
         // order with the lower move first is searched, the other only counts for the bound.
         if (lastFrom >= 0 && a != lastFrom && a != lastTo && b != lastFrom && b != lastTo &&
