@@ -568,6 +568,10 @@ struct Solver::Impl {
   std::vector<std::vector<Child>> children;
   std::vector<Child> buffer;
   std::vector<Move> path;  // internal indices, last move first
+  // Along the current line, the move (counted from 1) that last took from or put on each post,
+  // and that brought the hoop in each slot; 0 for none.
+  int touched[kMaxPosts] = {};
+  int arrived[kMaxPosts][kMaxCapacity] = {};
 
   void Prepare(const Board& b, size_t bytes) {
     auto counts = CountColours(b);
@@ -628,8 +632,10 @@ struct Solver::Impl {
           undoSkipped = true;
           continue;
         }
-        // Moving on the hoop just moved is one move more than taking it there at once.
-        bool moveOn = a == lastTo;
+        // A hoop that moves on to a post nothing has touched since it arrived could have gone
+        // there at once (or, back where it came from, stayed): one move or two shorter.
+        int came = arrived[a][ha - 1];
+        bool moveOn = came > 0 && touched[b] <= came;
         if (lone && w[b] == 0 && shape.cap[size_t(a)] == shape.cap[size_t(b)]) continue;
         Lift(w, a, b);
         int child = bound + kept[size_t(colour)] - Kept(shape, w, colour);
@@ -700,7 +706,11 @@ struct Solver::Impl {
         break;  // the rest are sorted after it
       }
       Lift(w, c.from, c.to);
+      int slot = Height(w[c.to]) - 1;
+      int savedFrom = touched[c.from], savedTo = touched[c.to], savedSlot = arrived[c.to][slot];
+      touched[c.from] = touched[c.to] = arrived[c.to][slot] = depth + 1;
       int r = Search(depth + 1, c.bound, c.from, c.to, lb);
+      touched[c.from] = savedFrom, touched[c.to] = savedTo, arrived[c.to][slot] = savedSlot;
       Lift(w, c.to, c.from);
       if (r == kFound) {
         path.push_back({c.from, c.to});
@@ -842,6 +852,8 @@ Solution Solver::Solve(const Board& board) {
   s.nodes = 0;
   s.maxNodes = limits_.maxPositions;
   s.aborted = false;
+  std::memset(s.touched, 0, sizeof s.touched);
+  std::memset(s.arrived, 0, sizeof s.arrived);
   int start = BaseBound(s.shape, s.w);
   size_t beamBytes = 0;
   std::vector<Move> best;
