@@ -2,7 +2,8 @@
 """The figures of the README's performance table that have targets, each as median [min-max] of
 N rounds, every figure beside its floor or peer from the same round. Rounds interleave the
 programs, so a busy moment of a shared machine falls on a figure and its floor alike; the load
-average is printed for each round. Needs the release build. Usage: scripts/bench-repeat.py [N]
+average is printed for each round. Needs the release build. Usage: scripts/bench-repeat.py [N [STEP...]],
+STEP one of game_bench, headless_memory, player_bench, nrbf, pack_validate (default: all)
 """
 import json
 import os
@@ -114,12 +115,27 @@ def nrbf():
             add("level reader / Mono, the pack (x)", float(m.group(1)))
 
 
+def pack_validate():
+    levels = os.path.join(BUILD, "tools", "ringpeg-levels")
+    cmd = [levels, "validate", "--stats", "--allow-unproven", os.path.join(ROOT, "assets", "levels")]
+    out = run("ringpeg-levels validate", ["taskset", "-c", "0"] + cmd if os.path.exists("/usr/bin/taskset") else cmd)
+    if out is None:
+        return
+    m = re.search(r"([0-9.]+) s, [0-9]+ positions \(at most [0-9]+ for one level\), peak ([0-9.]+) MB", out)
+    if m:
+        add("pack validate, whole run, one core (s)", float(m.group(1)))
+        add("solver peak memory, any pack level (MB)", float(m.group(2)))
+    unproven = re.search(r"([0-9]+) pars unproven", out)
+    add("pack pars proven shortest (of 120)", 120 - (int(unproven.group(1)) if unproven else 0))
+
+
 loads = []
 for i in range(rounds):
     loads.append(load())
     print(f"round {i + 1} of {rounds}, load {loads[-1]:.1f}", file=sys.stderr)
-    for step in (game_bench, headless_memory, player_bench, nrbf):
-        step()
+    for step in (game_bench, headless_memory, player_bench, nrbf, pack_validate):
+        if len(sys.argv) <= 2 or step.__name__ in sys.argv[2:]:
+            step()
 
 print(f"{rounds} interleaved rounds, load average {min(loads):.1f} to {max(loads):.1f} at their starts, {os.cpu_count()} cores")
 for name, values in figures.items():
