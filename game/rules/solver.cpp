@@ -125,7 +125,8 @@ int PackCycles(int m, uint8_t (&mult)[16][16], int (&capOf)[16]) {
   int cycles = 0;
   for (int a = 0; a < m; ++a)
     for (int b = a + 1; b < m; ++b) {
-      int k = std::min({int(mult[a][b]), int(mult[b][a]), capOf[a], capOf[b]});
+      if (!mult[a][b] || !mult[b][a]) continue;
+      int k = std::min(std::min(int(mult[a][b]), int(mult[b][a])), std::min(capOf[a], capOf[b]));
       if (k <= 0) continue;
       cycles += k;
       capOf[a] -= k, capOf[b] -= k;
@@ -737,7 +738,7 @@ struct Solver::Impl {
       uint16_t bound;
     };
     const int n = shape.n;
-    std::vector<std::vector<Node>> levels(1, std::vector<Node>{{UINT32_MAX, 0, 0, uint16_t(Bound(shape, w))}});
+    std::vector<std::vector<Node>> levels(1, std::vector<Node>{{UINT32_MAX, 0, 0, uint16_t(BaseBound(shape, w))}});
     std::vector<std::vector<uint64_t>> states(1, std::vector<uint64_t>(w, w + n));
     std::unordered_set<uint64_t> seen;
     uint64_t key[kMaxPosts];
@@ -761,7 +762,8 @@ struct Solver::Impl {
             Lift(cur.data(), a, b);
             MakeKey(shape, cur.data(), key);
             if (seen.insert(HashKey(key, shape.keyWords)).second) {
-              int h = Bound(shape, cur.data());
+              // The beam wants an order, not a proof: the base bound is enough and quick.
+              int h = BaseBound(shape, cur.data());
               next.push_back({uint32_t(i), uint8_t(a), uint8_t(b), uint16_t(h)});
               nextStates.insert(nextStates.end(), cur.begin(), cur.end());
               if (h == 0 && Solved(shape, cur.data())) {
