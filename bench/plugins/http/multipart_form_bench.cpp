@@ -13,7 +13,7 @@ void BM_EncodeForm(benchmark::State& state) {
   form.AddText("media_name", "data12");
   for (auto _ : state) {
     auto encoded = form.Encode();
-    benchmark::DoNotOptimize(encoded.body.data());
+    benchmark::DoNotOptimize(encoded.value().body.data());
   }
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
