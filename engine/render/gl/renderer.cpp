@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -13,6 +14,7 @@
 #include <stb_image.h>
 #include <stb_image_write.h>
 
+#include "engine/core/file_read.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/render/camera.h"
@@ -362,7 +364,12 @@ struct Renderer::Impl {
   }
 
   void LoadSlices() {
-    std::ifstream in(def.spriteDir / "slices.txt");
+    auto table = ReadRegularFile(def.spriteDir / "slices.txt");
+    if (!table.ok()) {
+      LogWarning("nine-slice table not read: " + table.error() + "; sprites stretch without fixed borders");
+      return;
+    }
+    std::istringstream in(std::string(table.value().begin(), table.value().end()));
     std::string name;
     float border;
     while (in >> name >> border) slices[name] = border;
@@ -376,10 +383,14 @@ struct Renderer::Impl {
     Texture t;
     int w = 0, h = 0, n = 0;
     std::string file = (def.spriteDir / (name + ".png")).string();
-    unsigned char* data = stbi_load(file.c_str(), &w, &h, &n, 4);
+    auto png = ReadRegularFile(file);
+    unsigned char* data = nullptr;
+    if (png.ok() && png.value().size() <= size_t(std::numeric_limits<int>::max()))
+      data = stbi_load_from_memory(png.value().data(), int(png.value().size()), &w, &h, &n, 4);
     if (!data) {
       // Shown as a plain tinted rectangle, so the scene still reads; said once per name.
-      LogWarning("sprite not found: " + name + " (" + file + ")");
+      LogWarning("sprite not found: " + name + " (" +
+                 (png.ok() ? file + ": not a readable image: " + stbi_failure_reason() : png.error()) + ")");
       t = {white, {1, 1}, 0, true};
     } else {
       // Premultiplied alpha keeps the soft edges of scaled sprites free of dark fringes.
