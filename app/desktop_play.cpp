@@ -14,6 +14,7 @@
 #include "engine/platform/desktop.h"
 #include "engine/platform/log_file.h"
 #include "engine/platform/sdl_audio.h"
+#include "engine/render/gl/png_writer.h"
 #include "engine/render/gl/renderer.h"
 #include "game/core/game.h"
 #include "game/core/util.h"

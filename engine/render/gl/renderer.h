@@ -58,7 +58,4 @@ class Renderer {
   RenderStats stats_;
 };
 
-// Writes RGBA rows (top row first) as a PNG; false with a log line when it cannot.
-bool WritePng(const std::filesystem::path& file, const std::vector<uint8_t>& rgba, glm::ivec2 size);
-
 }  // namespace rp::gl
