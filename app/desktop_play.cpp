@@ -60,7 +60,7 @@ OpenedGame OpenGame(const rp::WindowDef& wdef, const rp::RuntimeOptions& options
   OpenedGame g;
   auto t0 = Clock::now();
   std::filesystem::path art = ArtDir();
-  auto font = std::async(std::launch::async, [file = art / "font.ttf"] { return rp::gl::FontAtlas::Load(file); });
+  auto font = std::async(std::launch::async, [file = art / "font.ttf"] { return rp::FontAtlas::Load(file); });
   auto starting = std::async(std::launch::async, [&options, &wdef] {
     rp::RuntimeOptions o = options;
     // The window's drawable size takes over before the first frame.

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/core/result.h"
-#include "engine/render/gl/font_atlas.h"
+#include "engine/text/font_atlas.h"
 #include "engine/render/gl/screen_overlay.h"
 
 namespace rp {

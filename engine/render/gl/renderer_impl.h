@@ -14,7 +14,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/math.h"
-#include "engine/render/gl/font_atlas.h"
+#include "engine/text/font_atlas.h"
 #include "engine/render/gl/frustum.h"
 #include "engine/render/gl/gl.h"
 #include "engine/render/gl/renderer.h"
