@@ -1,4 +1,5 @@
-#include "engine/render/gl/font_atlas.h"
+#include "engine/text/font_atlas.h"
+#include "engine/text/utf8.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -7,7 +8,7 @@
 
 #include "tests/support/temp_dir.h"
 
-namespace rp::gl {
+namespace rp {
 namespace {
 
 const FontAtlas& Font() {
@@ -141,4 +142,4 @@ TEST(FontAtlas, Utf8DecodesAndBadBytesBecomeReplacements) {
 }
 
 }  // namespace
-}  // namespace rp::gl
+}  // namespace rp
