@@ -118,7 +118,8 @@ def nrbf():
 def pack_validate():
     levels = os.path.join(BUILD, "tools", "ringpeg-levels")
     cmd = [levels, "validate", "--stats", "--allow-unproven", os.path.join(ROOT, "assets", "levels")]
-    out = run("ringpeg-levels validate", ["taskset", "-c", "0"] + cmd if os.path.exists("/usr/bin/taskset") else cmd)
+    # One thread: the figure is what one core does.
+    out = run("ringpeg-levels validate", cmd)
     if out is None:
         return
     m = re.search(r"([0-9.]+) s, [0-9]+ positions \(at most [0-9]+ for one level\), peak ([0-9.]+) MB", out)

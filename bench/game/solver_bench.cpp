@@ -96,7 +96,7 @@ void BM_NextMoveCold(benchmark::State& state) {
   }
   state.counters["found"] = found ? 1 : 0;
 }
-BENCHMARK(BM_NextMoveCold)->Args({89, 0})->Args({89, 10})->Args({89, 20})->Args({102, 0})->Args({102, 10})->Args({102, 20})
+BENCHMARK(BM_NextMoveCold)->Args({89, 0})->Args({89, 10})->Args({89, 20})->Args({110, 0})->Args({110, 10})->Args({110, 20})->Args({110, 30})
     ->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
