@@ -116,10 +116,14 @@ def nrbf():
 
 
 def pack_validate():
-    levels = os.path.join(BUILD, "tools", "ringpeg-levels")
-    cmd = [levels, "validate", "--stats", "--allow-unproven", os.path.join(ROOT, "assets", "levels")]
-    # One thread: the figure is what one core does.
-    out = run("ringpeg-levels validate", cmd)
+    # On a copy with --write-pack: a par proven in this round that pack.json lists as unproven is
+    # news for the pack, not a failed figure. One thread: the figure is what one core does.
+    with tempfile.TemporaryDirectory(prefix="ringpeg-bench-") as pack:
+        for name in os.listdir(os.path.join(ROOT, "assets", "levels")):
+            with open(os.path.join(ROOT, "assets", "levels", name), "rb") as src, open(os.path.join(pack, name), "wb") as dst:
+                dst.write(src.read())
+        cmd = [os.path.join(BUILD, "tools", "ringpeg-levels"), "validate", "--stats", "--allow-unproven", "--write-pack", pack]
+        out = run("ringpeg-levels validate", cmd)
     if out is None:
         return
     m = re.search(r"([0-9.]+) s, [0-9]+ positions \(at most [0-9]+ for one level\), peak ([0-9.]+) MB", out)
