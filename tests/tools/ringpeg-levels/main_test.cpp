@@ -92,7 +92,8 @@ TEST_F(LevelTool, SolvePrintsAShortestSolutionThatWorks) {
 
 TEST_F(LevelTool, TheCommittedPackValidates) {
   // Short limits keep this quick: every par they prove must be the one pack.json lists, and
-  // every par beyond them must be listed as unproven and not below what they proved.
+  // every par beyond them must not be below the bound they reached, nor listed as shortest when
+  // they found a shorter solution.
   Ran r = Tool("validate --seconds 0.2 --allow-unproven " + (rp::testing::SourceDir() / "assets" / "levels").string());
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("120 levels valid"), std::string::npos) << r.out;
