@@ -11,6 +11,8 @@
 //   ui/registry.cpp            EstablishUI, page, text, image, button, UpdateGems
 //   ui/dispatch.cpp            OnButton, Wait
 //   feedback/game_haptics.cpp  HapticLight, HapticMed
+//   hint/hint.cpp              RequestHint, PollHint, ClearHint, ConfigureHint
+//   score/score.cpp            StartScore, CountMove, ShowMoves, ScoreSolve
 #include <deque>
 #include <map>
 #include <optional>
@@ -23,6 +25,8 @@
 #include "game/core/hoop.h"
 #include "game/core/level_data.h"
 #include "game/core/post.h"
+#include "game/hint/hint_state.h"
+#include "game/score/score_state.h"
 
 namespace rp {
 class Image;
@@ -78,7 +82,8 @@ class Game : public rp::ComponentT<Game> {
 
   // Start-up and the level catalogue.
   void OnBegin() override;
-  std::optional<Data> GetData(int levelNum);
+  // `played`, when given, is set to the level number actually read.
+  std::optional<Data> GetData(int levelNum, int* played = nullptr);
   static std::vector<glm::vec2> ToVector2(const std::vector<std::shared_ptr<V2>>& vs);
   static glm::vec2 ToVector2(const V2& v);
   static std::vector<std::shared_ptr<V2>> ToV2(const std::vector<glm::vec2>& vectors);
@@ -145,13 +150,39 @@ class Game : public rp::ComponentT<Game> {
   void HapticLight();
   static void HapticMed();
 
+  // Hint.
+  // The hint button: searches the next move of a shortest solution from the board at rest; does
+  // nothing while a hoop is lifted or flying, or once the level is solved.
+  void RequestHint();
+  // Every frame: shows the search's answer, or drops it when the board has changed meanwhile.
+  void PollHint();
+  // A new level or restart: the hint shown goes, and any answer still coming is dropped.
+  void ClearHint();
+  // How the hint searches (worker or inline, its budget); takes effect at the next level start.
+  void ConfigureHint(HintSearchDef def);
+  const HintState& Hint() const { return hint_; }
+
+  // Moves and par.
+  // The level `level` of the pack starts (0: the built-in level): no moves yet, its proven par.
+  void StartScore(int level);
+  // A finished move: one more on the count.
+  void CountMove();
+  void ShowMoves();
+  // The solve: the stars on the ending page, and the level's best kept in the settings store.
+  void ScoreSolve();
+  const ScoreState& Score() const { return score_; }
+
  private:
   bool ReadLevel(int levelNum, Data& out);
   Data FallbackLevel() const;
   rp::Task UndoFlight(PostRef back, HoopRef hoop, int run);
+  rp::Task HintPulse(PostRef from, PostRef to, int pulse);
   rp::Task RewardLevel(rp::Handle<rp::Node> gemobject, rp::Handle<rp::Node> canvas, std::vector<glm::vec3> startPositions,
                        std::vector<rp::Handle<rp::Node>> hoopNodes, glm::vec3 endPos);
   rp::Task RewardVideo(rp::Handle<rp::Node> gemobject, rp::Handle<rp::Node> canvas, glm::vec3 startPos, int amt, glm::vec3 endPos);
+
+  HintState hint_;
+  ScoreState score_;
 };
 
 }  // namespace game

@@ -41,6 +41,7 @@ int Game::HoopsInMotion() const {
 }
 
 void Game::OnFrame() {
+  PollHint();
   if (completed) return;
   if (Post::RestingBoard().IsSolved(HoopsInMotion())) {
     StartTask(End());
