@@ -11,7 +11,7 @@
 //   ui/registry.cpp            EstablishUI, page, text, image, button, UpdateGems
 //   ui/dispatch.cpp            OnButton, Wait
 //   feedback/game_haptics.cpp  HapticLight, HapticMed
-//   hint/hint.cpp              RequestHint, PollHint, ClearHint, ConfigureHint
+//   hint/hint.cpp              RequestHint, PollHint, ClearHint, ConfigureHint, the pulse
 //   score/score.cpp            StartScore, CountMove, ShowMoves, ScoreSolve
 #include <deque>
 #include <map>
@@ -177,6 +177,10 @@ class Game : public rp::ComponentT<Game> {
   Data FallbackLevel() const;
   rp::Task UndoFlight(PostRef back, HoopRef hoop, int run);
   rp::Task HintPulse(PostRef from, PostRef to, int pulse);
+  void AskHint(rp::rules::Board board, bool display);
+  bool HintBoardChanged() const;
+  void ShowHint(const HintAnswer& answer);
+  void ShowNote(const std::string& note);
   rp::Task RewardLevel(rp::Handle<rp::Node> gemobject, rp::Handle<rp::Node> canvas, std::vector<glm::vec3> startPositions,
                        std::vector<rp::Handle<rp::Node>> hoopNodes, glm::vec3 endPos);
   rp::Task RewardVideo(rp::Handle<rp::Node> gemobject, rp::Handle<rp::Node> canvas, glm::vec3 startPos, int amt, glm::vec3 endPos);

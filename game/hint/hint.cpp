@@ -52,21 +52,35 @@ void Game::ConfigureHint(HintSearchDef def) {
 void Game::RequestHint() {
   if (completed || !interactable || HoopInHand()) return;
   rp::rules::Board board = Post::RestingBoard();
-  // Pressing again for the same position asks nothing new: the posts pulse again, or the search
-  // under way goes on.
-  if ((hint_.waiting || hint_.shown) && hint_.askedRun == levelRun && board.posts == hint_.askedBoard.posts) {
-    if (hint_.shown) {
-      Restore(hint_);
-      StartTask(HintPulse(Post::pool[size_t(hint_.shown->from)], Post::pool[size_t(hint_.shown->to)], ++hint_.pulse));
+  if (hint_.askedRun == levelRun && board.posts == hint_.askedBoard.posts) {
+    // A search of this position is under way (perhaps started ahead of the press): its answer
+    // will show. One that has finished shows now; pressing again pulses the posts again.
+    if (hint_.waiting) {
+      hint_.display = true;
+      return;
     }
-    return;
+    if (hint_.cached) {
+      hint_.display = true;
+      ShowHint(*hint_.cached);
+      return;
+    }
   }
+  AskHint(std::move(board), true);
+}
+
+void Game::AskHint(rp::rules::Board board, bool display) {
   if (!hint_.slot.search) hint_.slot.search = std::make_unique<HintSearch>(hint_.def);
   hint_.askedBoard = std::move(board);
   hint_.askedRun = levelRun;
   hint_.askedAt = scene().time().time;
   hint_.waiting = true;
+  hint_.display = display;
+  hint_.cached.reset();
   hint_.slot.search->Ask(hint_.askedBoard, ++hint_.lastRequest);
+}
+
+bool Game::HintBoardChanged() const {
+  return hint_.askedRun != levelRun || HoopsInMotion() > 0 || Post::RestingBoard().posts != hint_.askedBoard.posts;
 }
 
 void Game::PollHint() {
@@ -76,15 +90,21 @@ void Game::PollHint() {
     text("hintnote", false);
   }
   // The board has moved on from the hinted position: the posts stop pointing at a stale move.
-  if (hint_.shown && (hint_.askedRun != levelRun || HoopsInMotion() > 0 || Post::RestingBoard().posts != hint_.askedBoard.posts)) {
+  if (hint_.shown && HintBoardChanged()) {
     hint_.shown.reset();
     ++hint_.pulse;
     Restore(hint_);
   }
+  // Once the player has asked for a hint, each level's first position is searched as the level
+  // starts, so the first press finds its answer waiting; a player who never asks pays nothing.
+  if (hint_.slot.search && hint_.prefetchedRun != levelRun && !completed && !hint_.waiting) {
+    hint_.prefetchedRun = levelRun;
+    if (!(hint_.askedRun == levelRun && hint_.cached)) AskHint(Post::RestingBoard(), false);
+  }
   if (!hint_.slot.search || !hint_.waiting) return;
   std::optional<HintAnswer> answer = hint_.slot.search->Take();
   if (!answer) {
-    if (hint_.note.empty() && now - hint_.askedAt >= kThinkingAfter) {
+    if (hint_.display && hint_.note.empty() && now - hint_.askedAt >= kThinkingAfter) {
       hint_.note = kThinking;
       text("hintnote", hint_.note);
       text("hintnote", true);
@@ -93,24 +113,32 @@ void Game::PollHint() {
   }
   if (answer->request != hint_.lastRequest) return;
   hint_.waiting = false;
-  auto showNote = [&](const std::string& note) {
-    hint_.note = note;
-    hint_.noteUntil = now + kNoteSeconds;
-    text("hintnote", note);
-    text("hintnote", !note.empty());
-  };
-  if (hint_.askedRun != levelRun || HoopsInMotion() > 0 || Post::RestingBoard().posts != hint_.askedBoard.posts) {
-    rp::Log("hint: the board changed during the search; its answer is dropped");
-    showNote("");
+  if (HintBoardChanged()) {
+    if (hint_.display) {
+      rp::Log("hint: the board changed during the search; its answer is dropped");
+      ShowNote("");
+    }
     return;
   }
-  switch (answer->kind) {
+  hint_.cached = answer;
+  if (hint_.display) ShowHint(*answer);
+}
+
+void Game::ShowNote(const std::string& note) {
+  hint_.note = note;
+  hint_.noteUntil = scene().time().time + kNoteSeconds;
+  text("hintnote", note);
+  text("hintnote", !note.empty());
+}
+
+void Game::ShowHint(const HintAnswer& answer) {
+  switch (answer.kind) {
     case HintAnswer::Kind::Move: {
       const int posts = static_cast<int>(Post::pool.size());
-      rp::rules::Move m = answer->move;
+      rp::rules::Move m = answer.move;
       if (m.from < 0 || m.from >= posts || m.to < 0 || m.to >= posts) return;
       rp::Log("hint: post " + std::to_string(m.from + 1) + " to post " + std::to_string(m.to + 1));
-      showNote("");
+      ShowNote("");
       hint_.shown = m;
       Restore(hint_);
       StartTask(HintPulse(Post::pool[size_t(m.from)], Post::pool[size_t(m.to)], ++hint_.pulse));
@@ -118,14 +146,14 @@ void Game::PollHint() {
     }
     case HintAnswer::Kind::TooHard:
       rp::Log("hint: no shortest solution proven within the budget");
-      showNote(kTooHard);
+      ShowNote(kTooHard);
       break;
     case HintAnswer::Kind::NoSolution:
       rp::Log("hint: the board has no solution");
-      showNote(kNoSolution);
+      ShowNote(kNoSolution);
       break;
     case HintAnswer::Kind::Solved:
-      showNote("");
+      ShowNote("");
       break;
   }
 }
@@ -133,6 +161,8 @@ void Game::PollHint() {
 void Game::ClearHint() {
   hint_.shown.reset();
   hint_.waiting = false;
+  hint_.display = false;
+  hint_.cached.reset();
   ++hint_.pulse;
   Restore(hint_);
   hint_.note.clear();

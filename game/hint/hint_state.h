@@ -30,6 +30,12 @@ struct HintState {
   int askedRun = -1;
   double askedAt = 0;
   bool waiting = false;
+  // Whether the player waits for the answer; without, it is a search started ahead of a press.
+  bool display = false;
+  // The answer for askedBoard, kept for a press that comes later.
+  std::optional<HintAnswer> cached;
+  // The level start whose first position was searched ahead.
+  int prefetchedRun = -1;
   // The hinted move for the board as it stands; gone once the board changes.
   std::optional<rp::rules::Move> shown;
   // The short line under the board: why there is no hint, or that one is coming.

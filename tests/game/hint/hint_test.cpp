@@ -192,6 +192,28 @@ TEST_F(HintTest, OutOfBudgetSaysSoInsteadOfGuessing) {
   }
 }
 
+TEST_F(HintTest, OnceUsedTheNextLevelsFirstPositionIsSearchedAheadOfThePress) {
+  Start(1);
+  AskHint();
+  ASSERT_TRUE(g().Hint().shown);
+  g().ToNextLevel();
+  h->Frames(1);
+  EXPECT_TRUE(g().Hint().waiting);
+  EXPECT_FALSE(g().Hint().display);
+  for (int i = 0; i < 600000 && g().Hint().waiting; ++i) {
+    h->Frames(1);
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  ASSERT_TRUE(g().Hint().cached);
+  // Searched ahead, shown only on the press, and then at once.
+  EXPECT_FALSE(g().Hint().shown);
+  ASSERT_TRUE(d().PressButton("hint"));
+  ASSERT_TRUE(g().Hint().shown);
+  rp::rules::Board board = Post::RestingBoard();
+  board.Apply(*g().Hint().shown);
+  EXPECT_EQ(int(rp::rules::SolveBoard(board, {300.0}).moves.size()) + 1, PackPar(2));
+}
+
 TEST_F(HintTest, NothingIsAskedWhileAHoopIsInHand) {
   Start(2);
   int post = AnyMove().from;
