@@ -97,7 +97,9 @@ void Game::PollHint() {
   }
   // Once the player has asked for a hint, each level's first position is searched as the level
   // starts, so the first press finds its answer waiting; a player who never asks pays nothing.
-  if (hint_.slot.search && hint_.prefetchedRun != levelRun && !completed && !hint_.waiting) {
+  // Not where the search runs inside a frame: that frame would be held up at every level start.
+  if (hint_.slot.search && hint_.def.mode == HintSearchDef::Mode::Worker && hint_.prefetchedRun != levelRun && !completed &&
+      !hint_.waiting) {
     hint_.prefetchedRun = levelRun;
     if (!(hint_.askedRun == levelRun && hint_.cached)) AskHint(Post::RestingBoard(), false);
   }

@@ -11,8 +11,9 @@ HintSearchDef DefaultHintSearchDef() {
   def.limits.seconds = 0.08;
   def.limits.memoryBytes = size_t(16) << 20;
 #else
-  // Far past the 50 ms a pack level takes, yet short enough that a player still waits for it.
-  def.limits.seconds = 1.5;
+  // Most positions take milliseconds; the first of the hardest levels, table cold, about a second
+  // here and more on a slow phone. A player who asked still waits this long, told it is coming.
+  def.limits.seconds = 3.0;
 #endif
   return def;
 }
