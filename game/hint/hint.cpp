@@ -26,15 +26,17 @@ const char* const kTooHard = "no hint: too many moves to work out";
 const char* const kNoSolution = "no hint: this board cannot be sorted";
 
 // The drawn body of a post (not its base, marks or colliders).
-rp::MeshRenderer* Body(const PostRef& post) {
+rp::Node* Body(const PostRef& post) {
   if (!post || !post->go) return nullptr;
   rp::Node* vis = NE::Child(NE::Child(post->go.get(), "obj"), "vis");
-  return vis ? vis->GetComponent<rp::MeshRenderer>() : nullptr;
+  return vis && vis->GetComponent<rp::MeshRenderer>() ? vis : nullptr;
 }
 
+void Paint(rp::Node* body, rp::Color c) { body->GetComponent<rp::MeshRenderer>()->material()->color = c; }
+
 void Restore(HintState& h) {
-  for (auto& [r, colour] : h.tinted)
-    if (r) r->material()->color = colour;
+  for (auto& [body, colour] : h.tinted)
+    if (body) Paint(body.get(), colour);
   h.tinted.clear();
 }
 
@@ -173,21 +175,21 @@ void Game::ClearHint() {
 }
 
 rp::Task Game::HintPulse(PostRef from, PostRef to, int pulse) {
-  std::vector<std::pair<rp::Handle<rp::MeshRenderer>, float>> bodies;
+  std::vector<std::pair<rp::Handle<rp::Node>, float>> bodies;
   for (auto [post, lag] : {std::pair{from, 0.0f}, std::pair{to, kTargetLag}})
-    if (rp::MeshRenderer* r = Body(post)) {
-      hint_.tinted.emplace_back(r, r->material()->color);
-      bodies.emplace_back(r, lag);
+    if (rp::Node* body = Body(post)) {
+      hint_.tinted.emplace_back(body, body->GetComponent<rp::MeshRenderer>()->material()->color);
+      bodies.emplace_back(body, lag);
     }
-  const std::vector<std::pair<rp::Handle<rp::MeshRenderer>, rp::Color>> rest = hint_.tinted;
+  const std::vector<std::pair<rp::Handle<rp::Node>, rp::Color>> rest = hint_.tinted;
   rp::Scene& s = scene();
   for (float t = 0; t < kPulseSeconds * kPulses + kTargetLag; t += s.time().deltaTime) {
     if (hint_.pulse != pulse) co_return;
     for (size_t i = 0; i < bodies.size(); ++i) {
-      auto& [r, lag] = bodies[i];
-      if (!r) continue;
+      auto& [body, lag] = bodies[i];
+      if (!body) continue;
       rp::Color base = rest[i].second;
-      r->material()->color = rp::Color(glm::mix(glm::vec3(base), glm::vec3(kHintTint), PulseAt(t - lag)), base.a);
+      Paint(body.get(), rp::Color(glm::mix(glm::vec3(base), glm::vec3(kHintTint), PulseAt(t - lag)), base.a));
     }
     co_await rp::NextFrame();
   }

@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "engine/core/handle.h"
-#include "engine/render/mesh_renderer.h"
+#include "engine/core/math.h"
+#include "engine/core/node.h"
 #include "game/hint/hint_search.h"
 
 namespace game {
@@ -43,8 +44,8 @@ struct HintState {
   double noteUntil = 0;
   // Each pulse knows it is still the current one by this count.
   int pulse = 0;
-  // The pulsing posts' bodies and the colours they return to.
-  std::vector<std::pair<rp::Handle<rp::MeshRenderer>, rp::Color>> tinted;
+  // The pulsing posts' drawn bodies and the colours they return to.
+  std::vector<std::pair<rp::Handle<rp::Node>, rp::Color>> tinted;
 };
 
 }  // namespace game
