@@ -160,8 +160,9 @@ TEST_F(HintTest, AnAnswerForABoardThatChangedMeanwhileIsDropped) {
     }
     EXPECT_FALSE(g().Hint().shown);
     EXPECT_FALSE(g().Hint().waiting);
-    if (change == Change::Move || change == Change::Undo)
+    if (change == Change::Move || change == Change::Undo) {
       EXPECT_TRUE(LogHas("hint: the board changed during the search; its answer is dropped"));
+    }
     // A fresh press answers for the board as it is now.
     g().ConfigureHint(Generous());
     AskHint();
