@@ -52,9 +52,9 @@ void Game::ConfigureHint(HintSearchDef def) {
 }
 
 void Game::RequestHint() {
-  if (completed || !interactable || HoopInHand()) return;
+  if (moves_.completed || !moves_.interactable || HoopInHand()) return;
   rp::rules::Board board = Post::RestingBoard();
-  if (hint_.askedRun == levelRun && board.posts == hint_.askedBoard.posts) {
+  if (hint_.askedRun == levels_.levelRun && board.posts == hint_.askedBoard.posts) {
     // A search of this position is under way (perhaps started ahead of the press): its answer
     // will show. One that has finished shows now; pressing again pulses the posts again.
     if (hint_.waiting) {
@@ -73,7 +73,7 @@ void Game::RequestHint() {
 void Game::AskHint(rp::rules::Board board, bool display) {
   if (!hint_.slot.search) hint_.slot.search = std::make_unique<HintSearch>(hint_.def);
   hint_.askedBoard = std::move(board);
-  hint_.askedRun = levelRun;
+  hint_.askedRun = levels_.levelRun;
   hint_.askedAt = scene().time().time;
   hint_.waiting = true;
   hint_.display = display;
@@ -82,7 +82,7 @@ void Game::AskHint(rp::rules::Board board, bool display) {
 }
 
 bool Game::HintBoardChanged() const {
-  return hint_.askedRun != levelRun || HoopsInMotion() > 0 || Post::RestingBoard().posts != hint_.askedBoard.posts;
+  return hint_.askedRun != levels_.levelRun || HoopsInMotion() > 0 || Post::RestingBoard().posts != hint_.askedBoard.posts;
 }
 
 void Game::PollHint() {
@@ -100,10 +100,10 @@ void Game::PollHint() {
   // Once the player has asked for a hint, each level's first position is searched as the level
   // starts, so the first press finds its answer waiting; a player who never asks pays nothing.
   // Not where the search runs inside a frame: that frame would be held up at every level start.
-  if (hint_.slot.search && hint_.def.mode == HintSearchDef::Mode::Worker && hint_.prefetchedRun != levelRun && !completed &&
+  if (hint_.slot.search && hint_.def.mode == HintSearchDef::Mode::Worker && hint_.prefetchedRun != levels_.levelRun && !moves_.completed &&
       !hint_.waiting) {
-    hint_.prefetchedRun = levelRun;
-    if (!(hint_.askedRun == levelRun && hint_.cached)) AskHint(Post::RestingBoard(), false);
+    hint_.prefetchedRun = levels_.levelRun;
+    if (!(hint_.askedRun == levels_.levelRun && hint_.cached)) AskHint(Post::RestingBoard(), false);
   }
   if (!hint_.slot.search || !hint_.waiting) return;
   std::optional<HintAnswer> answer = hint_.slot.search->Take();

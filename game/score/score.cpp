@@ -4,6 +4,7 @@
 #include "engine/ui/image.h"
 #include "game/core/game.h"
 #include "game/core/util.h"
+#include "game/progress/keys.h"
 #include "game/score/stars.h"
 
 namespace game {
@@ -12,8 +13,6 @@ namespace {
 // An earned star in gold, one not earned a faint outline of it.
 const rp::Color kStarEarned{1.0f, 0.80f, 0.20f, 1};
 const rp::Color kStarMissed{1, 1, 1, 0.3f};
-
-std::string StarsKey(int level) { return "stars" + std::to_string(level); }
 }  // namespace
 
 void Game::StartScore(int level) {
@@ -62,7 +61,7 @@ void Game::ScoreSolve() {
     stars[i]->SetActive(true);
     if (auto* im = stars[i]->GetComponent<rp::Image>()) im->color = int(i) < score_.stars ? kStarEarned : kStarMissed;
   }
-  const std::string key = StarsKey(score_.level);
+  const std::string key = keys::Stars(score_.level);
   if (score_.stars > Util::GInt(key, 0)) Util::Int(key, score_.stars);
 }
 

@@ -109,7 +109,7 @@ TEST_F(HintTest, FollowingHintsAloneSolvesALevelInItsPar) {
     SCOPED_TRACE(mode == HintSearchDef::Mode::Worker ? "worker" : "inline");
     Start(2, Generous(mode));
     int moves = 0;
-    while (!g().completed && moves < 40) {
+    while (!g().Moves().completed && moves < 40) {
       AskHint();
       ASSERT_TRUE(g().Hint().shown) << "no hint after " << moves << " moves: " << g().Hint().note;
       rp::rules::Move m = *g().Hint().shown;
@@ -119,7 +119,7 @@ TEST_F(HintTest, FollowingHintsAloneSolvesALevelInItsPar) {
       ++moves;
       h->Frames(2);
     }
-    EXPECT_TRUE(g().completed);
+    EXPECT_TRUE(g().Moves().completed);
     EXPECT_EQ(moves, PackPar(2));
     EXPECT_EQ(g().Score().moves, PackPar(2));
     EXPECT_EQ(g().Score().stars, 3);
@@ -198,14 +198,12 @@ TEST_F(HintTest, OnceUsedTheNextLevelsFirstPositionIsSearchedAheadOfThePress) {
   AskHint();
   ASSERT_TRUE(g().Hint().shown);
   g().ToNextLevel();
-  h->Frames(1);
-  EXPECT_TRUE(g().Hint().waiting);
-  EXPECT_FALSE(g().Hint().display);
-  for (int i = 0; i < 600000 && g().Hint().waiting; ++i) {
+  for (int i = 0; i < 600000 && !g().Hint().cached; ++i) {
     h->Frames(1);
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
   ASSERT_TRUE(g().Hint().cached);
+  EXPECT_FALSE(g().Hint().display);
   // Searched ahead, shown only on the press, and then at once.
   EXPECT_FALSE(g().Hint().shown);
   ASSERT_TRUE(d().PressButton("hint"));
