@@ -141,7 +141,7 @@ class Game : public rp::ComponentT<Game> {
   void PollHint();
   // A new level or restart: the hint shown goes, and any answer still coming is dropped.
   void ClearHint();
-  // How the hint searches (worker or inline, its budget); takes effect at the next level start.
+  // How the hint searches (worker or inline, its budget); the next press uses it.
   void ConfigureHint(HintSearchDef def);
   const HintState& Hint() const { return hint_; }
 

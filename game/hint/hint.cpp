@@ -48,7 +48,11 @@ float PulseAt(float t) {
 
 void Game::ConfigureHint(HintSearchDef def) {
   hint_.def = std::move(def);
+  // A search under way goes with the old search; the next press asks the new one.
   hint_.slot.search.reset();
+  hint_.waiting = false;
+  hint_.display = false;
+  hint_.cached.reset();
 }
 
 void Game::RequestHint() {
@@ -61,7 +65,8 @@ void Game::RequestHint() {
       hint_.display = true;
       return;
     }
-    if (hint_.cached) {
+    // Out of budget is asked again: the table the solver keeps may carry the next search through.
+    if (hint_.cached && hint_.cached->kind != HintAnswer::Kind::TooHard) {
       hint_.display = true;
       ShowHint(*hint_.cached);
       return;
@@ -100,8 +105,8 @@ void Game::PollHint() {
   // Once the player has asked for a hint, each level's first position is searched as the level
   // starts, so the first press finds its answer waiting; a player who never asks pays nothing.
   // Not where the search runs inside a frame: that frame would be held up at every level start.
-  if (hint_.slot.search && hint_.def.mode == HintSearchDef::Mode::Worker && hint_.prefetchedRun != levels_.levelRun && !moves_.completed &&
-      !hint_.waiting) {
+  bool worker = hint_.def.mode == HintSearchDef::Mode::Worker;
+  if (hint_.slot.search && worker && hint_.prefetchedRun != levels_.levelRun && !moves_.completed && !hint_.waiting) {
     hint_.prefetchedRun = levels_.levelRun;
     if (!(hint_.askedRun == levels_.levelRun && hint_.cached)) AskHint(Post::RestingBoard(), false);
   }

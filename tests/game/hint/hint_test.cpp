@@ -190,6 +190,10 @@ TEST_F(HintTest, OutOfBudgetSaysSoInsteadOfGuessing) {
     // The note goes after a few seconds.
     h->Seconds(3.5f);
     EXPECT_FALSE(note->activeInHierarchy());
+    // A second press searches again rather than repeating the first answer.
+    AskHint();
+    EXPECT_EQ(h->log().Count("hint: no shortest solution proven within the budget"), 2);
+    EXPECT_TRUE(note->activeInHierarchy());
   }
 }
 
