@@ -54,7 +54,7 @@ rp::rules::Board LevelBoard(int n) {
   rp::rules::Board board;
   std::string why;
   auto level = rp::nrbf::ReadLevel(bytes);
-  if (level) rp::rules::BoardFromLevel(level.Value(), board, why);
+  if (level) rp::rules::BoardFromLevel(level.value(), board, why);
   return board;
 }
 
