@@ -151,8 +151,8 @@ void FrameDuringSearch(benchmark::State& state, bool searching) {
       g.RequestHint();
     }
     state.ResumeTiming();
-    // As many frames as the search takes, at least a second's worth.
-    for (int f = 0; f < 60 || (searching && g.Hint().waiting); ++f) {
+    // As many frames as the search takes, at least five seconds' worth.
+    for (int f = 0; f < 300 || (searching && g.Hint().waiting); ++f) {
       auto w0 = std::chrono::steady_clock::now();
       double c0 = ThreadMicros();
       rt->Step();
