@@ -77,7 +77,7 @@ void BM_NextMoveAfterAMove(benchmark::State& state) {
   board.Apply(first.moves.front());
   for (auto _ : state) benchmark::DoNotOptimize(solver.NextMove(board));
 }
-BENCHMARK(BM_NextMoveAfterAMove)->Arg(40)->Arg(71)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NextMoveAfterAMove)->Arg(40)->Arg(71)->Arg(110)->Unit(benchmark::kMillisecond);
 
 // The hint with nothing learned yet: a fresh solver asked for the first move from the start of a
 // level (second argument 0) or from a position that many moves into its shortest solution.
@@ -96,7 +96,7 @@ void BM_NextMoveCold(benchmark::State& state) {
   }
   state.counters["found"] = found ? 1 : 0;
 }
-BENCHMARK(BM_NextMoveCold)->Args({89, 0})->Args({89, 10})->Args({89, 20})->Args({110, 0})->Args({110, 10})->Args({110, 20})->Args({110, 30})
+BENCHMARK(BM_NextMoveCold)->Args({89, 0})->Args({89, 10})->Args({89, 20})->Args({110, 0})->Args({110, 1})->Args({110, 10})->Args({110, 20})->Args({110, 30})
     ->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -569,6 +569,10 @@ struct Solver::Impl {
   std::vector<std::vector<Child>> children;
   std::vector<Child> buffer;
   std::vector<Move> path;  // internal indices, last move first
+  // The positions of the last proven shortest solution, each post's word in internal order, and
+  // its moves: a position on it is answered with the rest of it.
+  std::vector<std::vector<uint64_t>> line;
+  std::vector<Move> lineMoves;
   // Along the current line, the move (counted from 1) that last took from or put on each post,
   // and that brought the hoop in each slot; 0 for none.
   int touched[kMaxPosts] = {};
@@ -579,6 +583,8 @@ struct Solver::Impl {
     if (!haveShape || !shape.SameAs(b, counts)) {
       shape = MakeShape(b);
       table.Reset(shape.keyWords, bytes);
+      line.clear();
+      lineMoves.clear();
       stamp = 0;
       haveShape = true;
     }
@@ -832,6 +838,27 @@ struct Solver::Impl {
     return false;
   }
 
+  // Every position along a proven shortest solution is that many moves from solved: kept, so
+  // asking again from any of them (a hint after each move) starts at its answer.
+  void RememberPath() {
+    uint64_t saved[kMaxPosts];
+    std::memcpy(saved, w, sizeof(uint64_t) * size_t(shape.n));
+    uint64_t key[kMaxPosts];
+    int left = int(path.size());
+    line.clear();
+    lineMoves = path;
+    for (size_t k = 0;; ++k) {
+      line.emplace_back(w, w + shape.n);
+      MakeKey(shape, w, key);
+      Table::Entry* e = table.Claim(key, HashKey(key, shape.keyWords), stamp);
+      e->bound = uint8_t(std::max(int(e->bound), std::min(left, kDead - 1)));
+      if (k == path.size()) break;
+      Lift(w, path[k].from, path[k].to);
+      --left;
+    }
+    std::memcpy(w, saved, sizeof(uint64_t) * size_t(shape.n));
+  }
+
   Move ToRecord(Move m) const { return {shape.record[size_t(m.from)], shape.record[size_t(m.to)]}; }
 };
 
@@ -868,6 +895,12 @@ Solution Solver::Solve(const Board& board) {
     out.peakBytes = s.table.Bytes() + beamBytes;
     return out;
   };
+  // A suffix of a shortest solution is a shortest solution of the position it starts from.
+  for (size_t k = 0; k < s.line.size(); ++k)
+    if (std::equal(s.line[k].begin(), s.line[k].end(), s.w)) {
+      std::vector<Move> rest(s.lineMoves.begin() + std::ptrdiff_t(k), s.lineMoves.end());
+      return finish(Solution::Status::Proven, rest, int(rest.size()));
+    }
   uint64_t key[kMaxPosts];
   MakeKey(s.shape, s.w, key);
   int threshold = Bound(s.shape, s.w);
@@ -882,6 +915,7 @@ Solution Solver::Solve(const Board& board) {
     int r = s.Search(0, start, -1, -1, 0);
     if (r == kFound) {
       std::reverse(s.path.begin(), s.path.end());
+      s.RememberPath();
       return finish(Solution::Status::Proven, s.path, int(s.path.size()));
     }
     if (s.aborted) {
