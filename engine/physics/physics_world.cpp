@@ -202,6 +202,7 @@ void PhysicsWorld::Impl::AddCollider(Collider* c) {
   } else {
     staticsStale = true;
   }
+  if (c->shape() == Collider::Shape::Mesh) meshColliders.push_back(rec);
   MarkDirty(rec);
 }
 
@@ -230,6 +231,7 @@ void PhysicsWorld::Impl::RemoveCollider(ColliderRec* rec) {
   EraseValue(dirty, rec);
   EraseValue(outColliders, rec);
   EraseValue(statics, rec);
+  EraseValue(meshColliders, rec);
   rec->collider->rec_ = nullptr;
   // Swap with the last record, so a level's hundreds of colliders go in linear time.
   size_t slot = rec->slot;
@@ -508,9 +510,16 @@ void PhysicsWorld::Impl::UpdateBody(BodyRec* rec) {
   }
 }
 
-void PhysicsWorld::Impl::Sync(bool full) {
+void PhysicsWorld::Impl::Sync(bool full, uint64_t structure) {
   std::vector<ColliderRec*> work;
-  if (full) {
+  // While the structure stands no collider came, went, or changed its activation, enabling or
+  // scale, so the cheap pass below misses nothing but meshes edited in place.
+  bool everyCollider = full && structure != structureSeen;
+  if (full) structureSeen = structure;
+  if (full && !everyCollider)
+    for (ColliderRec* r : meshColliders)
+      if (r->inSim && NeedsRebuild(*r, r->builtScale)) dirty.push_back(r);
+  if (everyCollider) {
     outColliders.clear();
     for (auto& c : colliders) UpdateCollider(c.get());
     dirty.clear();
@@ -625,7 +634,7 @@ size_t PhysicsWorld::staticColliderCount() const {
 }
 
 void PhysicsWorld::StepOnce() {
-  impl_->Sync(true);
+  impl_->Sync(true, scene_.structureVersion());
   impl_->world.stepSimulation(scene_.time().fixedDeltaTime, 0);
   simTime_ += scene_.time().fixedDeltaTime;
   impl_->WriteBack();
@@ -635,7 +644,7 @@ void PhysicsWorld::OnPhysicsPhase() {
   float dt = scene_.time().fixedDeltaTime;
   double target = scene_.time().time;
   if (dt <= 0 || simTime_ + dt > target + kTimeEpsilon) return;
-  impl_->Sync(true);
+  impl_->Sync(true, scene_.structureVersion());
   int steps = 0;
   while (simTime_ + dt <= target + kTimeEpsilon) {
     if (steps == maxStepsPerFrame) {
