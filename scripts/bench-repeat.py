@@ -112,6 +112,9 @@ def nrbf():
         disk = re.match(r"(.*?), ((?:reader|general path) from disk): ours ([0-9.]+) ns", line)
         if floor:
             add(f"opening and reading alone, {floor.group(1)} (us)", float(floor.group(2)) / 1000)
+            ratio = re.search(r"([0-9.]+) times faster than mono from disk", line)
+            if ratio:
+                add(f"opening and reading alone / Mono from disk, {floor.group(1)} (x)", float(ratio.group(1)))
             continue
         if disk:
             add(f"{disk.group(2)}, {disk.group(1)} (us)", float(disk.group(3)) / 1000)
