@@ -9,7 +9,8 @@
 #include "engine/core/handle.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/render/particles.h"
-#include "game/components/animated.h"
+#include "game/components/pulsar.h"
+#include "game/components/rotato.h"
 
 namespace game {
 
