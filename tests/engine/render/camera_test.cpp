@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/scene.h"
-#include "engine/input/input.h"
+#include "engine/core/screen.h"
 
 namespace rp {
 namespace {
@@ -13,7 +13,7 @@ class CameraTest : public ::testing::TestWithParam<bool> {
   Scene scene;
   Camera* cam = nullptr;
   void SetUp() override {
-    scene.Service<Input>().SetScreenSize({540, 960});
+    scene.Service<Screen>().SetSize({540, 960});
     Node* n = scene.CreateNode("Main Camera");
     n->SetLocalPosition({1, 2, -10});
     cam = n->AddComponent<Camera>();
