@@ -17,6 +17,7 @@
 #include <string>
 
 #include "app/ad_overlay.h"
+#include "app/identity.h"
 #include "app/play.h"
 #include "engine/core/log.h"
 #include "engine/platform/runtime.h"
@@ -196,7 +197,7 @@ int main() {
 
   rp::RuntimeOptions o;
   o.assetsDir = "/assets";
-  o.dataDir = rp::DefaultDataDir();
+  o.dataDir = rp::DefaultDataDir(app::kDataFolderName);
   // The page's data folder, in memory: the level bridge reads a developer's files from it.
   std::error_code ec;
   std::filesystem::create_directories(*o.dataDir, ec);

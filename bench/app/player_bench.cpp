@@ -29,7 +29,7 @@
 #include "game/core/util.h"
 #include "game/devtools/autoplay.h"
 #include "game/registration.h"
-#include "tests/support/xvfb.h"
+#include "support/xvfb.h"
 
 namespace {
 

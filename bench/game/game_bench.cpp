@@ -14,7 +14,7 @@
 #include "engine/input/input.h"
 #include "engine/platform/runtime.h"
 #include "engine/physics/physics_world.h"
-#include "engine/render/mesh_filter.h"
+#include "engine/mesh/mesh_filter.h"
 #include "game/core/game.h"
 #include "game/core/util.h"
 #include "game/devtools/autoplay.h"

@@ -19,7 +19,7 @@
 #include "engine/render/gl/font_atlas.h"
 #include "engine/render/gl/gl.h"
 #include "engine/render/gl/shader.h"
-#include "engine/render/mesh_filter.h"
+#include "engine/mesh/mesh_filter.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particles.h"
 #include "engine/render/sprite_mask.h"
