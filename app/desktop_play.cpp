@@ -23,6 +23,7 @@
 #include "plugins/ads/ad_sdk.h"
 #include "game/ads/ad_broker.h"
 #include "game/registration.h"
+#include "game/progress/keys.h"
 
 namespace app {
 namespace {
@@ -175,9 +176,9 @@ int RunWindow(const Options& o, rp::RuntimeOptions ropts) {
             bool done = step == "solve" ? game::SolveCurrentLevel(rt)
                                         : driver.PressButton(step == "pause" ? "burger" : step);
             if (!done) rp::LogWarning("--visit: " + step + " did not work out here");
-            shot = VisitShotName(o.screenshot, std::to_string(game::Util::GInt("level", 1)) + "-" + step);
+            shot = VisitShotName(o.screenshot, std::to_string(game::Util::GInt(game::keys::kLevel, 1)) + "-" + step);
           } else {
-            game::Util::Int("level", std::stoi(step));
+            game::Util::Int(game::keys::kLevel, std::stoi(step));
             // The first level is the one the game starts with; later ones are restarts.
             if (!first)
               if (rp::Node* n = rt.scene().Find("Game"))

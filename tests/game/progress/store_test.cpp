@@ -446,7 +446,7 @@ TEST_F(StoreTest, WatchVideoAddsFiftyGemsOneForEachLandingGem) {
   ASSERT_TRUE(network->WaitIdle());
   h->Seconds(2);
   EXPECT_EQ(Gems(), 57);
-  EXPECT_EQ(g().texts.at("gemcount").front()->text, "57");
+  EXPECT_EQ(g().Ui().texts.at("gemcount").front()->text, "57");
 }
 
 TEST_F(StoreTest, ACellNameWithoutAReadableNumberIsLoggedAndChangesNothing) {
