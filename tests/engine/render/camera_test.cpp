@@ -47,6 +47,18 @@ TEST_P(CameraTest, ARayThroughAProjectedPointPassesThroughIt) {
   EXPECT_NEAR(r.origin.z, -10 + cam->nearClip, 1e-4);
 }
 
+TEST_P(CameraTest, FollowsTheScreenThePlatformReportsAsItChanges) {
+  // A window turned to landscape: the middle of the screen moves with it, the view widens.
+  scene.Service<Screen>().SetSize({1920, 1080});
+  EXPECT_EQ(cam->pixelSize(), glm::vec2(1920, 1080));
+  EXPECT_NEAR(cam->aspect(), 1920.0f / 1080, 1e-5);
+  glm::vec3 mid = cam->WorldToScreenPoint({1, 2, 5});
+  EXPECT_NEAR(mid.x, 960, 1e-3);
+  EXPECT_NEAR(mid.y, 540, 1e-3);
+  glm::vec2 half = cam->FrustumHalfSizeAt(15);
+  EXPECT_NEAR(half.x / half.y, 1920.0f / 1080, 1e-4);
+}
+
 INSTANTIATE_TEST_SUITE_P(Projections, CameraTest, ::testing::Values(false, true),
                          [](const auto& p) { return p.param ? "orthographic" : "perspective"; });
 
