@@ -15,6 +15,7 @@
 #include "engine/platform/desktop.h"
 #include "engine/platform/log_file.h"
 #include "engine/platform/sdl_audio.h"
+#include "engine/render/gl/png_writer.h"
 #include "engine/render/gl/renderer.h"
 #include "game/core/game.h"
 #include "game/core/util.h"
@@ -61,7 +62,7 @@ OpenedGame OpenGame(const rp::WindowDef& wdef, const rp::RuntimeOptions& options
   OpenedGame g;
   auto t0 = Clock::now();
   std::filesystem::path art = ArtDir();
-  auto font = std::async(std::launch::async, [file = art / "font.ttf"] { return rp::gl::FontAtlas::Load(file); });
+  auto font = std::async(std::launch::async, [file = art / "font.ttf"] { return rp::FontAtlas::Load(file); });
   auto starting = std::async(std::launch::async, [&options, &wdef] {
     rp::RuntimeOptions o = options;
     // The window's drawable size takes over before the first frame.

@@ -60,11 +60,11 @@ bool Game::ReadLevel(int levelNum, Data& out) {
     return false;
   }
   auto read = rp::nrbf::ReadLevel(std::span<const uint8_t>(bytes->data(), bytes->size()));
-  if (!read.Ok()) {
-    rp::LogError("error deserializing: " + read.Message());
+  if (!read.ok()) {
+    rp::LogError("error deserializing: " + read.error());
     return false;
   }
-  const rp::nrbf::Level& level = read.Value();
+  const rp::nrbf::Level& level = read.value();
   out.vialContents.clear();
   out.vialPositions.clear();
   for (const auto& vial : level.vialContents) {

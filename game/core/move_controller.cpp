@@ -2,7 +2,7 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigid_body.h"
-#include "game/components/animated.h"
+#include "game/components/rotato.h"
 #include "game/core/board_camera.h"
 #include "game/core/board_feedback.h"
 #include "game/core/game.h"

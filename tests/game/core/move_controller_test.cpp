@@ -2,7 +2,7 @@
 
 #include "engine/physics/collider.h"
 #include "engine/physics/rigid_body.h"
-#include "game/components/animated.h"
+#include "game/components/rotato.h"
 #include "game/core/board_camera.h"
 #include "game/motion/node_extension.h"
 #include "tests/support/game_harness.h"
