@@ -97,6 +97,8 @@ void Game::OnButton(rp::Node* go) {
     Util::Sound(SoundEffect::Button);
   } else if (name == "undo") {
     Undo();
+  } else if (name == "hint") {
+    RequestHint();
   } else if (name == "nextlevel") {
     AdsManager::Interstitial({});
     ToNextLevel();
