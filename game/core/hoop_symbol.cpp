@@ -1,0 +1,115 @@
+#include "game/core/hoop_symbol.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstdio>
+
+#include "engine/core/scene.h"
+#include "engine/render/camera.h"
+#include "engine/render/sprite_renderer.h"
+#include "game/core/board_camera.h"
+#include "game/core/hoop.h"
+#include "game/core/util.h"
+
+namespace game {
+
+namespace {
+
+constexpr const char* kKey = "symbols";
+
+rp::Node* SymbolOf(const Hoop& h) {
+  rp::Node* go = h.go.get();
+  if (!go) return nullptr;
+  for (rp::Node* c : go->children())
+    if (c->name() == kSymbolNode && !c->destroyed()) return c;
+  return nullptr;
+}
+
+// Relative luminance of an sRGB colour, as contrast ratios are reckoned.
+float Luminance(rp::Color c) {
+  auto lin = [](float v) { return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); };
+  return 0.2126f * lin(c.r) + 0.7152f * lin(c.g) + 0.0722f * lin(c.b);
+}
+
+}  // namespace
+
+void HoopSymbol::Reflect(rp::FieldVisitor& v) {
+  v("front", front);
+  v("tube", tube);
+}
+
+void HoopSymbol::Place() {
+  rp::Node* n = node();
+  rp::Node* hoop = n->parent();
+  if (!hoop) return;
+  rp::Camera* cam = rp::Camera::Main(scene());
+  glm::quat face = cam ? cam->node()->rotation() : glm::quat(1, 0, 0, 0);
+  glm::quat undo = glm::inverse(hoop->rotation());
+  n->SetLocalRotation(undo * face);
+  glm::vec3 at(0, 0, -front - 0.01f);
+  if (cam) {
+    // Seen from above at angle a, the visible band of the ring's near side runs from its lower
+    // edge, where the sight line grazes the tube, one tube height up; its middle is carried along
+    // the sight line onto the picture's plane, so it shows in the middle of the band on screen.
+    glm::vec3 hub = hoop->position();
+    float s = hoop->lossyScale().y;
+    glm::vec3 near = hub + glm::vec3(0, 0, -(front - tube) * s);
+    glm::vec3 eye = cam->node()->position();
+    glm::vec3 to = eye - near;
+    float a = std::atan2(to.y, std::max(1e-4f, -to.z));
+    glm::vec3 mid = near + glm::vec3(0, 1 - std::cos(a), -std::sin(a)) * (tube * s);
+    float plane = hub.z + at.z * s;
+    if (std::abs(eye.z - mid.z) > 1e-4f) {
+      glm::vec3 onPlane = mid + (eye - mid) * ((plane - mid.z) / (eye.z - mid.z));
+      at = (onPlane - hub) / std::max(s, 1e-4f);
+    }
+  }
+  n->SetLocalPosition(undo * at);
+}
+
+std::string SymbolSprite(BallColor c) { return "symbol_" + std::to_string(static_cast<int>(c)); }
+
+rp::Color SymbolTint(rp::Color hoop) {
+  const rp::Color dark{0.106f, 0.133f, 0.188f, 1};
+  float l = Luminance(hoop), ld = Luminance(dark);
+  // WCAG's contrast ratio against white and against the dark tint: the larger one wins.
+  float onWhite = 1.05f / (l + 0.05f), onDark = (l + 0.05f) / (ld + 0.05f);
+  return onWhite >= onDark ? rp::Color(1, 1, 1, 1) : dark;
+}
+
+void AddSymbol(Hoop& hoop, rp::Node* skin, rp::Color colour) {
+  rp::Node* go = hoop.go.get();
+  if (!go) return;
+  rp::Node* n = go->scene().CreateNode(kSymbolNode, go);
+  auto* sprite = n->AddComponent<rp::SpriteRenderer>();
+  sprite->sprite = SymbolSprite(hoop.color);
+  sprite->color = SymbolTint(colour);
+  sprite->size = {kSymbolSize, kSymbolSize};
+  // Symbols of one colour drawn one after another share one batch.
+  sprite->sortingOrder = static_cast<int>(hoop.color);
+  auto* symbol = n->AddComponent<HoopSymbol>();
+  rp::Bounds b;
+  if (skin && BoardCamera::NodeBounds(skin, b)) {
+    symbol->front = std::max(b.extents.x, b.extents.z);
+    symbol->tube = std::min(b.extents.y, symbol->front);
+  }
+  n->SetActive(Util::SymbolsOn());
+  symbol->Place();
+}
+
+namespace Util {
+
+bool SymbolsOn() { return GBool(kKey, false); }
+
+void SetSymbolsOn(bool on) {
+  Bool(kKey, on);
+  for (const HoopRef& h : Hoop::pool)
+    if (rp::Node* n = SymbolOf(*h)) {
+      n->SetActive(on);
+      if (auto* s = n->GetComponent<HoopSymbol>()) s->Place();
+    }
+}
+
+}  // namespace Util
+}  // namespace game

@@ -1,0 +1,55 @@
+#pragma once
+// Colour symbols: with the pause page's "symbols" switch on, every hoop carries the shape of its
+// colour (circle, triangle, square, star, ...) on the side the camera sees, so colours that look
+// alike to a player still read apart. Off unless the player turns them on; kept under "symbols".
+#include <string>
+
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+#include "game/core/level_data.h"
+
+namespace game {
+
+class Hoop;
+
+// Keeps a hoop's symbol on the middle of the band of the ring that the camera sees, square to the
+// camera, however the hoop is turned, spun or flown; it sits on the symbol's own node, a child of
+// the hoop's. Lengths are in the hoop's units.
+class HoopSymbol : public rp::ComponentT<HoopSymbol> {
+ public:
+  static constexpr const char* kTypeName = "HoopSymbol";
+  // From the hoop's axis to the skin's outermost part towards the camera; the picture stands just
+  // in front of it, so no skull or spike ever hides it.
+  float front = 0.595f;
+  // Half the ring's height: a hoop resting on another shows the band between its own lower edge
+  // and the upper hoop's.
+  float tube = 0.095f;
+
+  void Reflect(rp::FieldVisitor& v) override;
+  void OnBegin() override { Place(); }
+  void OnFrame() override { Place(); }
+  // Places the node for where the hoop and the camera are at this moment.
+  void Place();
+};
+
+// The node name, sprite and tint of colour c's symbol: "symbol_3" is Blue's star; the tint is
+// white or near black, whichever stands out more against the hoop's colour.
+inline constexpr const char* kSymbolNode = "symbol";
+std::string SymbolSprite(BallColor c);
+rp::Color SymbolTint(rp::Color hoop);
+// How wide and tall a symbol's square is, in hoop units: a little over the tube's height; the
+// shapes keep to the middle seven eighths of it, so the symbols of a stack never touch.
+inline constexpr float kSymbolSize = 0.215f;
+
+// Gives a freshly built hoop its symbol, shown when the player has symbols on; `skin` is the
+// template it was cloned from, measured as it stands, unturned.
+void AddSymbol(Hoop& hoop, rp::Node* skin, rp::Color colour);
+
+namespace Util {
+// Stored under "symbols" (1 on, 0 off; off unless set).
+bool SymbolsOn();
+// Stores the choice and shows or hides the symbol of every hoop on the board at once.
+void SetSymbolsOn(bool on);
+}  // namespace Util
+
+}  // namespace game
