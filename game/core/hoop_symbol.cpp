@@ -39,33 +39,44 @@ void HoopSymbol::Reflect(rp::FieldVisitor& v) {
   v("tube", tube);
 }
 
+glm::vec3 HoopSymbol::Middle(const rp::Camera& cam, float plane) const {
+  rp::Node* hoop = node()->parent();
+  glm::vec3 hub = hoop->position();
+  float s = hoop->lossyScale().y;
+  // Seen from above at angle a, the visible band of the ring's near side runs from its lower edge,
+  // where the sight line grazes the tube, one tube height up (to the lower edge of a hoop resting
+  // on it).
+  glm::vec3 near = hub + glm::vec3(0, 0, -(front - tube) * s);
+  glm::vec3 eye = cam.node()->position();
+  glm::vec3 to = eye - near;
+  float a = std::atan2(to.y, std::max(1e-4f, -to.z));
+  glm::vec3 mid = near + glm::vec3(0, 1 - std::cos(a), -std::sin(a)) * (tube * s);
+  // Carried along the sight line onto the plane, it shows at the same point of the screen.
+  float depth = hub.z - plane * s;
+  if (std::abs(eye.z - mid.z) < 1e-4f) return mid;
+  return mid + (eye - mid) * ((depth - mid.z) / (eye.z - mid.z));
+}
+
 void HoopSymbol::Place() {
   rp::Node* n = node();
   rp::Node* hoop = n->parent();
   if (!hoop) return;
   rp::Camera* cam = rp::Camera::Main(scene());
-  glm::quat face = cam ? cam->node()->rotation() : glm::quat(1, 0, 0, 0);
   glm::quat undo = glm::inverse(hoop->rotation());
-  n->SetLocalRotation(undo * face);
-  glm::vec3 at(0, 0, -front - 0.01f);
-  if (cam) {
-    // Seen from above at angle a, the visible band of the ring's near side runs from its lower
-    // edge, where the sight line grazes the tube, one tube height up; its middle is carried along
-    // the sight line onto the picture's plane, so it shows in the middle of the band on screen.
-    glm::vec3 hub = hoop->position();
-    float s = hoop->lossyScale().y;
-    glm::vec3 near = hub + glm::vec3(0, 0, -(front - tube) * s);
-    glm::vec3 eye = cam->node()->position();
-    glm::vec3 to = eye - near;
-    float a = std::atan2(to.y, std::max(1e-4f, -to.z));
-    glm::vec3 mid = near + glm::vec3(0, 1 - std::cos(a), -std::sin(a)) * (tube * s);
-    float plane = hub.z + at.z * s;
-    if (std::abs(eye.z - mid.z) > 1e-4f) {
-      glm::vec3 onPlane = mid + (eye - mid) * ((plane - mid.z) / (eye.z - mid.z));
-      at = (onPlane - hub) / std::max(s, 1e-4f);
-    }
-  }
+  n->SetLocalRotation(undo * (cam ? cam->node()->rotation() : glm::quat(1, 0, 0, 0)));
+  // Just in front of the skin's outermost part, so nothing of the hoop hides it.
+  float plane = front + 0.01f;
+  glm::vec3 at(0, 0, -plane);
+  if (cam) at = (Middle(*cam, plane) - hoop->position()) / std::max(hoop->lossyScale().y, 1e-4f);
   n->SetLocalPosition(undo * at);
+}
+
+std::optional<glm::vec3> VisibleFacePoint(const Hoop& hoop, const rp::Camera& cam) {
+  rp::Node* go = hoop.go.get();
+  if (!go) return std::nullopt;
+  for (rp::Node* c : go->children())
+    if (auto* s = c->GetComponent<HoopSymbol>(); s && !c->destroyed()) return s->Middle(cam, s->front);
+  return std::nullopt;
 }
 
 std::string SymbolSprite(BallColor c) { return "symbol_" + std::to_string(static_cast<int>(c)); }

@@ -2,11 +2,16 @@
 // Colour symbols: with the pause page's "symbols" switch on, every hoop carries the shape of its
 // colour (circle, triangle, square, star, ...) on the side the camera sees, so colours that look
 // alike to a player still read apart. Off unless the player turns them on; kept under "symbols".
+#include <optional>
 #include <string>
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "game/core/level_data.h"
+
+namespace rp {
+class Camera;
+}
 
 namespace game {
 
@@ -30,7 +35,14 @@ class HoopSymbol : public rp::ComponentT<HoopSymbol> {
   void OnFrame() override { Place(); }
   // Places the node for where the hoop and the camera are at this moment.
   void Place();
+  // The world point that shows, from `cam`, in the middle of the band of the ring's near side,
+  // found on the plane `plane` in front of the hoop's axis.
+  glm::vec3 Middle(const rp::Camera& cam, float plane) const;
 };
+
+// Where the camera sees the middle of the hoop's near side (and its symbol, when shown), on the
+// plane of the skin's front; nothing for a hoop without its node.
+std::optional<glm::vec3> VisibleFacePoint(const Hoop& hoop, const rp::Camera& cam);
 
 // The node name, sprite and tint of colour c's symbol: "symbol_3" is Blue's star; the tint is
 // white or near black, whichever stands out more against the hoop's colour.

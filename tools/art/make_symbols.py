@@ -38,7 +38,7 @@ SYMBOLS = [
     ("heart", '<path d="M 32 58 C 14 44 4 34 4 22 C 4 12 12 6 20 6 C 26 6 30 10 32 14 '
               'C 34 10 38 6 44 6 C 52 6 60 12 60 22 C 60 34 50 44 32 58 Z"/>'),
     ("cross", '<path d="M 13 13 L 51 51 M 51 13 L 13 51" fill="none" stroke="#FFFFFF" stroke-width="14" stroke-linecap="round"/>'),
-    ("hourglass", polygon([(8, 6), (56, 6), (37, 32), (56, 58), (8, 58), (27, 32)])),
+    ("hourglass", polygon([(8, 6), (56, 6), (40, 32), (56, 58), (8, 58), (24, 32)])),
     ("bar", '<rect x="4" y="22" width="56" height="20" rx="6"/>'),
     ("target", '<circle cx="32" cy="32" r="22" fill="none" stroke="#FFFFFF" stroke-width="9"/><circle cx="32" cy="32" r="8"/>'),
     ("arrow", polygon([(32, 4), (60, 33), (42, 33), (42, 60), (22, 60), (22, 33), (4, 33)])),
