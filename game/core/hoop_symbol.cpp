@@ -61,9 +61,16 @@ void HoopSymbol::Place() {
   rp::Node* n = node();
   rp::Node* hoop = n->parent();
   if (!hoop) return;
-  rp::Camera* cam = rp::Camera::Main(scene());
-  glm::quat undo = glm::inverse(hoop->rotation());
-  n->SetLocalRotation(undo * (cam ? cam->node()->rotation() : glm::quat(1, 0, 0, 0)));
+  rp::Camera* cam = camera_.get();
+  if (!cam) camera_ = cam = rp::Camera::Main(scene());
+  // Most frames nothing moves: a resting hoop under a still camera keeps its symbol where it is.
+  Pose now{hoop->position(), hoop->rotation(), hoop->lossyScale().y, cam ? cam->node()->position() : glm::vec3(0),
+           cam ? cam->node()->rotation() : glm::quat(1, 0, 0, 0)};
+  if (placed_ && now == placedFor_) return;
+  placed_ = true;
+  placedFor_ = now;
+  glm::quat undo = glm::inverse(now.hoopTurn);
+  n->SetLocalRotation(undo * now.cameraTurn);
   // Just in front of the skin's outermost part, so nothing of the hoop hides it.
   float plane = front + 0.01f;
   glm::vec3 at(0, 0, -plane);

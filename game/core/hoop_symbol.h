@@ -6,12 +6,10 @@
 #include <string>
 
 #include "engine/core/component.h"
+#include "engine/core/handle.h"
 #include "engine/core/math.h"
+#include "engine/render/camera.h"
 #include "game/core/level_data.h"
-
-namespace rp {
-class Camera;
-}
 
 namespace game {
 
@@ -38,6 +36,20 @@ class HoopSymbol : public rp::ComponentT<HoopSymbol> {
   // The world point that shows, from `cam`, in the middle of the band of the ring's near side,
   // found on the plane `plane` in front of the hoop's axis.
   glm::vec3 Middle(const rp::Camera& cam, float plane) const;
+
+ private:
+  // What the last placement was made for.
+  struct Pose {
+    glm::vec3 hub{0};
+    glm::quat hoopTurn{1, 0, 0, 0};
+    float scale = 1;
+    glm::vec3 eye{0};
+    glm::quat cameraTurn{1, 0, 0, 0};
+    bool operator==(const Pose&) const = default;
+  };
+  Pose placedFor_;
+  bool placed_ = false;
+  rp::Handle<rp::Camera> camera_;
 };
 
 // Where the camera sees the middle of the hoop's near side (and its symbol, when shown), on the
