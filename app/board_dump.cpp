@@ -16,6 +16,7 @@
 #include "game/motion/node_extension.h"
 #include "game/core/util.h"
 #include "game/devtools/autoplay.h"
+#include "game/progress/keys.h"
 
 namespace app {
 namespace {
@@ -36,7 +37,7 @@ void BoardDump::Frame() {
   rp::Node* first = game::Post::pool.empty() ? nullptr : game::Post::pool.front()->go.get();
   if (first != firstPost_.get()) {
     firstPost_ = first;
-    out_ << "level " << game::Util::GInt("level", 1) << "\n";
+    out_ << "level " << game::Util::GInt(game::keys::kLevel, 1) << "\n";
     for (size_t i = 0; i < game::Post::pool.size(); ++i) {
       glm::vec2 p = driver.ScreenOf(driver.PostTapPoint(int(i)));
       // The front of the post's body just below its top, which no resting hoop covers.
@@ -60,7 +61,7 @@ void BoardDump::Frame() {
     board_ = line;
     out_ << "board " << line << "\n";
   }
-  for (auto& [key, node] : g->pages) {
+  for (auto& [key, node] : g->Ui().pages) {
     rp::Node* n = node.get();
     bool shown = n && n->activeInHierarchy();
     auto it = pages_.find(key);

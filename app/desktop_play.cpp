@@ -14,6 +14,7 @@
 #include "engine/platform/desktop.h"
 #include "engine/platform/log_file.h"
 #include "engine/platform/sdl_audio.h"
+#include "engine/render/gl/png_writer.h"
 #include "engine/render/gl/renderer.h"
 #include "game/core/game.h"
 #include "game/core/util.h"
@@ -22,6 +23,7 @@
 #include "plugins/ads/ad_sdk.h"
 #include "game/ads/ad_broker.h"
 #include "game/registration.h"
+#include "game/progress/keys.h"
 
 namespace app {
 namespace {
@@ -59,7 +61,7 @@ OpenedGame OpenGame(const rp::WindowDef& wdef, const rp::RuntimeOptions& options
   OpenedGame g;
   auto t0 = Clock::now();
   std::filesystem::path art = ArtDir();
-  auto font = std::async(std::launch::async, [file = art / "font.ttf"] { return rp::gl::FontAtlas::Load(file); });
+  auto font = std::async(std::launch::async, [file = art / "font.ttf"] { return rp::FontAtlas::Load(file); });
   auto starting = std::async(std::launch::async, [&options, &wdef] {
     rp::RuntimeOptions o = options;
     // The window's drawable size takes over before the first frame.
@@ -173,9 +175,9 @@ int RunWindow(const Options& o, rp::RuntimeOptions ropts) {
             bool done = step == "solve" ? game::SolveCurrentLevel(rt)
                                         : driver.PressButton(step == "pause" ? "burger" : step);
             if (!done) rp::LogWarning("--visit: " + step + " did not work out here");
-            shot = VisitShotName(o.screenshot, std::to_string(game::Util::GInt("level", 1)) + "-" + step);
+            shot = VisitShotName(o.screenshot, std::to_string(game::Util::GInt(game::keys::kLevel, 1)) + "-" + step);
           } else {
-            game::Util::Int("level", std::stoi(step));
+            game::Util::Int(game::keys::kLevel, std::stoi(step));
             // The first level is the one the game starts with; later ones are restarts.
             if (!first)
               if (rp::Node* n = rt.scene().Find("Game"))

@@ -13,6 +13,7 @@
 #include "game/core/util.h"
 #include "game/devtools/autoplay.h"
 #include "game/devtools/level_bridge.h"
+#include "game/progress/keys.h"
 #include "game/registration.h"
 
 #if RINGPEG_HAS_DESKTOP
@@ -30,7 +31,7 @@ rp::RuntimeOptions RuntimeOptionsFrom(const Options& o) {
   if (o.seed) r.seed = *o.seed;
   r.beforeLoad = [level = o.level](rp::Runtime&) {
     game::ResetStaticState();
-    if (level) game::Util::Int("level", *level);
+    if (level) game::Util::Int(game::keys::kLevel, *level);
   };
   return r;
 }

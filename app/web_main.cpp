@@ -33,6 +33,7 @@
 #include "game/devtools/level_bridge.h"
 #include "game/registration.h"
 #include "plugins/ads/ad_sdk.h"
+#include "game/progress/keys.h"
 
 // clang-format off
 // The value of the page address's parameter `name` as a malloc'ed string, or 0 when it has none.
@@ -101,8 +102,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* ringpeg_board_json() {
   rp::Runtime& rt = *web->runtime;
   rp::Node* gameNode = rt.scene().Find("Game");
   game::Game* g = gameNode ? gameNode->GetComponent<game::Game>() : nullptr;
-  rp::Camera* cam = g ? g->camera.get() : nullptr;
-  out << "{\"level\":" << game::Util::GInt("level", 1) << ",\"gems\":" << game::Util::GInt("gemcount", 0)
+  rp::Camera* cam = g ? g->MainCamera() : nullptr;
+  out << "{\"level\":" << game::Util::GInt(game::keys::kLevel, 1) << ",\"gems\":" << game::Util::GInt(game::keys::kGemCount, 0)
       << ",\"frames\":" << rt.scene().time().frameCount << ",\"stepMs\":" << Number(rp::LastFrameTimes().stepMs)
       << ",\"drawMs\":" << Number(rp::LastFrameTimes().drawMs);
   if (!g || !cam) {
@@ -110,7 +111,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* ringpeg_board_json() {
     web->board = out.str();
     return web->board.c_str();
   }
-  bool flying = !g->activeHoops.empty();
+  bool flying = !g->Moves().activeHoops.empty();
   for (const auto& h : game::Hoop::pool) flying |= h->transfering || h->rising;
   bool busy = flying;
   for (const auto& h : game::Hoop::pool) {
@@ -118,7 +119,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* ringpeg_board_json() {
       if (auto* body = n->GetComponent<rp::RigidBody>()) busy |= !body->IsSleeping() && glm::length(body->velocity()) > 0.01f;
   }
   out << ",\"ready\":true,\"busy\":" << (busy ? "true" : "false") << ",\"flying\":" << (flying ? "true" : "false")
-      << ",\"lifted\":" << g->activeHoops.size();
+      << ",\"lifted\":" << g->Moves().activeHoops.size();
   game::BoardDriver driver(rt);
   out << ",\"posts\":[";
   for (size_t i = 0; i < game::Post::pool.size(); ++i) {
@@ -149,7 +150,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* ringpeg_board_json() {
   }
   out << "],\"pages\":{";
   first = true;
-  for (auto& [key, node] : g->pages) {
+  for (auto& [key, node] : g->Ui().pages) {
     rp::Node* n = node.get();
     out << (first ? "" : ",") << "\"" << key << "\":" << (n && n->activeInHierarchy() ? "true" : "false");
     first = false;
@@ -205,7 +206,7 @@ int main() {
   std::optional<long long> level = PageParameter("level");
   o.beforeLoad = [level](rp::Runtime&) {
     game::ResetStaticState();
-    if (level && *level >= 1) game::Util::Int("level", static_cast<int>(*level));
+    if (level && *level >= 1) game::Util::Int(game::keys::kLevel, static_cast<int>(*level));
     // The game's ad network shows its full-screen ads through the page's overlay.
     web->network = std::make_shared<rp::ads::AdSdk>(game::AdBroker::networkConfig);
     web->network->SetPresenter(web->ads.get());

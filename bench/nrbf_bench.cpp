@@ -43,7 +43,7 @@ void ReadPack(benchmark::State& state) {
   for (auto _ : state)
     for (const auto& f : files) {
       auto level = rp::nrbf::ReadLevel(f);
-      if (!level.Ok()) state.SkipWithError(level.Message().c_str());
+      if (!level.ok()) state.SkipWithError(level.error().c_str());
       benchmark::DoNotOptimize(level);
     }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
@@ -65,7 +65,7 @@ void Read400Posts(benchmark::State& state) {
   auto bytes = Board400();
   for (auto _ : state) {
     auto level = rp::nrbf::ReadLevel(bytes);
-    if (!level.Ok()) state.SkipWithError(level.Message().c_str());
+    if (!level.ok()) state.SkipWithError(level.error().c_str());
     benchmark::DoNotOptimize(level);
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
@@ -74,7 +74,7 @@ BENCHMARK(Read400Posts);
 
 void WritePack(benchmark::State& state) {
   std::vector<rp::nrbf::Level> levels;
-  for (const auto& f : Pack()) levels.push_back(rp::nrbf::ReadLevel(f).Value());
+  for (const auto& f : Pack()) levels.push_back(rp::nrbf::ReadLevel(f).value());
   for (auto _ : state)
     for (const auto& level : levels) benchmark::DoNotOptimize(rp::nrbf::WriteLevel(level));
   state.counters["per_file"] = benchmark::Counter(double(levels.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
@@ -151,7 +151,7 @@ void GeneralFromMemory(benchmark::State& state) {
   for (auto _ : state)
     for (const auto& f : files) {
       auto level = rp::nrbf::ReadLevelThroughGraph(f, buffers);
-      if (!level.Ok()) state.SkipWithError(level.Message().c_str());
+      if (!level.ok()) state.SkipWithError(level.error().c_str());
       benchmark::DoNotOptimize(level);
     }
   state.counters["per_file"] = benchmark::Counter(double(files.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
@@ -166,7 +166,7 @@ void GeneralFromDisk(benchmark::State& state) {
   for (auto _ : state)
     for (const auto& p : paths) {
       auto level = rp::nrbf::ReadLevelThroughGraph(ReadFile(p), buffers);
-      if (!level.Ok()) state.SkipWithError(level.Message().c_str());
+      if (!level.ok()) state.SkipWithError(level.error().c_str());
       benchmark::DoNotOptimize(level);
     }
   state.counters["per_file"] = benchmark::Counter(double(paths.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);

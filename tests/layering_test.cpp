@@ -22,7 +22,7 @@ struct Layer {
 // Longer paths first, so game/rules/ decides before game/.
 const std::vector<Layer> kLayers = {
     {"game/rules/", {"game/rules/", "formats/"}},
-    {"formats/", {"formats/"}},
+    {"formats/", {"formats/", "engine/core/"}},
     {"engine/", {"engine/"}},
     {"plugins/", {"plugins/", "engine/"}},
     {"game/", {"game/", "engine/", "plugins/", "formats/"}},

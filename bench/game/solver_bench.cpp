@@ -19,7 +19,7 @@ rp::rules::Board PackLevel(int n) {
   rp::rules::Board board;
   std::string why;
   auto level = rp::nrbf::ReadLevel(bytes);
-  if (level) rp::rules::BoardFromLevel(level.Value(), board, why);
+  if (level) rp::rules::BoardFromLevel(level.value(), board, why);
   return board;
 }
 

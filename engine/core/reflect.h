@@ -19,7 +19,7 @@ class Node;
 class Component;
 // Render data a scene file may describe inline; only the reading visitor needs them complete.
 class Mesh;
-class Material;
+struct Material;
 
 // How a reference field accepts a target: given the node a path names, the object to store
 // (the node itself, or its first component of the field's type), or nullptr when it has none.

@@ -1,12 +1,15 @@
 #pragma once
-#include <unordered_map>
 // Internal to engine/physics: the Bullet objects behind each collider and body.
+#include <algorithm>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include <btBulletDynamicsCommon.h>
 
 #include "engine/core/math.h"
+#include "engine/core/node.h"
+#include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
 
 namespace rp {
@@ -18,6 +21,19 @@ namespace rp::physics_detail {
 // What a Bullet collision object's user index says its user pointer is.
 inline constexpr int kStaticObject = 1;
 inline constexpr int kBodyObject = 2;
+
+inline btVector3 Bt(glm::vec3 v) { return {v.x, v.y, v.z}; }
+inline glm::vec3 Glm(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline btQuaternion Bt(glm::quat q) { return {q.x, q.y, q.z, q.w}; }
+inline glm::quat Glm(const btQuaternion& q) { return {q.w(), q.x(), q.y(), q.z()}; }
+
+// Whether a collider takes part now: the simulation and ray casts see only these.
+inline bool Live(const Collider* c) { return !c->destroyed() && c->enabled() && c->node()->activeInHierarchy(); }
+
+template <class T>
+void EraseValue(std::vector<T>& v, const T& x) {
+  v.erase(std::remove(v.begin(), v.end(), x), v.end());
+}
 
 struct BodyRec;
 

@@ -15,15 +15,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto level = rp::nrbf::ReadLevelThroughGraph(bytes, buffers);
   // The direct path may only ever agree with the general one.
   rp::nrbf::Level direct;
-  if (rp::nrbf::ReadLevelFast(bytes, direct) && (!level.Ok() || !(level.Value() == direct))) std::abort();
-  if (level.Ok()) {
+  if (rp::nrbf::ReadLevelFast(bytes, direct) && (!level.ok() || !(level.value() == direct))) std::abort();
+  if (level.ok()) {
     // What reads as a level must write and read back as the same level.
-    auto again = rp::nrbf::ReadLevel(rp::nrbf::WriteLevel(level.Value()));
-    if (!again.Ok() || !(again.Value() == level.Value())) std::abort();
+    auto again = rp::nrbf::ReadLevel(rp::nrbf::WriteLevel(level.value()));
+    if (!again.ok() || !(again.value() == level.value())) std::abort();
     // Our own writer's files take the direct path.
     rp::nrbf::Level written;
-    if (!rp::nrbf::ReadLevelFast(rp::nrbf::WriteLevel(level.Value()), written) || !(written == level.Value())) std::abort();
-  } else if (level.Message().empty()) {
+    if (!rp::nrbf::ReadLevelFast(rp::nrbf::WriteLevel(level.value()), written) || !(written == level.value())) std::abort();
+  } else if (level.error().empty()) {
     std::abort();
   }
   return 0;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "formats/nrbf/reader.h"
-#include "formats/nrbf/result.h"
+#include "engine/core/result.h"
 
 namespace rp::nrbf {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "formats/nrbf/graph.h"
-#include "formats/nrbf/result.h"
+#include "engine/core/result.h"
 
 namespace rp::nrbf {
 

@@ -8,13 +8,13 @@ namespace game {
 namespace NE = NodeExtension;
 
 rp::Task Game::End() {
-  int run = levelRun;
+  int run = levels_.levelRun;
   Util::Sound(SoundEffect::Celebrate);
   StartTask(Confetti());
   RewardGemsForLevel();
   co_await rp::WaitSeconds(0.4f);
   // A level restarted or left meanwhile is not celebrated over the board that replaced it.
-  if (levelRun != run) co_return;
+  if (levels_.levelRun != run) co_return;
   // The ending page is the one page shown: a page the solve found open goes.
   NE::Off(page("store"));
   NE::Off(page("settings"));

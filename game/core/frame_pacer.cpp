@@ -4,7 +4,8 @@
 #include "engine/input/input.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/render/particles.h"
-#include "game/components/animated.h"
+#include "game/components/pulsar.h"
+#include "game/components/rotato.h"
 #include "game/core/hoop.h"
 
 namespace game {

@@ -8,7 +8,7 @@
 #include "engine/core/component.h"
 #include "engine/core/handle.h"
 #include "engine/render/particles.h"
-#include "game/components/animated.h"
+#include "game/components/pulsar.h"
 
 namespace game {
 

@@ -1,18 +1,20 @@
 #pragma once
 // Game: the one central component, on the node "Game". Its operations belong to several parts of
 // the game and are defined in the file of the part that owns them:
-//   core/level_catalogue.cpp   OnBegin, GetData, ToVector2, ToV2, ToNextLevel
+//   core/level_catalogue.cpp   Reflect, OnBegin, GetData, ReadLevel, FallbackLevel, ToVector2, ToV2,
+//                              ToNextLevel
 //   core/level_setup.cpp       StartLevel
-//   core/move_controller.cpp   OnFrame, the flights, Move
+//   core/move_controller.cpp   OnFrame, OutOfPost, ToPostShort, ToPost, Move, HoopsInMotion
 //   core/completion.cpp        End, Confetti
-//   core/undo.cpp              RecordMove, UpdateUndoButton, Undo, HoopInHand
-//   progress/gem_rewards.cpp   RewardGemsForLevel, RewardGems, Reward
-//   progress/store.cpp         ShowStore, HideStore, UpdateUnlocks, UpdateUnlockButtons, unlocks
+//   core/undo.cpp              RecordMove, UpdateUndoButton, Undo, UndoFlight, HoopInHand
+//   progress/gem_rewards.cpp   RewardGemsForLevel, RewardGems, RewardLevel, RewardVideo
+//   progress/store.cpp         ShowStore, HideStore, UpdateUnlocks, UpdateUnlockButtons, IsUnlocked,
+//                              SetUnlocked, UnlockRandom, SelectSkin, Unlock
 //   ui/registry.cpp            EstablishUI, page, text, image, button, UpdateGems
 //   ui/dispatch.cpp            OnButton, Wait
 //   feedback/game_haptics.cpp  HapticLight, HapticMed
-#include <deque>
-#include <map>
+// Each part keeps its state in its own struct (MoveState, LevelState, UiRegistry, StoreState),
+// private to Game and changed only by that part's operations.
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,14 +24,11 @@
 #include "engine/render/camera.h"
 #include "game/core/hoop.h"
 #include "game/core/level_data.h"
+#include "game/core/level_state.h"
+#include "game/core/move_state.h"
 #include "game/core/post.h"
-
-namespace rp {
-class Image;
-class Text;
-class RichText;
-class Button;
-}  // namespace rp
+#include "game/progress/store_state.h"
+#include "game/ui/registry.h"
 
 namespace game {
 
@@ -37,42 +36,25 @@ class Game : public rp::ComponentT<Game> {
  public:
   static constexpr const char* kTypeName = "Game";
 
-  // UI registry, built by EstablishUI.
-  std::map<std::string, std::vector<rp::Handle<rp::Image>>> images;
-  // One colour per BallColor value 0..11; shared with Hoop, which colours the board with it.
+  // The scene's values for the game: the hoop palette (shared with Hoop, which colours the board
+  // with it, one colour per BallColor value 0..11), the board's materials and the UI colours.
   std::vector<rp::Color> hoopColorValues;
   std::vector<std::string> hoopTextureValues;
   rp::Handle<rp::Node> bgwood, newbg;
   std::vector<std::string> tubeMats, altTubeMats;
-  int levelCount = 0;
-  bool createdShopItems = false;
   rp::Color lightBlueColor{0.56f, 0.71f, 1, 1}, blueColor{0.12f, 0.39f, 0.84f, 1}, grayColor{0.5f, 0.5f, 0.5f, 1},
       lightGrayColor{0.84f, 0.86f, 0.88f, 1};
   rp::Color brown{0.55f, 0.35f, 0.2f, 1};
   rp::Color buttonColor{1, 1, 1, 1};
   rp::Color disabledColor{0.5f, 0.5f, 0.5f, 1};
-  std::map<std::string, rp::Handle<rp::Node>> pages;
-  std::map<std::string, std::vector<rp::Handle<rp::Text>>> texts;
-  std::map<std::string, std::vector<rp::Handle<rp::RichText>>> proTexts;
-  std::map<std::string, std::vector<rp::Handle<rp::Button>>> buttons;
-  rp::Handle<rp::Node> platform;
   rp::Handle<rp::Node> ghost;
-  rp::Handle<rp::Camera> camera;
-  // Move state, reset by StartLevel.
-  PostRef activePost;
-  PostRef receivingPost;
-  std::deque<HoopRef> activeHoops;
-  bool interactable = true;
-  bool completed = false;
-  // Finished moves of this level as post indices (from, to), the latest last; undo takes them back.
-  std::vector<std::pair<int, int>> moveHistory;
-  bool ghostFading = false;
-  // Counts level starts, so tasks of a solved level can tell that it was left or restarted.
-  int levelRun = 0;
-  // Levels in a row moved past because they had nothing to sort.
-  int levelsSkipped = 0;
-  // The tutorial page comes up on level 1 until its button sends it away.
-  bool tutorialDismissed = false;
+
+  // Read-only views of each part's state, for the devtools and tests; each part changes its own
+  // state through the operations below.
+  const MoveState& Moves() const { return moves_; }
+  const UiRegistry& Ui() const { return ui_; }
+  const LevelState& Levels() const { return levels_; }
+  rp::Camera* MainCamera() const { return levels_.camera.get(); }
 
   void Reflect(rp::FieldVisitor& v) override;
 
@@ -152,6 +134,11 @@ class Game : public rp::ComponentT<Game> {
   rp::Task RewardLevel(rp::Handle<rp::Node> gemobject, rp::Handle<rp::Node> canvas, std::vector<glm::vec3> startPositions,
                        std::vector<rp::Handle<rp::Node>> hoopNodes, glm::vec3 endPos);
   rp::Task RewardVideo(rp::Handle<rp::Node> gemobject, rp::Handle<rp::Node> canvas, glm::vec3 startPos, int amt, glm::vec3 endPos);
+
+  MoveState moves_;
+  LevelState levels_;
+  UiRegistry ui_;
+  StoreState store_;
 };
 
 }  // namespace game

@@ -8,6 +8,7 @@
 #include "game/core/game.h"
 #include "game/core/util.h"
 #include "game/feedback/sound_effects.h"
+#include "game/progress/keys.h"
 
 namespace game {
 
@@ -39,10 +40,10 @@ void Game::Reflect(rp::FieldVisitor& v) {
 void Game::OnBegin() {
   auto& assets = scene().Service<rp::AssetStore>();
   std::vector<std::string> names = assets.Names();
-  levelCount = 0;
+  levels_.levelCount = 0;
   rp::Log("-----------------");
   for (const std::string& name : names)
-    if (name.compare(0, 4, "data") == 0 && name.size() >= 4) ++levelCount;
+    if (name.compare(0, 4, "data") == 0 && name.size() >= 4) ++levels_.levelCount;
   rp::Log("-----------------");
   assets.UnloadUnused();
   EstablishUI();
@@ -59,11 +60,11 @@ bool Game::ReadLevel(int levelNum, Data& out) {
     return false;
   }
   auto read = rp::nrbf::ReadLevel(std::span<const uint8_t>(bytes->data(), bytes->size()));
-  if (!read.Ok()) {
-    rp::LogError("error deserializing: " + read.Message());
+  if (!read.ok()) {
+    rp::LogError("error deserializing: " + read.error());
     return false;
   }
-  const rp::nrbf::Level& level = read.Value();
+  const rp::nrbf::Level& level = read.value();
   out.vialContents.clear();
   out.vialPositions.clear();
   for (const auto& vial : level.vialContents) {
@@ -76,10 +77,10 @@ bool Game::ReadLevel(int levelNum, Data& out) {
 }
 
 std::optional<Data> Game::GetData(int levelNum) {
-  if (levelNum >= levelCount) {
+  if (levelNum >= levels_.levelCount) {
     // The random level never is levelCount itself; with fewer than two levels there is nothing
     // to choose from, so the first level is played.
-    levelNum = levelCount > 1 ? scene().random().Range(1, levelCount) : 1;
+    levelNum = levels_.levelCount > 1 ? scene().random().Range(1, levels_.levelCount) : 1;
   }
   Data data;
   if (!ReadLevel(levelNum, data)) return std::nullopt;
@@ -114,9 +115,9 @@ std::vector<std::shared_ptr<V2>> Game::ToV2(const std::vector<glm::vec2>& vector
 std::shared_ptr<V2> Game::ToV2(glm::vec2 vector) { return std::make_shared<V2>(V2{vector.x, vector.y}); }
 
 void Game::ToNextLevel() {
-  int level = Util::GInt("level", 1);
+  int level = Util::GInt(keys::kLevel, 1);
   // The last level number stays the last: one past it would wrap round to a negative level.
-  Util::Int("level", level < std::numeric_limits<int>::max() ? level + 1 : level);
+  Util::Int(keys::kLevel, level < std::numeric_limits<int>::max() ? level + 1 : level);
   StartLevel();
 }
 

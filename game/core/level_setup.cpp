@@ -8,6 +8,7 @@
 #include "game/core/level_check.h"
 #include "game/core/util.h"
 #include "game/motion/node_extension.h"
+#include "game/progress/keys.h"
 
 namespace game {
 
@@ -29,21 +30,21 @@ void FrameBoard() {
 void Game::StartLevel() {
   Post::Reset();
   Hoop::Reset();
-  ++levelRun;
+  ++levels_.levelRun;
 
-  activePost = nullptr;
-  receivingPost = nullptr;
-  activeHoops = {};
-  moveHistory.clear();
+  moves_.activePost = nullptr;
+  moves_.receivingPost = nullptr;
+  moves_.activeHoops = {};
+  moves_.moveHistory.clear();
   UpdateUndoButton();
-  ghostFading = false;
-  interactable = true;
-  completed = false;
+  moves_.ghostFading = false;
+  moves_.interactable = true;
+  moves_.completed = false;
 
   rp::Node* confettis = scene().Find("confettis");
   for (int i = 0; i < 3; ++i) NE::Off(NE::Child(confettis, "c" + std::to_string(i)));
 
-  int n = Util::GInt("level", 1);
+  int n = Util::GInt(keys::kLevel, 1);
   NE::On(page("game"));
   NE::Off(page("ending"));
   text("level#", true);
@@ -52,7 +53,7 @@ void Game::StartLevel() {
   if (n == 1) {
     text("tuttext", true);
     if (!fingers.empty()) NE::On(fingers.front());
-    if (!tutorialDismissed) NE::On(page("tutorial"));
+    if (!levels_.tutorialDismissed) NE::On(page("tutorial"));
   } else {
     text("tuttext", false);
     if (!fingers.empty()) NE::Off(fingers.front());
@@ -64,8 +65,8 @@ void Game::StartLevel() {
   if (record && !CheckRecord(n, *record)) record.reset();
   if (!record) {
     // Keep the game going: another level of the pack, or a built-in one if none can be played.
-    for (int tries = 0; tries < levelCount && !record; ++tries) {
-      int other = levelCount > 1 ? scene().random().Range(1, levelCount) : 1;
+    for (int tries = 0; tries < levels_.levelCount && !record; ++tries) {
+      int other = levels_.levelCount > 1 ? scene().random().Range(1, levels_.levelCount) : 1;
       Data d;
       if (ReadLevel(other, d) && CheckRecord(other, d)) {
         rp::LogWarning("level " + std::to_string(n) + " could not be loaded; playing level " + std::to_string(other) + " instead");
@@ -87,10 +88,10 @@ void Game::StartLevel() {
   for (glm::vec2 p : positions) rp::Log("vp: " + FormatPosition(p));
 
   rp::Node* cameraNode = scene().Find("Main Camera");
-  camera = cameraNode ? cameraNode->GetComponent<rp::Camera>() : nullptr;
-  platform = scene().Find("platform");
+  levels_.camera = cameraNode ? cameraNode->GetComponent<rp::Camera>() : nullptr;
+  levels_.platform = scene().Find("platform");
 
-  int skin = Util::GInt("paperIndex", 0);
+  int skin = Util::GInt(keys::kPaperIndex, 0);
   if (skin < 0 || skin >= 9) {
     rp::LogWarning("stored skin " + std::to_string(skin) + " does not exist; using skin 0");
     skin = 0;
@@ -116,22 +117,22 @@ void Game::StartLevel() {
   // built-in one rather than skipping for ever.
   bool nothingToSort = std::all_of(Post::pool.begin(), Post::pool.end(), [](const PostRef& p) { return p->Complete(); });
   if (!nothingToSort) {
-    levelsSkipped = 0;
+    levels_.levelsSkipped = 0;
     FrameBoard();
     return;
   }
-  if (levelsSkipped > levelCount) {
+  if (levels_.levelsSkipped > levels_.levelCount) {
     rp::LogError("no level with something to sort; playing the built-in level");
     Post::Reset();
     Hoop::Reset();
     Data fallback = FallbackLevel();
     positions = ToVector2(fallback.vialPositions);
     build(fallback);
-    levelsSkipped = 0;
+    levels_.levelsSkipped = 0;
     FrameBoard();
     return;
   }
-  ++levelsSkipped;
+  ++levels_.levelsSkipped;
   rp::LogWarning("level " + std::to_string(n) + " has nothing to sort; moving on to level " + std::to_string(n + 1));
   ToNextLevel();
 }

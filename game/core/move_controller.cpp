@@ -2,7 +2,7 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigid_body.h"
-#include "game/components/animated.h"
+#include "game/components/rotato.h"
 #include "game/core/board_camera.h"
 #include "game/core/board_feedback.h"
 #include "game/core/game.h"
@@ -31,72 +31,70 @@ void SetSpinning(rp::Node* n, bool on) {
 }
 }  // namespace
 
-void Game::HapticMed() { Util::Haptic(HapticStrength::Medium); }
-
 int Game::HoopsInMotion() const {
   // A lifted hoop waits in activeHoops; once dropped it flies as a projected hoop until it lands.
-  int n = static_cast<int>(activeHoops.size());
+  int n = static_cast<int>(moves_.activeHoops.size());
   for (const auto& p : Post::pool) n += static_cast<int>(p->projectedHoops.size());
   return n;
 }
 
 void Game::OnFrame() {
-  if (completed) return;
+  if (moves_.completed) return;
   if (Post::RestingBoard().IsSolved(HoopsInMotion())) {
     StartTask(End());
-    interactable = false;
-    completed = true;
+    moves_.interactable = false;
+    moves_.completed = true;
     return;
   }
   // The tutorial page covers the board like the settings page: a tap on it is not a move.
-  if (!interactable || page("settings")->activeInHierarchy() || page("tutorial")->activeInHierarchy()) return;
+  if (!moves_.interactable || page("settings")->activeInHierarchy() || page("tutorial")->activeInHierarchy()) return;
   auto touches = Util::touches;
   if (touches->empty()) return;
   const rp::Touch touch = touches->front();
   auto& physics = scene().Service<rp::PhysicsWorld>();
-  if (!camera) return;
+  if (!levels_.camera) return;
 
   switch (touch.phase) {
     case rp::TouchPhase::Began: {
-      auto hit = physics.Raycast(camera->ScreenPointToRay(touch.position), 1000, kPickMask);
+      auto hit = physics.Raycast(levels_.camera->ScreenPointToRay(touch.position), 1000, kPickMask);
       if (!hit) return;
       PostRef p = Post::GoParentOf(hit->node);
       if (!p) return;
-      if (!activePost) {
-        if (!p->projectedHoops.empty() || p->hoops.empty() || p == receivingPost) return;
+      if (!moves_.activePost) {
+        if (!p->projectedHoops.empty() || p->hoops.empty() || p == moves_.receivingPost) return;
         HoopRef h = p->Pop();
-        activeHoops.push_back(h);
+        moves_.activeHoops.push_back(h);
         NE::Orphan(h->go.get());
         h->startingPostPosition = h->go->position();
         h->startingPointPosition = {0, 0, 0};
         OutOfPost(p, h);
-        activePost = p;
+        moves_.activePost = p;
       } else {
-        HoopRef h = activeHoops.front();
-        activeHoops.pop_front();
-        if (p == activePost) {
+        HoopRef h = moves_.activeHoops.front();
+        moves_.activeHoops.pop_front();
+        if (p == moves_.activePost) {
           ToPostShort(p, h);
-          receivingPost = p;
+          moves_.receivingPost = p;
         } else if (!p->Full()) {
-          RecordMove(activePost, p);
+          RecordMove(moves_.activePost, p);
           ToPost(p, h);
-          receivingPost = p;
+          moves_.receivingPost = p;
         } else {
-          ToPostShort(activePost, h);
-          receivingPost = activePost;
+          ToPostShort(moves_.activePost, h);
+          moves_.receivingPost = moves_.activePost;
           StartTask(ShakePost(p));
           Util::Sound(SoundEffect::Refused);
         }
-        activePost = nullptr;
+        moves_.activePost = nullptr;
       }
       break;
     }
     case rp::TouchPhase::Moved:
     case rp::TouchPhase::Stationary: {
-      if (activeHoops.empty()) return;
-      HoopRef h = activeHoops.front();
+      if (moves_.activeHoops.empty()) return;
+      HoopRef h = moves_.activeHoops.front();
       if (h->transfering) return;
-      auto hit = physics.Raycast(camera->ScreenPointToRay(touch.position), 100, kPlatformMask);
+      auto hit = physics.Raycast(levels_.camera->ScreenPointToRay(touch.position), 100, kPlatformMask);
       if (!hit || hit->node->name() != "platform") return;
       glm::vec3 q = hit->point;
       if (h->startingPointPosition == glm::vec3(0, 0, 0)) h->startingPointPosition = q;
@@ -110,8 +108,8 @@ void Game::OnFrame() {
     }
     case rp::TouchPhase::Ended:
     case rp::TouchPhase::Canceled: {
-      if (activeHoops.empty()) return;
-      HoopRef h = activeHoops.front();
+      if (moves_.activeHoops.empty()) return;
+      HoopRef h = moves_.activeHoops.front();
       if (!h->hasMoved) return;
       PostRef c = h->originPost.lock();
       PostRef refused;
@@ -128,10 +126,10 @@ void Game::OnFrame() {
         Util::Sound(SoundEffect::Refused);
       }
       RecordMove(h->originPost.lock(), c);
-      receivingPost = c;
-      if (!activeHoops.empty()) activeHoops.pop_front();
+      moves_.receivingPost = c;
+      if (!moves_.activeHoops.empty()) moves_.activeHoops.pop_front();
       ToPost(c, h);
-      activePost = nullptr;
+      moves_.activePost = nullptr;
       break;
     }
   }
@@ -169,7 +167,7 @@ void Game::ToPostShort(const PostRef& post, const HoopRef& hoop) {
            SetKinematic(hoop->go.get(), false);
            SetColliders(hoop->go.get(), true);
            post->PutBack(hoop);
-           if (self) self->receivingPost = nullptr;
+           if (self) self->moves_.receivingPost = nullptr;
            hoop->transfering = false;
            Util::Sound(SoundEffect::Drop);
          });
@@ -199,7 +197,7 @@ rp::Task Game::Move(PostRef post, HoopRef hoop) {
   SetColliders(hoop->go.get(), true);
   if (hoop->go) {
     post->Push(hoop);
-    receivingPost = nullptr;
+    moves_.receivingPost = nullptr;
     hoop->transfering = false;
     Util::Sound(SoundEffect::Drop);
     if (FullOfOneColour(*post)) {

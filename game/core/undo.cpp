@@ -20,17 +20,17 @@ void Game::RecordMove(const PostRef& from, const PostRef& to) {
   int a = IndexOf(from), b = IndexOf(to);
   // A hoop that goes home is no move.
   if (a < 0 || b < 0 || a == b) return;
-  moveHistory.emplace_back(a, b);
+  moves_.moveHistory.emplace_back(a, b);
   UpdateUndoButton();
 }
 
 void Game::UpdateUndoButton() {
   for (rp::Node* n : button("undo"))
-    if (auto* im = n->GetComponent<rp::Image>()) im->color = moveHistory.empty() ? disabledColor : buttonColor;
+    if (auto* im = n->GetComponent<rp::Image>()) im->color = moves_.moveHistory.empty() ? disabledColor : buttonColor;
 }
 
 bool Game::HoopInHand() const {
-  if (activePost || !activeHoops.empty()) return true;
+  if (moves_.activePost || !moves_.activeHoops.empty()) return true;
   for (const auto& p : Post::pool)
     if (!p->projectedHoops.empty()) return true;
   for (const auto& h : Hoop::pool)
@@ -39,16 +39,16 @@ bool Game::HoopInHand() const {
 }
 
 void Game::Undo() {
-  if (completed || !interactable || moveHistory.empty() || HoopInHand()) return;
-  auto [from, to] = moveHistory.back();
-  moveHistory.pop_back();
+  if (moves_.completed || !moves_.interactable || moves_.moveHistory.empty() || HoopInHand()) return;
+  auto [from, to] = moves_.moveHistory.back();
+  moves_.moveHistory.pop_back();
   const int posts = static_cast<int>(Post::pool.size());
   PostRef back = from < posts ? Post::pool[static_cast<size_t>(from)] : nullptr;
   PostRef source = to < posts ? Post::pool[static_cast<size_t>(to)] : nullptr;
   // Moves are taken back in the order they were made, so this holds unless the history is wrong.
   if (!back || !source || source->hoops.empty() || back->Full()) {
     rp::LogWarning("undo: the board does not match the last move; history cleared");
-    moveHistory.clear();
+    moves_.moveHistory.clear();
     UpdateUndoButton();
     return;
   }
@@ -60,16 +60,16 @@ void Game::Undo() {
   // Hold its place at home while it rises, so no other hoop can take it or lift from under it.
   back->Project(h);
   OutOfPost(source, h);
-  StartTask(UndoFlight(back, h, levelRun));
+  StartTask(UndoFlight(back, h, levels_.levelRun));
 }
 
 rp::Task Game::UndoFlight(PostRef back, HoopRef hoop, int run) {
-  while (hoop->go && hoop->rising && levelRun == run) co_await rp::NextFrame();
-  if (!hoop->go || levelRun != run) co_return;
+  while (hoop->go && hoop->rising && levels_.levelRun == run) co_await rp::NextFrame();
+  if (!hoop->go || levels_.levelRun != run) co_return;
   // ToPost reserves the place itself.
   auto& held = back->projectedHoops;
   if (auto it = std::find(held.begin(), held.end(), hoop); it != held.end()) held.erase(it);
-  receivingPost = back;
+  moves_.receivingPost = back;
   ToPost(back, hoop);
 }
 

@@ -11,6 +11,7 @@
 #include "game/core/util.h"
 #include "game/motion/node_extension.h"
 #include "game/rules/solver.h"
+#include "game/progress/keys.h"
 
 namespace game {
 
@@ -57,7 +58,7 @@ size_t BoardNodes() {
 Game& BoardDriver::game() const { return *rt_.scene().Find("Game")->GetComponent<Game>(); }
 
 glm::vec2 BoardDriver::ScreenOf(glm::vec3 world) const {
-  rp::Camera* cam = game().camera.get();
+  rp::Camera* cam = game().MainCamera();
   glm::vec3 s = cam->WorldToScreenPoint(world);
   return {s.x, s.y};
 }
@@ -104,7 +105,7 @@ bool BoardDriver::WaitSettled(int maxFrames) {
   for (int f = 0; f < maxFrames; ++f) {
     rt_.Step();
     Game& g = game();
-    bool busy = !g.activeHoops.empty();
+    bool busy = !g.Moves().activeHoops.empty();
     std::vector<glm::vec3> now;
     for (const auto& h : Hoop::pool) {
       busy |= h->transfering || h->rising;
@@ -124,7 +125,7 @@ bool BoardDriver::WaitSettled(int maxFrames) {
 
 bool BoardDriver::WaitLanded(int maxFrames) {
   for (int f = 0; f < maxFrames; ++f) {
-    bool busy = !game().activeHoops.empty();
+    bool busy = !game().Moves().activeHoops.empty();
     for (const auto& h : Hoop::pool) busy |= h->transfering || h->rising;
     if (!busy) return true;
     rt_.Step();
@@ -135,7 +136,7 @@ bool BoardDriver::WaitLanded(int maxFrames) {
 bool BoardDriver::PlayMove(int from, int to, bool settle) {
   size_t before = Post::pool.at(static_cast<size_t>(to))->hoops.size();
   TapPost(from);
-  if (game().activeHoops.empty()) return false;
+  if (game().Moves().activeHoops.empty()) return false;
   for (int i = 0; i < 8; ++i) rt_.Step();  // the lift takes 0.1 s
   TapPost(to);
   if (!(settle ? WaitSettled() : WaitLanded())) return false;
@@ -177,7 +178,7 @@ int RunAutoplay(rp::Runtime& rt, int levels, std::ostream& out) {
   int status = 0;
   rt.RunFrames(2);
   for (int played = 0; played < levels; ++played) {
-    int level = Util::GInt("level", 1);
+    int level = Util::GInt(keys::kLevel, 1);
     if (!driver.WaitSettled()) {
       out << "level " << level << ": the board did not settle\n";
       status = 1;
@@ -217,7 +218,7 @@ int RunAutoplay(rp::Runtime& rt, int levels, std::ostream& out) {
     rt.Step();
     char memory[32];
     std::snprintf(memory, sizeof memory, "%.1f", ResidentMegabytes());
-    out << "level " << level << ": solved in " << moves << " moves, gems " << Util::GInt("gemcount", 0) << ", nodes "
+    out << "level " << level << ": solved in " << moves << " moves, gems " << Util::GInt(keys::kGemCount, 0) << ", nodes "
         << rt.scene().nodeCount() - BoardNodes() << " besides the board, memory " << memory << " MB, "
         << (plan.status == rp::rules::Solution::Status::Proven ? "proven shortest" : "shortest unproven") << "\n";
   }

@@ -4,5 +4,6 @@
 namespace game {
 
 void Game::HapticLight() { Util::Haptic(HapticStrength::Light); }
+void Game::HapticMed() { Util::Haptic(HapticStrength::Medium); }
 
 }  // namespace game

@@ -5,6 +5,7 @@
 #include "engine/core/scene.h"
 #include "engine/prefs/settings_store.h"
 #include "game/feedback/vibration.h"
+#include "game/progress/keys.h"
 
 namespace game {
 
@@ -14,7 +15,7 @@ namespace {
 bool VibrationOn() {
   rp::Scene* scene = rp::Scene::Current();
   auto* store = scene ? scene->FindService<rp::SettingsStore>() : nullptr;
-  return !store || store->GetInt("vibration", 1) != 0;
+  return !store || store->GetInt(keys::kVibration, 1) != 0;
 }
 }  // namespace
 

@@ -6,6 +6,7 @@
 
 #include "engine/core/scene.h"
 #include "engine/prefs/settings_store.h"
+#include "game/progress/keys.h"
 
 namespace game {
 
@@ -53,7 +54,7 @@ rp::SoundClip Mix(std::initializer_list<Voice> voices) {
 bool Stored(rp::Scene* scene, int& value) {
   auto* store = scene ? scene->FindService<rp::SettingsStore>() : nullptr;
   if (!store) return false;
-  value = store->GetInt("sound", 1);
+  value = store->GetInt(keys::kSound, 1);
   return true;
 }
 
@@ -117,7 +118,7 @@ void SetSoundOn(bool on) {
   rp::Scene* scene = rp::Scene::Current();
   auto* store = scene ? scene->FindService<rp::SettingsStore>() : nullptr;
   if (!store) return;
-  store->SetInt("sound", on ? 1 : 0);
+  store->SetInt(keys::kSound, on ? 1 : 0);
   // Turned on in a run that started silent: the device opens now.
   if (on) scene->Service<rp::Sound>().OpenDevice();
 }

@@ -5,6 +5,7 @@
 #include "game/core/util.h"
 #include "game/feedback/sound_effects.h"
 #include "game/motion/node_extension.h"
+#include "game/progress/keys.h"
 
 namespace game {
 
@@ -14,9 +15,9 @@ namespace NE = NodeExtension;
 // other or the store's spending all add up; without overlap the total is the award's.
 namespace {
 void LandGem(Game* game) {
-  int count = Util::GInt("gemcount", 0);
+  int count = Util::GInt(keys::kGemCount, 0);
   // The count stops at the largest int rather than wrapping round to a negative one.
-  Util::Int("gemcount", count < std::numeric_limits<int>::max() ? count + 1 : count);
+  Util::Int(keys::kGemCount, count < std::numeric_limits<int>::max() ? count + 1 : count);
   game->UpdateGems();
   Util::Sound(SoundEffect::Gem);
 }

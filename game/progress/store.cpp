@@ -4,11 +4,13 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/ui/image.h"
 #include "game/ads/ads_manager.h"
-#include "game/components/animated.h"
+#include "game/components/pulsar.h"
+#include "game/components/rotato.h"
 #include "game/core/game.h"
 #include "game/core/util.h"
 #include "game/geometry/rounded_cube.h"
 #include "game/motion/node_extension.h"
+#include "game/progress/keys.h"
 
 namespace game {
 
@@ -60,11 +62,11 @@ void PulseButton(rp::Node* b) {
 }  // namespace
 
 bool Game::IsUnlocked(int index) {
-  if (index == 0) return Util::GBool("unlock0", true);
-  return Util::GBool("unlock" + std::to_string(index), false);
+  if (index == 0) return Util::GBool(keys::Unlock(0), true);
+  return Util::GBool(keys::Unlock(index), false);
 }
 
-void Game::SetUnlocked(int index) { Util::Bool("unlock" + std::to_string(index), true); }
+void Game::SetUnlocked(int index) { Util::Bool(keys::Unlock(index), true); }
 
 void Game::ShowStore() {
   NE::On(page("store"));
@@ -80,7 +82,7 @@ void Game::HideStore() {
 }
 
 void Game::UpdateUnlocks() {
-  if (!createdShopItems) {
+  if (!store_.createdShopItems) {
     for (rp::Node* grid : image("grid")) {
       auto cells = NE::Children(grid);
       for (size_t k = 0; k < cells.size(); ++k) {
@@ -104,10 +106,10 @@ void Game::UpdateUnlocks() {
         for (auto* r : item->GetComponentsInChildren<rp::MeshRenderer>(true)) r->SetEnabled(false);
       }
     }
-    createdShopItems = true;
+    store_.createdShopItems = true;
   }
 
-  int p = Util::GInt("paperIndex", 0);
+  int p = Util::GInt(keys::kPaperIndex, 0);
   for (rp::Node* grid : image("grid")) {
     auto cells = NE::Children(grid);
     for (size_t k = 0; k < cells.size(); ++k) {
@@ -135,7 +137,7 @@ void Game::UpdateUnlocks() {
 void Game::UpdateUnlockButtons() {
   bool anyLocked = false;
   for (int i = 1; i <= 8; ++i) anyLocked |= !IsUnlocked(i);
-  bool affordable = anyLocked && Util::GInt("gemcount", 0) >= kPrice;
+  bool affordable = anyLocked && Util::GInt(keys::kGemCount, 0) >= kPrice;
   for (rp::Node* b : button("unlock random")) {
     if (auto* pulsar = b->GetComponent<Pulsar>()) pulsar->speed = affordable ? 0.5f : 0.0f;
     Tint(b, affordable ? buttonColor : disabledColor);
@@ -151,13 +153,13 @@ void Game::UnlockRandom() {
   std::vector<int> lockedIndices;
   for (int i = 1; i <= 8; ++i)
     if (!IsUnlocked(i)) lockedIndices.push_back(i);
-  if (lockedIndices.empty() || Util::GInt("gemcount", 0) < kPrice) return;
+  if (lockedIndices.empty() || Util::GInt(keys::kGemCount, 0) < kPrice) return;
   // The skin is drawn and stored with the payment, and the reveal only shows it: a game that
   // ends during the reveal keeps what it paid for. The twentieth hop lands on it.
   int count = static_cast<int>(lockedIndices.size());
   int start = scene().random().Range(0, count);
   int s = lockedIndices[static_cast<size_t>((start + kRevealHops) % count)];
-  if (!Util::Ints({{"gemcount", Util::GInt("gemcount", 0) - kPrice}, {"unlock" + std::to_string(s), 1}, {"paperIndex", s}})) {
+  if (!Util::Ints({{keys::kGemCount, Util::GInt(keys::kGemCount, 0) - kPrice}, {keys::Unlock(s), 1}, {keys::kPaperIndex, s}})) {
     rp::LogError("random unlock not stored; no gems spent");
     return;
   }
@@ -201,14 +203,14 @@ rp::Task Game::Unlock(std::vector<int> lockedIndices, int index) {
 }
 
 void Game::SelectSkin(int index, rp::Node* cell) {
-  int prev = Util::GInt("paperIndex", 0);
+  int prev = Util::GInt(keys::kPaperIndex, 0);
   PulseItem(NE::Child(cell, "item"));
   if (!IsUnlocked(index)) {
     // A locked skin is had only through the random unlock: point the player at it.
     for (rp::Node* b : button("unlock random")) PulseButton(b);
     return;
   }
-  Util::Int("paperIndex", index);
+  Util::Int(keys::kPaperIndex, index);
   UpdateUnlocks();
   if (index == prev) {
     HideStore();

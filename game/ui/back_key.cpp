@@ -13,8 +13,8 @@ void BackKey::OnFrame() {
   if (!game) return;
   input.ClaimBack();
   auto shown = [&](const char* key) {
-    auto it = game->pages.find(key);
-    return it != game->pages.end() && it->second && it->second->activeInHierarchy();
+    auto it = game->Ui().pages.find(key);
+    return it != game->Ui().pages.end() && it->second && it->second->activeInHierarchy();
   };
   // The page's own button, pressed as a finger would: the same log line, pulse and action.
   auto press = [&](const char* name) {

@@ -9,6 +9,7 @@
 #include "game/core/util.h"
 #include "game/feedback/sound_effects.h"
 #include "game/motion/node_extension.h"
+#include "game/progress/keys.h"
 
 namespace game {
 
@@ -35,7 +36,7 @@ void ShowSwitch(Game& g, const std::string& name, bool on) {
 }
 
 // The vibration switch ("vibration", on unless set to 0).
-void ShowVibration(Game& g) { ShowSwitch(g, "vibration", Util::GInt("vibration", 1) != 0); }
+void ShowVibration(Game& g) { ShowSwitch(g, "vibration", Util::GInt(keys::kVibration, 1) != 0); }
 // The sound switch ("sound", likewise).
 void ShowSound(Game& g) { ShowSwitch(g, "sound", Util::SoundOn()); }
 // The colour symbols switch ("symbols", off unless set to 1).
@@ -66,7 +67,7 @@ void Game::OnButton(rp::Node* go) {
   // Between the solve and the ending page the level is over: leaving or restarting it then would
   // show two pages at once or celebrate a board that was never solved.
   bool leavesLevel = name == "reset" || name == "burger" || name == "skip" || name == "store" || name == "home";
-  if (completed && leavesLevel) return;
+  if (moves_.completed && leavesLevel) return;
   if (name == "reset") {
     StartTask(Wait());
   } else if (name == "burger") {
@@ -92,7 +93,7 @@ void Game::OnButton(rp::Node* go) {
     Post::ShowBoard(true);
     StartTask(Wait());
   } else if (name == "vibration") {
-    Util::Int("vibration", Util::GInt("vibration", 1) != 0 ? 0 : 1);
+    Util::Int(keys::kVibration, Util::GInt(keys::kVibration, 1) != 0 ? 0 : 1);
     ShowVibration(*this);
   } else if (name == "sound") {
     Util::SetSoundOn(!Util::SoundOn());
@@ -108,7 +109,7 @@ void Game::OnButton(rp::Node* go) {
     ToNextLevel();
   } else if (name == "tutorial") {
     NE::Off(page("tutorial"));
-    tutorialDismissed = true;
+    levels_.tutorialDismissed = true;
   } else if (name == "store") {
     ShowStore();
     UpdateGems();
@@ -142,7 +143,7 @@ rp::Task Game::Wait() {
     co_await rp::NextFrame();
     if (!transfering) {
       // The last flight may have solved the level; then the solve wins over the restart.
-      if (!completed) StartLevel();
+      if (!moves_.completed) StartLevel();
       co_return;
     }
   }

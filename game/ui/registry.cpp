@@ -7,6 +7,7 @@
 #include "engine/ui/text.h"
 #include "game/core/game.h"
 #include "game/core/util.h"
+#include "game/progress/keys.h"
 
 namespace game {
 
@@ -36,24 +37,24 @@ void Game::EstablishUI() {
   rp::Node* canvas = scene().Find("Canvas");
   assert(canvas && "the scene needs an active node named \"Canvas\" holding the UI");
 
-  buttons.clear();
+  ui_.buttons.clear();
   rp::Handle<Game> self = this;
   for (rp::Button* b : canvas->GetComponentsInChildren<rp::Button>(true)) {
     rp::Handle<rp::Node> node = b->node();
     b->onClick.AddListener([self, node](rp::Node*) {
       if (self && node) self->OnButton(node.get());
     });
-    buttons[b->node()->name()].push_back(b);
+    ui_.buttons[b->node()->name()].push_back(b);
   }
 
-  images.clear();
+  ui_.images.clear();
   auto allImages = canvas->GetComponentsInChildren<rp::Image>(true);
   for (rp::Image* img : allImages) {
     std::string key;
-    if (UnderscoreKey(img->node()->name(), key)) images[key].push_back(img);
+    if (UnderscoreKey(img->node()->name(), key)) ui_.images[key].push_back(img);
   }
 
-  pages.clear();
+  ui_.pages.clear();
   for (rp::Image* img : allImages) {
     auto pieces = Split(img->node()->name(), ' ');
     if (pieces.size() < 2 || pieces.back() != "page") continue;
@@ -62,54 +63,54 @@ void Game::EstablishUI() {
       rp::Log(pieces[i]);
       key += pieces[i];
     }
-    if (pages.count(key)) {
-      rp::LogError("two pages under \"" + key + "\": keeping " + pages[key]->Path() + ", ignoring " + img->node()->Path());
+    if (ui_.pages.count(key)) {
+      rp::LogError("two pages under \"" + key + "\": keeping " + ui_.pages[key]->Path() + ", ignoring " + img->node()->Path());
       continue;
     }
-    pages[key] = img->node();
+    ui_.pages[key] = img->node();
   }
 
-  proTexts.clear();
+  ui_.proTexts.clear();
   for (rp::RichText* t : canvas->GetComponentsInChildren<rp::RichText>(true)) {
     rp::Log("got text: " + t->node()->name());
     std::string key;
-    if (UnderscoreKey(t->node()->name(), key)) proTexts[key].push_back(t);
+    if (UnderscoreKey(t->node()->name(), key)) ui_.proTexts[key].push_back(t);
   }
 
-  texts.clear();
+  ui_.texts.clear();
   for (rp::Text* t : canvas->GetComponentsInChildren<rp::Text>(true)) {
     std::string key;
-    if (UnderscoreKey(t->node()->name(), key)) texts[key].push_back(t);
+    if (UnderscoreKey(t->node()->name(), key)) ui_.texts[key].push_back(t);
   }
 }
 
 rp::Node* Game::page(const std::string& name) {
-  auto it = pages.find(name);
-  assert(it != pages.end() && it->second && "the scene has no page of that name: add a node \"<name> page\" with an Image to the Canvas");
+  auto it = ui_.pages.find(name);
+  assert(it != ui_.pages.end() && it->second && "the scene has no page of that name: add a node \"<name> page\" with an Image to the Canvas");
   return it->second.get();
 }
 
 void Game::text(const std::string& name, bool active) {
-  if (auto it = texts.find(name); it != texts.end())
+  if (auto it = ui_.texts.find(name); it != ui_.texts.end())
     for (auto& t : it->second)
       if (t) t->node()->SetActive(active);
-  if (auto it = proTexts.find(name); it != proTexts.end())
+  if (auto it = ui_.proTexts.find(name); it != ui_.proTexts.end())
     for (auto& t : it->second)
       if (t) t->node()->SetActive(active);
 }
 
 void Game::text(const std::string& name, const std::string& value) {
-  if (auto it = texts.find(name); it != texts.end())
+  if (auto it = ui_.texts.find(name); it != ui_.texts.end())
     for (auto& t : it->second)
       if (t) t->text = value;
-  if (auto it = proTexts.find(name); it != proTexts.end())
+  if (auto it = ui_.proTexts.find(name); it != ui_.proTexts.end())
     for (auto& t : it->second)
       if (t) t->text = value;
 }
 
 std::vector<rp::Node*> Game::image(const std::string& name) {
   std::vector<rp::Node*> out;
-  if (auto it = images.find(name); it != images.end())
+  if (auto it = ui_.images.find(name); it != ui_.images.end())
     for (auto& i : it->second)
       if (i) out.push_back(i->node());
   return out;
@@ -121,17 +122,17 @@ void Game::button(const std::string& name, bool active) {
 
 std::vector<rp::Node*> Game::button(const std::string& name) {
   std::vector<rp::Node*> out;
-  if (auto it = buttons.find(name); it != buttons.end())
+  if (auto it = ui_.buttons.find(name); it != ui_.buttons.end())
     for (auto& b : it->second)
       if (b) out.push_back(b->node());
   return out;
 }
 
 void Game::UpdateGems() {
-  text("gemcount", std::to_string(Util::GInt("gemcount", 0)));
+  text("gemcount", std::to_string(Util::GInt(keys::kGemCount, 0)));
   // While the store is open its buttons' tints follow the count (a video's gems land there).
-  auto store = pages.find("store");
-  if (store != pages.end() && store->second && store->second->activeInHierarchy()) UpdateUnlockButtons();
+  auto store = ui_.pages.find("store");
+  if (store != ui_.pages.end() && store->second && store->second->activeInHierarchy()) UpdateUnlockButtons();
 }
 
 }  // namespace game

@@ -82,7 +82,9 @@ TEST(PostLevel, URLsWithMoreOrLessThanSchemeHostAndPortAreRefused) {
     auto r = PostLevel(1, c.url, data.Path());
     EXPECT_EQ(r.status, c.status) << r.output;
     EXPECT_NE(r.output.find(c.line), std::string::npos) << r.output;
-    if (c.status == 2) EXPECT_NE(r.output.find("ringpeg: --bridge-url " + c.url + " is refused: "), std::string::npos);
+    if (c.status == 2) {
+      EXPECT_NE(r.output.find("ringpeg: --bridge-url " + c.url + " is refused: "), std::string::npos);
+    }
   }
   EXPECT_EQ(server.Uploads().size(), 2u);
 }

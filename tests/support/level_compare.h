@@ -19,17 +19,17 @@ inline ::testing::AssertionResult SameAsGeneralReader(std::span<const uint8_t> b
   nrbf::Level fast;
   bool took = nrbf::ReadLevelFast(bytes, fast);
   if (direct) *direct = took;
-  if (took && !general.Ok())
-    return ::testing::AssertionFailure() << "direct path read a level the general reader refuses: " << general.Message();
-  if (took && !(fast == general.Value()))
+  if (took && !general.ok())
+    return ::testing::AssertionFailure() << "direct path read a level the general reader refuses: " << general.error();
+  if (took && !(fast == general.value()))
     return ::testing::AssertionFailure() << "direct path read a different level";
-  if (level.Ok() != general.Ok())
-    return ::testing::AssertionFailure() << "ReadLevel " << (level.Ok() ? "read a level" : "refused: " + level.Message())
-                                         << ", the general reader " << (general.Ok() ? "read one" : "refused: " + general.Message());
-  if (level.Ok() && !(level.Value() == general.Value()))
+  if (level.ok() != general.ok())
+    return ::testing::AssertionFailure() << "ReadLevel " << (level.ok() ? "read a level" : "refused: " + level.error())
+                                         << ", the general reader " << (general.ok() ? "read one" : "refused: " + general.error());
+  if (level.ok() && !(level.value() == general.value()))
     return ::testing::AssertionFailure() << "ReadLevel read a different level";
-  if (!level.Ok() && level.Message() != general.Message())
-    return ::testing::AssertionFailure() << "message \"" << level.Message() << "\", the general reader's \"" << general.Message() << "\"";
+  if (!level.ok() && level.error() != general.error())
+    return ::testing::AssertionFailure() << "message \"" << level.error() << "\", the general reader's \"" << general.error() << "\"";
   return ::testing::AssertionSuccess();
 }
 

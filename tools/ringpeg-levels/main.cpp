@@ -42,10 +42,10 @@ bool Load(const fs::path& path, nrbf::Level& level, std::string& error) {
   }
   auto read = nrbf::ReadLevel(bytes.value());
   if (!read) {
-    error = read.Message();
+    error = read.error();
     return false;
   }
-  level = std::move(read.Value());
+  level = std::move(read.value());
   return true;
 }
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/core/result.h"
-#include "engine/render/gl/font_atlas.h"
+#include "engine/text/font_atlas.h"
 #include "engine/render/gl/screen_overlay.h"
 
 namespace rp {
@@ -57,8 +57,5 @@ class Renderer {
   std::unique_ptr<Impl> impl_;
   RenderStats stats_;
 };
-
-// Writes RGBA rows (top row first) as a PNG; false with a log line when it cannot.
-bool WritePng(const std::filesystem::path& file, const std::vector<uint8_t>& rgba, glm::ivec2 size);
 
 }  // namespace rp::gl

@@ -33,10 +33,10 @@ TEST(Level, EveryFixtureReadsToItsJson) {
     Level expected = FromJson(nlohmann::json::parse(json));
     auto bytes = testing::ReadBytes(path);
     auto level = ReadLevel(bytes);
-    ASSERT_TRUE(level.Ok()) << level.Message();
-    EXPECT_EQ(level.Value(), expected);
+    ASSERT_TRUE(level.ok()) << level.error();
+    EXPECT_EQ(level.value(), expected);
     // Written the reference's way, the same level must come out byte for byte as the reference wrote it.
-    EXPECT_EQ(WriteLevel(level.Value()), bytes);
+    EXPECT_EQ(WriteLevel(level.value()), bytes);
   }
 }
 
@@ -48,8 +48,8 @@ TEST(Level, WriterRoundTripsEdgeShapes) {
   };
   for (const Level& level : cases) {
     auto back = ReadLevel(WriteLevel(level));
-    ASSERT_TRUE(back.Ok()) << back.Message();
-    EXPECT_EQ(back.Value(), level);
+    ASSERT_TRUE(back.ok()) << back.error();
+    EXPECT_EQ(back.value(), level);
   }
 }
 

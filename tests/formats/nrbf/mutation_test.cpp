@@ -48,14 +48,14 @@ TEST(Mutation, DamagedLevelFilesGiveALevelOrAnError) {
       auto bytes = Mutate(seed, rng);
       (void)ReadGraph(bytes);
       auto level = ReadLevel(bytes);
-      if (level.Ok()) {
+      if (level.ok()) {
         // Whatever reads as a level writes and reads back as the same level.
-        auto again = ReadLevel(WriteLevel(level.Value()));
-        ASSERT_TRUE(again.Ok()) << again.Message();
-        ASSERT_EQ(again.Value(), level.Value());
+        auto again = ReadLevel(WriteLevel(level.value()));
+        ASSERT_TRUE(again.ok()) << again.error();
+        ASSERT_EQ(again.value(), level.value());
         ++read;
       } else {
-        ASSERT_FALSE(level.Message().empty());
+        ASSERT_FALSE(level.error().empty());
         ++refused;
       }
     }

@@ -108,11 +108,11 @@ TEST_F(PeerTest, WeReadWhatTheReferenceWrites) {
     for (size_t i = 0; i < levels.size(); ++i) {
       auto bytes = testing::ReadBytes(dir_ / (std::to_string(i) + ".bin"));
       auto level = ReadLevel(bytes);
-      ASSERT_TRUE(level.Ok()) << "level " << i << ": " << level.Message();
-      EXPECT_EQ(Describe({level.Value()}), Describe({levels[i]})) << "level " << i;
+      ASSERT_TRUE(level.ok()) << "level " << i << ": " << level.error();
+      EXPECT_EQ(Describe({level.value()}), Describe({levels[i]})) << "level " << i;
       // Our writer follows the default style byte for byte.
       if (style.empty()) {
-        EXPECT_EQ(WriteLevel(level.Value()), bytes) << "level " << i;
+        EXPECT_EQ(WriteLevel(level.value()), bytes) << "level " << i;
       }
     }
   }
@@ -180,8 +180,8 @@ TEST_F(PeerTest, GeneralGraphsReadAsTheReferenceWroteThem) {
     Peer("zoo " + file.string() + style);
     auto bytes = testing::ReadBytes(file);
     auto read = ReadGraph(bytes, kZooTypes);
-    ASSERT_TRUE(read.Ok()) << read.Message();
-    const Graph& g = read.Value();
+    ASSERT_TRUE(read.ok()) << read.error();
+    const Graph& g = read.value();
     const Object& zoo = *g.Find(g.rootId);
     ASSERT_EQ(g.ClassOf(zoo).name, "Zoo");
 

@@ -59,8 +59,8 @@ TEST(Reader, EveryTruncationOfAFixtureIsAnError) {
     ASSERT_FALSE(bytes.empty()) << name;
     for (size_t n = 0; n < bytes.size(); ++n) {
       auto level = ReadLevel(std::span(bytes.data(), n));
-      ASSERT_FALSE(level.Ok()) << name << " cut at " << n;
-      EXPECT_FALSE(level.Message().empty());
+      ASSERT_FALSE(level.ok()) << name << " cut at " << n;
+      EXPECT_FALSE(level.error().empty());
     }
   }
 }
@@ -136,8 +136,8 @@ TEST(Reader, MalformedStreamsGiveAPreciseError) {
   };
   for (const Case& c : cases) {
     auto level = ReadLevel(c.bytes);
-    ASSERT_FALSE(level.Ok()) << c.name;
-    EXPECT_NE(level.Message().find(c.message), std::string::npos) << c.name << ": " << level.Message();
+    ASSERT_FALSE(level.ok()) << c.name;
+    EXPECT_NE(level.error().find(c.message), std::string::npos) << c.name << ": " << level.error();
   }
 }
 
@@ -150,8 +150,8 @@ TEST(Reader, LongRunsOfLibraryRecordsDoNotExhaustTheStack) {
   bytes.push_back(10);
   bytes.push_back(11);
   auto graph = ReadGraph(bytes);
-  ASSERT_TRUE(graph.Ok()) << graph.Message();
-  EXPECT_EQ(graph.Value().libraries.size(), 200000u);
+  ASSERT_TRUE(graph.ok()) << graph.error();
+  EXPECT_EQ(graph.value().libraries.size(), 200000u);
 }
 
 // One-byte null records, a million of them: the graph holds them as one run, so the reader's
@@ -161,8 +161,8 @@ TEST(Reader, AStreamOfNullRecordsIsHeldAsOneRun) {
   // Then one more null and runs of 5 and 7, the two null-multiple records.
   Bytes bytes = Cat({Header(), B({16}), I32(1), I32(n + 1 + 5 + 7), Bytes(n, 10), B({10, 13, 5, 14}), I32(7), B({11})});
   auto graph = ReadGraph(bytes);
-  ASSERT_TRUE(graph.Ok()) << graph.Message();
-  const Graph& g = graph.Value();
+  ASSERT_TRUE(graph.ok()) << graph.error();
+  const Graph& g = graph.value();
   ASSERT_EQ(g.objects.size(), 1u);
   ASSERT_EQ(g.objects[0].valueCount, 1u);
   EXPECT_EQ(g.values[g.objects[0].firstValue].nullCount, uint32_t(n + 1 + 5 + 7));

@@ -1,4 +1,8 @@
-#include "game/components/animated.h"
+#include "game/components/movable.h"
+#include "game/components/ping_pong.h"
+#include "game/components/pressed.h"
+#include "game/components/pulsar.h"
+#include "game/components/rotato.h"
 
 #include <gtest/gtest.h>
 

@@ -20,7 +20,7 @@ rp::nrbf::Level OneMoveLeft(int) {
 
 std::vector<std::string> PagesShown(Game& g) {
   std::vector<std::string> shown;
-  for (auto& [key, node] : g.pages)
+  for (auto& [key, node] : g.Ui().pages)
     if (node && node->activeInHierarchy()) shown.push_back(key);
   return shown;
 }
@@ -43,14 +43,16 @@ void PressInTheGap(const std::string& name) {
     ASSERT_EQ(PagesShown(g), std::vector<std::string>{"game"});
     int gems = h.Stored("gemcount", 0);
     ASSERT_TRUE(h.driver().PlayMove(3, 0, false));
-    ASSERT_TRUE(h.rt().RunUntil([&] { return g.completed; }, 120));
-    int run = g.levelRun;
+    ASSERT_TRUE(h.rt().RunUntil([&] { return g.Moves().completed; }, 120));
+    int run = g.Levels().levelRun;
     h.Frames(wait);
     // Each click that reaches the dispatch logs the button's name; it can only have come from
     // the game page, which the ending page replaces 24 frames after the solve.
     int clicks = h.log().Count(name);
     h.driver().PressButton(name);
-    if (wait <= 20) EXPECT_EQ(h.log().Count(name), clicks + 1) << "the press did not land in the gap";
+    if (wait <= 20) {
+      EXPECT_EQ(h.log().Count(name), clicks + 1) << "the press did not land in the gap";
+    }
     // The press changes nothing on screen: the game page until the ending page replaces it.
     int odd = 0;
     ASSERT_TRUE(h.rt().RunUntil([&] {
@@ -61,13 +63,13 @@ void PressInTheGap(const std::string& name) {
     h.Frames(30);
     EXPECT_EQ(odd, 0);
     EXPECT_EQ(PagesShown(g), std::vector<std::string>{"ending"});
-    EXPECT_EQ(g.levelRun, run) << "the solved level was restarted";
-    EXPECT_TRUE(g.completed);
+    EXPECT_EQ(g.Levels().levelRun, run) << "the solved level was restarted";
+    EXPECT_TRUE(g.Moves().completed);
     EXPECT_EQ(h.Stored("gemcount", 0), gems + 12);
     ASSERT_TRUE(h.driver().PressButton("nextlevel"));
     h.Frames(2);
     EXPECT_EQ(PagesShown(g), std::vector<std::string>{"game"});
-    EXPECT_FALSE(g.completed);
+    EXPECT_FALSE(g.Moves().completed);
   }
 }
 
@@ -89,9 +91,9 @@ TEST(CompletionGap, AResetWaitingOnTheSolvingFlightIsDropped) {
   h.Frames(8);
   h.driver().TapPost(0);
   ASSERT_TRUE(h.driver().PressButton("reset"));  // the hoop is still on its way
-  int run = g.levelRun;
+  int run = g.Levels().levelRun;
   ASSERT_TRUE(h.rt().RunUntil([&] { return NextShown(g); }, 60 * 5));
-  EXPECT_EQ(g.levelRun, run);
+  EXPECT_EQ(g.Levels().levelRun, run);
   EXPECT_EQ(PagesShown(g), std::vector<std::string>{"ending"});
   EXPECT_EQ(h.Stored("gemcount", 0), 12);
 }

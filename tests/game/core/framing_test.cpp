@@ -28,7 +28,7 @@ TEST(Framing, EveryLevelOfThePackFitsPortraitAndWideScreens) {
     // screen; the top bar takes its top 240 units and the buttons its bottom 330.
     float unit = std::min(screen.size.x / 1080.0f, screen.size.y / 1920.0f);
     float bottom = 330 * unit, top = screen.size.y - 240 * unit;
-    for (int level = 1; level <= g.levelCount; ++level) {
+    for (int level = 1; level <= g.Levels().levelCount; ++level) {
       Util::Int("level", level);
       g.StartLevel();
       for (auto& p : Post::pool) {
@@ -36,7 +36,7 @@ TEST(Framing, EveryLevelOfThePackFitsPortraitAndWideScreens) {
         glm::vec3 lo = NE::Bottom(go) - glm::vec3(0.0f, 0.06f, 0.0f), hi = NE::Top(go);
         // A hoop reaches 0.6 to either side of the post; the floor sits just below it.
         for (glm::vec3 corner : {lo + glm::vec3(-0.7f, 0, 0), lo + glm::vec3(0.7f, 0, 0), hi + glm::vec3(-0.6f, 0, 0), hi + glm::vec3(0.6f, 0, 0)}) {
-          glm::vec3 s = g.camera->WorldToScreenPoint(corner);
+          glm::vec3 s = g.MainCamera()->WorldToScreenPoint(corner);
           ASSERT_GE(s.x, 0) << screen.name << " level " << level;
           ASSERT_LE(s.x, screen.size.x) << screen.name << " level " << level;
           ASSERT_GE(s.y, bottom) << screen.name << " level " << level;

@@ -35,7 +35,7 @@ class CatalogueTest : public ::testing::Test {
 TEST_F(CatalogueTest, LevelsBelowTheCountLoadTheirOwnAssetAndTheRestARandomEarlierOne) {
   Start(20);
   Game& g = h->game();
-  EXPECT_EQ(g.levelCount, 20);
+  EXPECT_EQ(g.Levels().levelCount, 20);
   for (int n = 1; n < 20; ++n) EXPECT_EQ(LevelOf(g.GetData(n)), n);
   std::set<int> seen;
   for (int i = 0; i < 400; ++i) {
@@ -53,7 +53,7 @@ TEST_F(CatalogueTest, EveryTextAssetWhoseNameBeginsWithDataCounts) {
       std::ofstream(dir / name) << "x";
   });
   // data1..data3, "datafoo" and "data" count; "Data9", "dat" and "mydata1" do not.
-  EXPECT_EQ(h->game().levelCount, 5);
+  EXPECT_EQ(h->game().Levels().levelCount, 5);
 }
 
 TEST_F(CatalogueTest, AStreamThatDoesNotReadIsLoggedAndAnotherLevelIsPlayed) {
@@ -68,7 +68,7 @@ TEST_F(CatalogueTest, AStreamThatDoesNotReadIsLoggedAndAnotherLevelIsPlayed) {
   EXPECT_TRUE(h->log().ContainsPrefix("level 2 could not be loaded; playing level "));
   EXPECT_EQ(Post::pool.size(), 3u);
   // The label still shows the stored number.
-  EXPECT_EQ(h->game().texts.at("level#").front()->text, "level 2");
+  EXPECT_EQ(h->game().Ui().texts.at("level#").front()->text, "level 2");
 }
 
 TEST_F(CatalogueTest, WhenNoLevelCanBeReadTheBuiltInLevelKeepsTheGameGoing) {

@@ -96,7 +96,7 @@ TEST(OddLevelRecords, EachIsRefusedOrMendedWithOneLineAndTheGameStaysPlayable) {
 
     // Playable: not solved, and a move goes through.
     h.Frames(2);
-    EXPECT_FALSE(h.game().completed);
+    EXPECT_FALSE(h.game().Moves().completed);
     int from = -1, to = -1;
     for (int i = 0; i < int(Post::pool.size()); ++i) {
       if (from < 0 && !Post::pool[size_t(i)]->hoops.empty()) from = i;

@@ -70,7 +70,7 @@ TEST_F(UndoTest, TakesBackAMoveOntoAnEmptyPostAndOntoOneWithHoopsTappedOrDragged
     Undo();
     EXPECT_EQ(d().BoardLine(), start) << "to " << target << (drag ? ", dragged" : "");
     ExpectRestingOn(top, A);
-    EXPECT_TRUE(g().moveHistory.empty());
+    EXPECT_TRUE(g().Moves().moveHistory.empty());
   }
 }
 
@@ -80,7 +80,7 @@ TEST_F(UndoTest, TakesBackSeveralMovesLatestFirstAndThenNothing) {
     Move(from, to);
     boards.push_back(d().BoardLine());
   }
-  ASSERT_EQ(g().moveHistory.size(), 4u);
+  ASSERT_EQ(g().Moves().moveHistory.size(), 4u);
   rp::Image* icon = g().button("undo").front()->GetComponent<rp::Image>();
   EXPECT_EQ(icon->color, g().buttonColor);
   while (boards.size() > 1) {
@@ -102,7 +102,7 @@ TEST_F(UndoTest, NothingHappensWhileAHoopIsLiftedOrFlying) {
   d().TapPost(B);
   h->Frames(8);
   ASSERT_TRUE(d().PressButton("undo"));
-  EXPECT_EQ(g().activePost, P(B));
+  EXPECT_EQ(g().Moves().activePost, P(B));
   d().TapPost(B);  // put it back
   ASSERT_TRUE(d().WaitSettled());
   EXPECT_EQ(d().BoardLine(), afterMove);
@@ -126,7 +126,7 @@ TEST_F(UndoTest, NothingHappensWhileAHoopIsLiftedOrFlying) {
   ASSERT_TRUE(d().PressButton("undo"));
   ASSERT_TRUE(d().WaitSettled());
   EXPECT_EQ(d().BoardLine(), afterMove);
-  EXPECT_EQ(g().moveHistory.size(), 1u);
+  EXPECT_EQ(g().Moves().moveHistory.size(), 1u);
 }
 
 TEST_F(UndoTest, UndoThenTheSameMoveGivesTheSameBoard) {
@@ -141,7 +141,7 @@ TEST_F(UndoTest, UndoThenTheSameMoveGivesTheSameBoard) {
   EXPECT_EQ(d().BoardLine(), before);
   ExpectRestingOn(moved, C);
   EXPECT_NEAR(glm::distance(moved->go->position(), where), 0, 0.05f);
-  EXPECT_EQ(g().moveHistory.size(), 2u);
+  EXPECT_EQ(g().Moves().moveHistory.size(), 2u);
 }
 
 TEST_F(UndoTest, ResetClearsTheHistory) {
@@ -150,7 +150,7 @@ TEST_F(UndoTest, ResetClearsTheHistory) {
   ASSERT_TRUE(d().PressButton("reset"));
   h->Frames(3);
   EXPECT_EQ(d().BoardLine(), start);
-  EXPECT_TRUE(g().moveHistory.empty());
+  EXPECT_TRUE(g().Moves().moveHistory.empty());
   // After the restart only the new move is taken back, and then nothing.
   Move(B, C);
   Undo();
@@ -168,7 +168,7 @@ TEST_F(UndoTest, AHoopThatGoesHomeIsNoMove) {
   h->Frames(8);
   d().TapPost(A);  // same post: back again
   ASSERT_TRUE(d().WaitSettled());
-  EXPECT_TRUE(g().moveHistory.empty());
+  EXPECT_TRUE(g().Moves().moveHistory.empty());
 }
 
 // One move from solved: A holds three reds, B the fourth.
@@ -185,7 +185,7 @@ TEST(UndoSolved, ASolvedLevelCannotBeUndone) {
   ASSERT_TRUE(h.driver().WaitSettled());
   ASSERT_TRUE(h.driver().PlayMove(1, 0, false));
   h.Frames(2);
-  ASSERT_TRUE(h.game().completed);
+  ASSERT_TRUE(h.game().Moves().completed);
   std::string solved = h.driver().BoardLine();
   // The game page is still up until the ending page replaces it.
   ASSERT_TRUE(h.driver().PressButton("undo"));

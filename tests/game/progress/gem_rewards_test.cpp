@@ -52,11 +52,11 @@ class GemTest : public ::testing::Test {
     mediumBefore = vibrations->Count(kMedium);
     lightBefore = vibrations->Count(kLight);
     // Stops right after the frame in which the level is found solved and the award begins.
-    ASSERT_TRUE(h->rt().RunUntil([&] { return h->game().completed; }, 120));
+    ASSERT_TRUE(h->rt().RunUntil([&] { return h->game().Moves().completed; }, 120));
   }
   int mediumBefore = 0, lightBefore = 0;
   void TearDown() override { h.reset(); }
-  std::string Label() { return h->game().texts["gemcount"].front()->text; }
+  std::string Label() { return h->game().Ui().texts.at("gemcount").front()->text; }
   bool NextShown() { return h->game().button("nextlevel").front()->activeInHierarchy(); }
 };
 

@@ -9,7 +9,8 @@
 #include "engine/ui/rect.h"
 #include "game/ads/ad_broker.h"
 #include "game/ads/ads_manager.h"
-#include "game/components/animated.h"
+#include "game/components/pulsar.h"
+#include "game/components/rotato.h"
 #include "game/motion/node_extension.h"
 #include "plugins/ads/ad_sdk.h"
 #include "tests/support/game_harness.h"
@@ -446,7 +447,7 @@ TEST_F(StoreTest, WatchVideoAddsFiftyGemsOneForEachLandingGem) {
   ASSERT_TRUE(network->WaitIdle());
   h->Seconds(2);
   EXPECT_EQ(Gems(), 57);
-  EXPECT_EQ(g().texts.at("gemcount").front()->text, "57");
+  EXPECT_EQ(g().Ui().texts.at("gemcount").front()->text, "57");
 }
 
 TEST_F(StoreTest, ACellNameWithoutAReadableNumberIsLoggedAndChangesNothing) {

@@ -78,7 +78,7 @@ TEST_F(LevelTool, SolvePrintsAShortestSolutionThatWorks) {
   auto level = rp::nrbf::ReadLevel(rp::testing::ReadBytes(file));
   rp::rules::Board board;
   std::string why;
-  ASSERT_TRUE(rp::rules::BoardFromLevel(level.Value(), board, why));
+  ASSERT_TRUE(rp::rules::BoardFromLevel(level.value(), board, why));
   int from = 0, to = 0, played = 0;
   std::string arrow;
   while (lines >> from >> arrow >> to) {

@@ -15,7 +15,7 @@
 #include "engine/core/result.h"
 #include "engine/ui/text.h"
 
-namespace rp::gl {
+namespace rp {
 
 struct GlyphQuad {
   glm::vec2 min{0}, max{0};      // rect-local units, y up
@@ -75,7 +75,4 @@ class FontAtlas {
   std::unordered_map<uint64_t, float> kerning_;  // bake pixels, only pairs that kern
 };
 
-// UTF-8 to code points; invalid bytes become U+FFFD.
-std::u32string DecodeUtf8(std::string_view text);
-
-}  // namespace rp::gl
+}  // namespace rp

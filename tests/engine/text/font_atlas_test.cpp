@@ -1,8 +1,9 @@
-#include "engine/render/gl/font_atlas.h"
+#include "engine/text/font_atlas.h"
+#include "engine/text/utf8.h"
 
 #include <gtest/gtest.h>
 
-namespace rp::gl {
+namespace rp {
 namespace {
 
 const FontAtlas& Font() {
@@ -114,4 +115,4 @@ TEST(FontAtlas, Utf8DecodesAndBadBytesBecomeReplacements) {
 }
 
 }  // namespace
-}  // namespace rp::gl
+}  // namespace rp

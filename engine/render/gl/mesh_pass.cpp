@@ -1,0 +1,122 @@
+// Meshes: uploaded when their version changes, culled against the view, drawn lit with one call per
+// submesh.
+#include "engine/render/gl/renderer_impl.h"
+
+#include <algorithm>
+#include <cstddef>
+#include "engine/core/node.h"
+#include "engine/render/mesh.h"
+#include "engine/render/mesh_filter.h"
+#include "engine/render/mesh_renderer.h"
+
+namespace rp::gl {
+
+void Renderer::Impl::FreeMesh(GpuMesh& m) {
+  glDeleteBuffers(1, &m.vbo);
+  glDeleteBuffers(1, &m.ibo);
+  glDeleteVertexArrays(1, &m.vao);
+  m.vao = m.vbo = m.ibo = 0;
+}
+
+GpuMesh* Renderer::Impl::Upload(const std::shared_ptr<Mesh>& mesh) {
+  GpuMesh& g = meshes[mesh.get()];
+  g.lastUsed = frame;
+  auto held = g.mesh.lock();
+  if (held == mesh && g.version == mesh->version()) return g.vao ? &g : nullptr;
+  if (!g.vao) {
+    glGenVertexArrays(1, &g.vao);
+    glGenBuffers(1, &g.vbo);
+    glGenBuffers(1, &g.ibo);
+  }
+  g.mesh = mesh;
+  g.version = mesh->version();
+  stats->meshUploads++;
+  const Mesh& m = *mesh;
+  size_t n = m.vertexCount();
+  std::vector<MeshVertex> v(n);
+  for (size_t i = 0; i < n; ++i) {
+    v[i].pos = m.vertices()[i];
+    v[i].normal = i < m.normals().size() ? m.normals()[i] : glm::vec3(0, 0, -1);
+    v[i].uv = i < m.uv().size() ? m.uv()[i] : glm::vec2(0);
+  }
+  std::vector<uint32_t> indices;
+  g.ranges.clear();
+  for (int s = 0; s < m.subMeshCount(); ++s) {
+    const auto& idx = m.GetIndices(s);
+    g.ranges.emplace_back(uint32_t(indices.size()), uint32_t(idx.size()));
+    indices.insert(indices.end(), idx.begin(), idx.end());
+  }
+  GLenum usage = m.isDynamic() ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW;
+  glBindVertexArray(g.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(v.size() * sizeof(MeshVertex)), v.data(), usage);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint32_t)), indices.data(), usage);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), (void*)offsetof(MeshVertex, pos));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), (void*)offsetof(MeshVertex, normal));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), (void*)offsetof(MeshVertex, uv));
+  return &g;
+}
+
+void Renderer::Impl::UseMeshes(const glm::mat4& vp) {
+  Flush();
+  glUseProgram(meshProgram.id);
+  glUniformMatrix4fv(meshProgram.Uniform("uViewProj"), 1, GL_FALSE, &vp[0][0]);
+  // From the upper left, in front of the board (towards the camera is -z).
+  glm::vec3 toLight = glm::normalize(glm::vec3(-0.55f, 0.8f, -0.75f));
+  glUniform3fv(meshProgram.Uniform("uToLight"), 1, &toLight[0]);
+  glUniform3fv(meshProgram.Uniform("uEye"), 1, &eye[0]);
+  glUniform1i(meshProgram.Uniform("uTexture"), 0);
+}
+
+void Renderer::Impl::DrawMesh(const MeshDraw& d) {
+  GpuMesh* g = Upload(*d.mesh);
+  if (!g) return;
+  const auto& materials = d.renderer->sharedMaterials;
+  glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(d.model)));
+  glUniformMatrix4fv(meshProgram.Uniform("uModel"), 1, GL_FALSE, &d.model[0][0]);
+  glUniformMatrix3fv(meshProgram.Uniform("uNormalMatrix"), 1, GL_FALSE, &normal[0][0]);
+  glBindVertexArray(g->vao);
+  for (size_t s = 0; s < g->ranges.size(); ++s) {
+    if (g->ranges[s].second == 0) continue;
+    // Submesh i takes material i; submeshes past the list take the last material.
+    const Material* mat = materials.empty() ? nullptr : materials[std::min(s, materials.size() - 1)].get();
+    Color color = mat ? mat->color : Color(1);
+    float gloss = mat ? mat->glossiness : 0.5f;
+    glUniform4fv(meshProgram.Uniform("uColor"), 1, &color[0]);
+    glUniform1f(meshProgram.Uniform("uGloss"), gloss);
+    bool textured = mat && !mat->texture.empty();
+    glUniform1f(meshProgram.Uniform("uUseTexture"), textured ? 1.0f : 0.0f);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, textured ? Sprite(mat->texture).id : white);
+    glDrawElements(GL_TRIANGLES, GLsizei(g->ranges[s].second), GL_UNSIGNED_INT,
+                   (void*)(uintptr_t(g->ranges[s].first) * sizeof(uint32_t)));
+    stats->drawCalls++;
+  }
+  stats->meshes++;
+}
+
+bool Renderer::Impl::IsTransparent(MeshRenderer* r) {
+  for (auto& m : r->sharedMaterials)
+    if (m && m->color.a < 0.999f) return true;
+  return false;
+}
+
+void Renderer::Impl::CollectMesh(Node* n, const glm::mat4& m) {
+  auto* r = n->GetComponent<MeshRenderer>();
+  if (!r || !r->enabled()) return;
+  auto* f = n->GetComponent<MeshFilter>();
+  if (!f || !f->mesh || f->mesh->vertexCount() == 0) return;
+  // Out of sight costs nothing: the skin templates wait far off the board.
+  if (!frustum.InView(f->mesh->bounds().Transformed(m))) {
+    stats->culled++;
+    return;
+  }
+  glm::vec4 view = viewProj * m[3];
+  draws.push_back({m, r, &f->mesh, view.w, IsTransparent(r)});
+}
+
+}  // namespace rp::gl

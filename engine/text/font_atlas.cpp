@@ -1,0 +1,150 @@
+#include "engine/text/font_atlas.h"
+#include "engine/text/utf8.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <atomic>
+#include <iterator>
+#include <thread>
+
+#include <stb_truetype.h>
+
+namespace rp {
+namespace {
+
+uint64_t PairKey(uint32_t a, uint32_t b) { return (uint64_t(a) << 32) | b; }
+
+// The code points baked at load: printable ASCII and the few signs the game's texts use.
+std::vector<uint32_t> BakedCodepoints() {
+  std::vector<uint32_t> cps;
+  for (uint32_t c = 32; c < 127; ++c) cps.push_back(c);
+  for (uint32_t c : {0xD7u, 0xE9u, 0x2022u, 0x2026u, kReplacementCharacter}) cps.push_back(c);
+  return cps;
+}
+
+}  // namespace
+
+Result<FontAtlas> FontAtlas::Load(const std::filesystem::path& ttf, float bakePixels) {
+  FontAtlas a;
+  std::ifstream in(ttf, std::ios::binary);
+  if (!in) return Error{"font not found: " + ttf.string()};
+  // The font file is needed only while baking: the glyphs, metrics and kerning are copied out.
+  std::vector<uint8_t> fontData(std::istreambuf_iterator<char>(in), {});
+  stbtt_fontinfo info;
+  // The reader trusts its input, so only files that start like a font reach it.
+  int offset = fontData.size() >= 12 ? stbtt_GetFontOffsetForIndex(fontData.data(), 0) : -1;
+  if (offset < 0 || !stbtt_InitFont(&info, fontData.data(), offset)) return Error{"not a TrueType font: " + ttf.string()};
+  a.bakePixels_ = bakePixels;
+  float scale = stbtt_ScaleForMappingEmToPixels(&info, bakePixels);
+  int asc, desc, gap;
+  stbtt_GetFontVMetrics(&info, &asc, &desc, &gap);
+  a.ascent_ = asc * scale;
+  a.descent_ = desc * scale;
+  a.lineGap_ = gap * scale;
+
+  struct Baked {
+    uint32_t cp;
+    unsigned char* bitmap;
+    int w, h, xoff, yoff;
+  };
+  std::vector<Baked> baked;
+  std::vector<uint32_t> cps = BakedCodepoints();
+  for (uint32_t cp : cps) {
+    int glyph = stbtt_FindGlyphIndex(&info, int(cp));
+    if (glyph == 0 && cp != ' ') continue;
+    int adv, lsb;
+    stbtt_GetGlyphHMetrics(&info, glyph, &adv, &lsb);
+    Glyph g;
+    g.advance = adv * scale;
+    a.glyphs_[cp] = g;
+    baked.push_back({cp, nullptr, 0, 0, 0, 0});
+  }
+  // Distance fields are slow to make one by one and independent of each other, so every core
+  // takes a share; this is most of the player's start-up otherwise.
+  {
+    unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+      for (size_t i; (i = next.fetch_add(1)) < baked.size();) {
+        Baked& b = baked[i];
+        int glyph = stbtt_FindGlyphIndex(&info, int(b.cp));
+        b.bitmap = stbtt_GetGlyphSDF(&info, scale, glyph, kPadding, kOnEdge, kDistScale, &b.w, &b.h, &b.xoff, &b.yoff);
+      }
+    };
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < workers; ++t) pool.emplace_back(work);
+    work();
+    for (auto& t : pool) t.join();
+  }
+
+  // Shelf packing, tallest first, into a power-of-two atlas that grows until everything fits.
+  std::sort(baked.begin(), baked.end(), [](const Baked& x, const Baked& y) { return x.h > y.h; });
+  int w = 512, h = 256;
+  std::vector<glm::ivec2> at(baked.size());
+  for (;;) {
+    int x = 1, y = 1, shelf = 0;
+    bool fits = true;
+    for (size_t i = 0; i < baked.size() && fits; ++i) {
+      if (!baked[i].bitmap) continue;
+      if (x + baked[i].w + 1 > w) {
+        x = 1;
+        y += shelf + 1;
+        shelf = 0;
+      }
+      if (y + baked[i].h + 1 > h) fits = false;
+      at[i] = {x, y};
+      x += baked[i].w + 1;
+      shelf = std::max(shelf, baked[i].h);
+    }
+    if (fits) break;
+    if (h < w) h *= 2; else w *= 2;
+  }
+  a.width_ = w;
+  a.height_ = h;
+  a.pixels_.assign(size_t(w) * h, 0);
+  for (size_t i = 0; i < baked.size(); ++i) {
+    const Baked& b = baked[i];
+    Glyph& g = a.glyphs_[b.cp];
+    if (!b.bitmap) continue;
+    for (int row = 0; row < b.h; ++row)
+      std::copy_n(b.bitmap + size_t(row) * b.w, b.w, a.pixels_.begin() + size_t(at[i].y + row) * w + at[i].x);
+    g.hasBitmap = true;
+    g.offset = {float(b.xoff), float(b.yoff)};
+    g.size = {float(b.w), float(b.h)};
+    g.uvMin = {float(at[i].x) / w, float(at[i].y) / h};
+    g.uvMax = {float(at[i].x + b.w) / w, float(at[i].y + b.h) / h};
+    stbtt_FreeSDF(b.bitmap, nullptr);
+  }
+  for (uint32_t x : cps)
+    for (uint32_t y : cps) {
+      if (x > 126 || y > 126) continue;
+      int k = stbtt_GetCodepointKernAdvance(&info, int(x), int(y));
+      if (k) a.kerning_[PairKey(x, y)] = k * scale;
+    }
+  return a;
+}
+
+const FontAtlas::Glyph* FontAtlas::Find(uint32_t cp) const {
+  auto it = glyphs_.find(cp);
+  if (it != glyphs_.end()) return &it->second;
+  it = glyphs_.find(kReplacementCharacter);
+  return it != glyphs_.end() ? &it->second : nullptr;
+}
+
+float FontAtlas::Kern(uint32_t a, uint32_t b) const {
+  auto it = kerning_.find(PairKey(a, b));
+  return it == kerning_.end() ? 0 : it->second;
+}
+
+float FontAtlas::MeasureLine(std::string_view text, float fontSize) const {
+  float pen = 0;
+  uint32_t prev = 0;
+  for (uint32_t cp : DecodeUtf8(text)) {
+    if (const Glyph* g = Find(cp)) pen += g->advance + (prev ? Kern(prev, cp) : 0);
+    prev = cp;
+  }
+  return pen * fontSize / bakePixels_;
+}
+
+}  // namespace rp

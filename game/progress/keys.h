@@ -1,0 +1,21 @@
+#pragma once
+// Every key the game stores progress and settings under, in one place. Players' stored files carry
+// these spellings, so a key is never renamed; a new feature adds a new key.
+#include <string>
+
+namespace game::keys {
+
+// The gem counter shown in the top bar.
+inline constexpr const char* kGemCount = "gemcount";
+// The level the player is on (1-based); the catalogue wraps it onto the installed levels.
+inline constexpr const char* kLevel = "level";
+// The hoop skin in use: an index into the store's cells.
+inline constexpr const char* kPaperIndex = "paperIndex";
+// Switches on the pause page: 1 on, 0 off, on while unset.
+inline constexpr const char* kVibration = "vibration";
+inline constexpr const char* kSound = "sound";
+
+// Whether store cell `index` is unlocked ("unlock0", "unlock1", ...).
+inline std::string Unlock(int index) { return "unlock" + std::to_string(index); }
+
+}  // namespace game::keys
