@@ -11,12 +11,11 @@
 #include "game/core/board_camera.h"
 #include "game/core/hoop.h"
 #include "game/core/util.h"
+#include "game/progress/keys.h"
 
 namespace game {
 
 namespace {
-
-constexpr const char* kKey = "symbols";
 
 rp::Node* SymbolOf(const Hoop& h) {
   rp::Node* go = h.go.get();
@@ -118,10 +117,10 @@ void AddSymbol(Hoop& hoop, rp::Node* skin, rp::Color colour) {
 
 namespace Util {
 
-bool SymbolsOn() { return GBool(kKey, false); }
+bool SymbolsOn() { return GBool(keys::kSymbols, false); }
 
 void SetSymbolsOn(bool on) {
-  Bool(kKey, on);
+  Bool(keys::kSymbols, on);
   for (const HoopRef& h : Hoop::pool)
     if (rp::Node* n = SymbolOf(*h)) {
       n->SetActive(on);

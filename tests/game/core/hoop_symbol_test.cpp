@@ -44,7 +44,7 @@ class HoopSymbolTest : public ::testing::Test {
   }
   BoardDriver& d() { return h->driver(); }
   Game& g() { return h->game(); }
-  std::string Label() { return g().texts.at("symbolsstate").at(0)->text; }
+  std::string Label() { return g().Ui().texts.at("symbolsstate").at(0)->text; }
   static rp::Node* Symbol(const HoopRef& hoop) {
     for (rp::Node* c : hoop->go->children())
       if (c->name() == kSymbolNode) return c;
@@ -125,7 +125,7 @@ TEST_F(HoopSymbolTest, TheChoiceSurvivesARestartAndComesWithEveryNewBoard) {
 TEST_F(HoopSymbolTest, TheShapeStaysOnTheNearSideSquareToTheCameraWhileItsHoopSpinsAndFlies) {
   Start();
   Util::SetSymbolsOn(true);
-  rp::Camera* cam = g().camera.get();
+  rp::Camera* cam = g().MainCamera();
   ASSERT_NE(cam, nullptr);
   HoopRef hoop = Post::pool.at(A)->hoops.back();
   rp::Node* symbol = Symbol(hoop);
@@ -163,7 +163,7 @@ TEST_F(HoopSymbolTest, TheShapeStaysOnTheNearSideSquareToTheCameraWhileItsHoopSp
     h->Frames(1);
     check("lifted");
   }
-  ASSERT_FALSE(g().activeHoops.empty());
+  ASSERT_FALSE(g().Moves().activeHoops.empty());
   d().TapPost(D);
   for (int f = 0; f < 12 && hoop->transfering; ++f) {
     h->Frames(1);
