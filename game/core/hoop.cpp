@@ -50,9 +50,8 @@ HoopRef Hoop::Create(BallColor c, int skinIndex) {
   hoop->color = c;
   hoop->startingPointPosition = {0, 0, 0};
   node->SetLocalEulerAngles({0, 360.0f * scene.random().Value(), 0});
-  rp::Color colour = hoopColorValues->at(static_cast<size_t>(c));
-  Paint(node, colour);
-  AddSymbol(*hoop, templates.at(static_cast<size_t>(skinIndex)).get(), colour);
+  Paint(node, hoopColorValues->at(static_cast<size_t>(c)));
+  AddSymbol(*hoop);
   return hoop;
 }
 
