@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <limits>
 #include <thread>
 
 #ifdef __GLIBC__
@@ -12,6 +13,7 @@
 #include <SDL_syswm.h>
 #include <stb_image.h>
 
+#include "engine/core/file_read.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
 #include "engine/platform/pointer_router.h"
@@ -31,9 +33,13 @@ bool HasDisplay() {
 namespace {
 void SetIcon(SDL_Window* window, const std::string& file) {
   int w = 0, h = 0, n = 0;
-  unsigned char* pixels = stbi_load(file.c_str(), &w, &h, &n, 4);
+  auto png = ReadRegularFile(file);
+  unsigned char* pixels = nullptr;
+  if (png.ok() && png.value().size() <= size_t(std::numeric_limits<int>::max()))
+    pixels = stbi_load_from_memory(png.value().data(), int(png.value().size()), &w, &h, &n, 4);
   if (!pixels) {
-    LogWarning("window icon " + file + " could not be read; keeping the system's");
+    LogWarning("window icon " + file + " could not be read (" + (png.ok() ? stbi_failure_reason() : png.error()) +
+               "); keeping the system's");
     return;
   }
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(pixels, w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);

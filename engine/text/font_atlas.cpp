@@ -10,6 +10,8 @@
 
 #include <stb_truetype.h>
 
+#include "engine/core/file_read.h"
+
 namespace rp {
 namespace {
 
@@ -27,10 +29,10 @@ std::vector<uint32_t> BakedCodepoints() {
 
 Result<FontAtlas> FontAtlas::Load(const std::filesystem::path& ttf, float bakePixels) {
   FontAtlas a;
-  std::ifstream in(ttf, std::ios::binary);
-  if (!in) return Error{"font not found: " + ttf.string()};
   // The font file is needed only while baking: the glyphs, metrics and kerning are copied out.
-  std::vector<uint8_t> fontData(std::istreambuf_iterator<char>(in), {});
+  auto read = ReadRegularFile(ttf);
+  if (!read.ok()) return Error{"cannot read the font: " + read.error()};
+  std::vector<uint8_t> fontData = std::move(read.value());
   stbtt_fontinfo info;
   // The reader trusts its input, so only files that start like a font reach it.
   int offset = fontData.size() >= 12 ? stbtt_GetFontOffsetForIndex(fontData.data(), 0) : -1;

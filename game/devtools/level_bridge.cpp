@@ -128,22 +128,21 @@ rp::TaskHandle PostToBridge(std::string name, std::string path) {
 }
 
 rp::Task Post(std::string path, std::string name) {
-  rp::Result<std::vector<std::uint8_t>> bytes = rp::ReadRegularFile(path);
-  if (!bytes.ok()) {
-    rp::LogError("level bridge: " + bytes.error() + "; " + name + " is not sent");
-    Record(name, path, false, "not sent: " + bytes.error());
+  // Opened now, read when the request's body is built: the file is held once, in that body.
+  rp::Result<rp::RegularFile> file = rp::RegularFile::Open(path);
+  if (!file.ok()) {
+    rp::LogError("level bridge: " + file.error() + "; " + name + " is not sent");
+    Record(name, path, false, "not sent: " + file.error());
     co_return;
   }
   std::string url = LevelBridge::Url();
   rp::Log("posting to: " + url);
   std::shared_ptr<rp::http::HttpRequest> request;
   {
-    // The form and the bytes read go as soon as the request holds its encoded body, so while the
-    // upload runs the file is in memory once, inside that body.
+    // The form, and with it the open file, goes once the request holds its body.
     rp::http::MultipartForm form;
-    form.AddFile("media", std::move(bytes.value()), std::filesystem::path(path).filename().string(),
+    form.AddFile("media", std::move(file.value()), std::filesystem::path(path).filename().string(),
                  "application/octet-stream");
-    bytes = rp::Error{""};
     form.AddText("media_name", name);
     request = Client().PostForm(url, form);
   }

@@ -84,9 +84,14 @@ std::shared_ptr<HttpRequest> HttpClient::PostForm(const std::string& url, const 
     Finish(*job, 0, "no HTTP client: " + why);
     return request;
   }
-  MultipartForm::Encoded encoded = form.Encode();
-  job->body = std::move(encoded.body);
-  job->contentTypeHeader = "Content-Type: " + encoded.contentType;
+  // The body is the only copy of the form's data the request keeps: libcurl sends from it as is.
+  auto encoded = form.Encode();
+  if (!encoded.ok()) {
+    Finish(*job, 0, encoded.error());
+    return request;
+  }
+  job->body = std::move(encoded.value().body);
+  job->contentTypeHeader = "Content-Type: " + encoded.value().contentType;
   {
     std::lock_guard lock(mutex_);
     if (stopping_) {

@@ -83,9 +83,14 @@ std::shared_ptr<HttpRequest> HttpClient::PostForm(const std::string& url, const 
     Finish(*job, 0, "cancelled");
     return request;
   }
-  MultipartForm::Encoded encoded = form.Encode();
-  job->body = std::move(encoded.body);
-  job->contentType = encoded.contentType;
+  // The body is the only copy of the form's data the request keeps: the fetch sends from it.
+  auto encoded = form.Encode();
+  if (!encoded.ok()) {
+    Finish(*job, 0, encoded.error());
+    return request;
+  }
+  job->body = std::move(encoded.value().body);
+  job->contentType = encoded.value().contentType;
   job->headers[0] = "Content-Type";
   job->headers[1] = job->contentType.c_str();
 

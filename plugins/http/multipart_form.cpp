@@ -1,5 +1,6 @@
 #include "plugins/http/multipart_form.h"
 
+#include <algorithm>
 #include <random>
 
 #include "engine/core/log.h"
@@ -42,51 +43,94 @@ std::string EscapeFormName(std::string_view name) {
   return out;
 }
 
-bool MultipartForm::AddFile(std::string name, std::vector<std::uint8_t> bytes, std::string fileName,
-                            std::string contentType) {
-  if (!SafeContentType(contentType)) {
-    LogError("http form: field \"" + EscapeFormName(name) + "\" left out: unusable content type");
+bool MultipartForm::AddFileField(Field field) {
+  if (!SafeContentType(field.contentType)) {
+    LogError("http form: field \"" + EscapeFormName(field.name) + "\" left out: unusable content type");
     return false;
   }
-  fields_.push_back({std::move(name), std::string(bytes.begin(), bytes.end()), std::move(fileName), std::move(contentType)});
+  fields_.push_back(std::move(field));
   return true;
+}
+
+bool MultipartForm::AddFile(std::string name, std::vector<std::uint8_t> bytes, std::string fileName,
+                            std::string contentType) {
+  return AddFileField({std::move(name), std::string(bytes.begin(), bytes.end()), std::nullopt, std::move(fileName),
+                       std::move(contentType)});
+}
+
+bool MultipartForm::AddFile(std::string name, RegularFile file, std::string fileName, std::string contentType) {
+  return AddFileField({std::move(name), {}, std::move(file), std::move(fileName), std::move(contentType)});
 }
 
 void MultipartForm::AddText(std::string name, std::string value) {
-  fields_.push_back({std::move(name), std::move(value), std::nullopt, {}});
+  fields_.push_back({std::move(name), std::move(value), std::nullopt, std::nullopt, {}});
 }
 
-bool MultipartForm::BoundaryIsFree(std::string_view boundary) const {
-  for (const Field& f : fields_)
-    if (f.data.find(boundary) != std::string::npos || f.name.find(boundary) != std::string::npos ||
-        (f.fileName && f.fileName->find(boundary) != std::string::npos))
-      return false;
-  return true;
-}
-
-std::string MultipartForm::EncodeWith(std::string_view boundary) const {
-  std::string body;
+Result<std::string> MultipartForm::Build(std::string_view boundary, Layout& layout) const {
+  std::vector<std::string> headers;
+  headers.reserve(fields_.size());
+  size_t total = 2 + boundary.size() + 4;
   for (const Field& f : fields_) {
+    std::string header = "\r\nContent-Disposition: form-data; name=\"" + EscapeFormName(f.name) + "\"";
+    if (f.fileName) header += "; filename=\"" + EscapeFormName(*f.fileName) + "\"\r\nContent-Type: " + f.contentType;
+    header += "\r\n\r\n";
+    total += 2 + boundary.size() + header.size() + (f.file ? f.file->Size() : f.data.size()) + 2;
+    headers.push_back(std::move(header));
+  }
+  // One allocation of the final size: a file is read into its place in the body, and the body
+  // never moves while it grows.
+  std::string body;
+  body.reserve(total);
+  layout = {};
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    const Field& f = fields_[i];
     body += "--";
+    layout.boundaries.push_back(body.size());
     body += boundary;
-    body += "\r\nContent-Disposition: form-data; name=\"" + EscapeFormName(f.name) + "\"";
-    if (f.fileName) {
-      body += "; filename=\"" + EscapeFormName(*f.fileName) + "\"\r\nContent-Type: " + f.contentType;
+    body += headers[i];
+    size_t dataStart = body.size();
+    if (f.file) {
+      if (auto read = f.file->AppendTo(body); !read.ok()) return Error{read.error()};
+    } else {
+      body += f.data;
     }
-    body += "\r\n\r\n";
-    body += f.data;
+    layout.data.emplace_back(dataStart, body.size() - dataStart);
     body += "\r\n";
   }
   body += "--";
+  layout.boundaries.push_back(body.size());
   body += boundary;
   body += "--\r\n";
   return body;
 }
 
-MultipartForm::Encoded MultipartForm::Encode() const {
+bool MultipartForm::BoundaryIsFree(std::string_view boundary, std::string_view body, const Layout& layout) const {
+  for (const Field& f : fields_)
+    if (f.name.find(boundary) != std::string::npos || (f.fileName && f.fileName->find(boundary) != std::string::npos))
+      return false;
+  for (auto [start, size] : layout.data)
+    if (body.substr(start, size).find(boundary) != std::string_view::npos) return false;
+  return true;
+}
+
+Result<std::string> MultipartForm::EncodeWith(std::string_view boundary) const {
+  Layout layout;
+  return Build(boundary, layout);
+}
+
+Result<MultipartForm::Encoded> MultipartForm::Encode() const {
   std::string boundary = RandomBoundary();
-  while (!BoundaryIsFree(boundary)) boundary = RandomBoundary();
-  return {EncodeWith(boundary), boundary, "multipart/form-data; boundary=" + boundary};
+  Layout layout;
+  auto built = Build(boundary, layout);
+  if (!built.ok()) return Error{built.error()};
+  std::string& body = built.value();
+  // Every boundary has one length, so another one is written over the first in place.
+  while (!BoundaryIsFree(boundary, body, layout)) {
+    boundary = RandomBoundary();
+    for (size_t at : layout.boundaries) std::copy(boundary.begin(), boundary.end(), body.begin() + static_cast<std::ptrdiff_t>(at));
+  }
+  std::string contentType = "multipart/form-data; boundary=" + boundary;
+  return Encoded{std::move(body), std::move(boundary), std::move(contentType)};
 }
 
 }  // namespace rp::http

@@ -48,5 +48,39 @@ TEST(FileReads, TheToolAndThePlayerReadOnlyRegularFilesOfBoundedSize) {
   }
 }
 
+// A level in the assets folder that is not a regular file of bounded size is said to be missing
+// and the game goes on with another level: it neither waits on a FIFO nor reads a device.
+TEST(FileReads, ALevelThatCannotBeReadIsSkippedAndTheGameGoesOn) {
+  struct Case {
+    const char* what;
+    void (*make)(const fs::path& file);
+    std::string line;
+  };
+  const Case cases[] = {
+      {"a folder", [](const fs::path& f) { fs::create_directory(f); }, "level asset missing: data1"},
+      {"a FIFO", [](const fs::path& f) { mkfifo(f.c_str(), 0644); }, "level asset missing: data1"},
+      {"/dev/zero", [](const fs::path& f) { fs::create_symlink("/dev/zero", f); }, "level asset missing: data1"},
+      {"over the size limit",
+       [](const fs::path& f) {
+         std::ofstream big(f, std::ios::binary);
+         big.seekp(9 << 20);
+         big.put('x');
+       },
+       "data1.bytes is larger than the limit of 8388608 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    rp::testing::TempDir dir;
+    fs::copy(fs::current_path() / "assets", dir / "assets", fs::copy_options::recursive);
+    fs::remove(dir / "assets" / "levels" / "data1.bytes");
+    c.make(dir / "assets" / "levels" / "data1.bytes");
+    auto play = rp::testing::RunCommand("timeout 20 " + Quote(rp::testing::PlayerPath()) + " --headless --frames 5 --level 1 --assets " +
+                                        Quote((dir / "assets").string()) + " --data-dir " + Quote((dir / "data").string()));
+    EXPECT_EQ(play.status, 0) << play.output;
+    EXPECT_NE(play.output.find(c.line), std::string::npos) << play.output;
+    EXPECT_NE(play.output.find("level 1 could not be loaded; playing level "), std::string::npos) << play.output;
+  }
+}
+
 }  // namespace
 }  // namespace app

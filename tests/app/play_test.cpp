@@ -105,6 +105,13 @@ TEST(PostLevel, AnUnreadableFileIsReportedAndTheOtherStillGoesUp) {
       {"a folder", [](const fs::path& f) { fs::create_directory(f); }, "is a folder, not a file"},
       {"a FIFO", [](const fs::path& f) { mkfifo(f.c_str(), 0644); }, "is not a regular file"},
       {"/dev/zero", [](const fs::path& f) { fs::create_symlink("/dev/zero", f); }, "is not a regular file"},
+      {"over the size limit",
+       [](const fs::path& f) {
+         std::ofstream big(f, std::ios::binary);
+         big.seekp(9 << 20);
+         big.put('x');
+       },
+       "is larger than the limit of 8388608 bytes"},
       {"no permission",
        [](const fs::path& f) {
          std::ofstream(f) << "secret";

@@ -188,12 +188,18 @@ std::string PackEntry(const std::string& name, const nrbf::Level& level, int par
          std::to_string(level.vialContents.size()) + ", \"moves\": " + std::to_string(par) + ", \"shortest\": " + (shortest ? "true" : "false") + "}";
 }
 
-// The pars pack.json lists by file name; a missing or unreadable file lists none.
+// The pars pack.json lists by file name; a missing or unreadable file lists none. Only a regular
+// file of bounded size is read, so a FIFO there cannot hang the check.
 std::map<std::string, std::pair<int, bool>> ReadPack(const fs::path& file) {
   std::map<std::string, std::pair<int, bool>> out;
-  std::ifstream in(file);
-  if (!in) return out;
-  nlohmann::json json = nlohmann::json::parse(in, nullptr, false);
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(file, ec))) return out;
+  auto bytes = rp::ReadRegularFile(file);
+  if (!bytes.ok()) {
+    std::cerr << "pack list not read: " << bytes.error() << "\n";
+    return out;
+  }
+  nlohmann::json json = nlohmann::json::parse(bytes.value().begin(), bytes.value().end(), nullptr, false);
   if (!json.is_array()) return out;
   for (const auto& e : json)
     if (e.is_object() && e.value("file", "") != "" && e.contains("moves") && e["moves"].is_number_integer())

@@ -3,7 +3,10 @@
 
 #include <algorithm>
 #include <fstream>
+#include <limits>
+#include <sstream>
 #include <stb_image.h>
+#include "engine/core/file_read.h"
 #include "engine/core/log.h"
 
 namespace rp::gl {
@@ -49,7 +52,12 @@ GLuint Renderer::Impl::MakeTexture(const uint8_t* rgba, glm::ivec2 size, bool mi
 }
 
 void Renderer::Impl::LoadSlices() {
-  std::ifstream in(def.spriteDir / "slices.txt");
+  auto table = ReadRegularFile(def.spriteDir / "slices.txt");
+  if (!table.ok()) {
+    LogWarning("nine-slice table not read: " + table.error() + "; sprites stretch without fixed borders");
+    return;
+  }
+  std::istringstream in(std::string(table.value().begin(), table.value().end()));
   std::string name;
   float border;
   while (in >> name >> border) slices[name] = border;
@@ -63,10 +71,14 @@ const Texture& Renderer::Impl::Sprite(const std::string& name) {
   Texture t;
   int w = 0, h = 0, n = 0;
   std::string file = (def.spriteDir / (name + ".png")).string();
-  unsigned char* data = stbi_load(file.c_str(), &w, &h, &n, 4);
+  auto png = ReadRegularFile(file);
+  unsigned char* data = nullptr;
+  if (png.ok() && png.value().size() <= size_t(std::numeric_limits<int>::max()))
+    data = stbi_load_from_memory(png.value().data(), int(png.value().size()), &w, &h, &n, 4);
   if (!data) {
     // Shown as a plain tinted rectangle, so the scene still reads; said once per name.
-    LogWarning("sprite not found: " + name + " (" + file + ")");
+    LogWarning("sprite not found: " + name + " (" +
+               (png.ok() ? file + ": not a readable image: " + stbi_failure_reason() : png.error()) + ")");
     t = {white, {1, 1}, 0, true};
   } else {
     // Premultiplied alpha keeps the soft edges of scaled sprites free of dark fringes.

@@ -2,6 +2,11 @@
 #include "engine/text/utf8.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "tests/support/temp_dir.h"
 
 namespace rp {
 namespace {
@@ -27,13 +32,35 @@ Box Extent(const std::vector<GlyphQuad>& qs) {
   return b;
 }
 
+// Only a regular font file of bounded size is read: a FIFO or a device never hangs the bake or
+// fills memory.
 TEST(FontAtlas, LoadErrorsSayWhatWasWrong) {
-  auto missing = FontAtlas::Load("/nonexistent/font.ttf");
-  ASSERT_FALSE(missing.ok());
-  EXPECT_NE(missing.error().find("font not found"), std::string::npos);
-  auto notAFont = FontAtlas::Load(std::filesystem::path(RINGPEG_TEST_ART_DIR) / "slices.txt");
-  ASSERT_FALSE(notAFont.ok());
-  EXPECT_NE(notAFont.error().find("not a TrueType font"), std::string::npos);
+  rp::testing::TempDir dir;
+  std::filesystem::create_directory(dir / "folder.ttf");
+  ASSERT_EQ(mkfifo((dir / "fifo.ttf").c_str(), 0644), 0);
+  {
+    std::ofstream big(dir / "big.ttf", std::ios::binary);
+    big.seekp(9 << 20);
+    big.put('x');
+  }
+  struct Case {
+    std::filesystem::path file;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"/nonexistent/font.ttf", "cannot read the font: cannot open /nonexistent/font.ttf: No such file or directory"},
+      {std::filesystem::path(RINGPEG_TEST_ART_DIR) / "slices.txt", "not a TrueType font"},
+      {dir / "folder.ttf", "is a folder, not a file"},
+      {dir / "fifo.ttf", "fifo.ttf is not a regular file"},
+      {"/dev/zero", "/dev/zero is not a regular file"},
+      {dir / "big.ttf", "is larger than the limit of 8388608 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    auto font = FontAtlas::Load(c.file);
+    ASSERT_FALSE(font.ok());
+    EXPECT_NE(font.error().find(c.error), std::string::npos) << font.error();
+  }
 }
 
 TEST(FontAtlas, AlignmentPlacesTheBlockInsideTheRect) {

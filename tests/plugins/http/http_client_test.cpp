@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "engine/core/log.h"
 #include "engine/core/main_thread.h"
 #include "tests/plugins/http/form_server.h"
+#include "tests/support/temp_dir.h"
 
 namespace rp::http {
 namespace {
@@ -29,8 +32,14 @@ TEST(HttpClient, UploadArrivesWithItsFieldsAndAFixedLength) {
   std::vector<std::uint8_t> payload;
   for (int i = 0; i < 256; ++i) payload.push_back(static_cast<std::uint8_t>(i));
   payload.insert(payload.end(), {'\r', '\n', '-', '-'});
+  // Sent as the level bridge sends it: from the file on disk, read into the body.
+  rp::testing::TempDir dir;
+  std::ofstream(dir / "data3.dat", std::ios::binary).write(reinterpret_cast<const char*>(payload.data()),
+                                                           static_cast<std::streamsize>(payload.size()));
+  auto opened = RegularFile::Open(dir / "data3.dat");
+  ASSERT_TRUE(opened.ok()) << opened.error();
   MultipartForm form;
-  ASSERT_TRUE(form.AddFile("media", payload, "data3.dat", "application/octet-stream"));
+  ASSERT_TRUE(form.AddFile("media", std::move(opened.value()), "data3.dat", "application/octet-stream"));
   form.AddText("media_name", "data3");
 
   auto request = client.PostForm(server.Url(), form);
@@ -46,7 +55,7 @@ TEST(HttpClient, UploadArrivesWithItsFieldsAndAFixedLength) {
   EXPECT_EQ(up.headers.count("Transfer-Encoding"), 0u);
   ASSERT_EQ(up.headers.count("Content-Length"), 1u);
   // Boundaries all have one length, so any encoding of the form has the sent size.
-  EXPECT_EQ(std::stoul(up.headers.find("Content-Length")->second), form.Encode().body.size());
+  EXPECT_EQ(std::stoul(up.headers.find("Content-Length")->second), form.Encode().value().body.size());
   ASSERT_EQ(up.parts.size(), 2u);
   const auto& file = up.parts[0].name == "media" ? up.parts[0] : up.parts[1];
   const auto& text = up.parts[0].name == "media" ? up.parts[1] : up.parts[0];
@@ -165,17 +174,48 @@ TEST(HttpClient, NamesCannotInjectHeadersOrParts) {
 }
 
 TEST(MultipartForm, EncodesPartsInOrderWithCrlf) {
+  rp::testing::TempDir dir;
+  std::ofstream(dir / "data3.dat") << "CD";
+  auto file = RegularFile::Open(dir / "data3.dat");
+  ASSERT_TRUE(file.ok()) << file.error();
   MultipartForm form;
   ASSERT_TRUE(form.AddFile("media", Bytes("AB"), "edit3.dat", "application/octet-stream"));
+  ASSERT_TRUE(form.AddFile("media", std::move(file.value()), "data3.dat", "application/octet-stream"));
   form.AddText("media_name", "edit3");
-  EXPECT_EQ(form.EncodeWith("BND"),
-            "--BND\r\nContent-Disposition: form-data; name=\"media\"; filename=\"edit3.dat\"\r\n"
-            "Content-Type: application/octet-stream\r\n\r\nAB\r\n"
-            "--BND\r\nContent-Disposition: form-data; name=\"media_name\"\r\n\r\nedit3\r\n"
-            "--BND--\r\n");
+  const std::string expected =
+      "--BND\r\nContent-Disposition: form-data; name=\"media\"; filename=\"edit3.dat\"\r\n"
+      "Content-Type: application/octet-stream\r\n\r\nAB\r\n"
+      "--BND\r\nContent-Disposition: form-data; name=\"media\"; filename=\"data3.dat\"\r\n"
+      "Content-Type: application/octet-stream\r\n\r\nCD\r\n"
+      "--BND\r\nContent-Disposition: form-data; name=\"media_name\"\r\n\r\nedit3\r\n"
+      "--BND--\r\n";
+  auto fixed = form.EncodeWith("BND");
+  ASSERT_TRUE(fixed.ok()) << fixed.error();
+  EXPECT_EQ(fixed.value(), expected);
+  // The file is read afresh by every encoding.
   auto encoded = form.Encode();
-  EXPECT_EQ(encoded.contentType, "multipart/form-data; boundary=" + encoded.boundary);
-  EXPECT_EQ(encoded.body, form.EncodeWith(encoded.boundary));
+  ASSERT_TRUE(encoded.ok()) << encoded.error();
+  EXPECT_EQ(encoded.value().contentType, "multipart/form-data; boundary=" + encoded.value().boundary);
+  EXPECT_EQ(encoded.value().body, form.EncodeWith(encoded.value().boundary).value());
+}
+
+// A file that outgrows its limit between the open and the send is an error of the request, with
+// nothing sent, never a partial body.
+TEST(HttpClient, AFileThatGrowsPastItsLimitIsNotSent) {
+  FormServer server;
+  HttpClient client;
+  rp::testing::TempDir dir;
+  std::ofstream(dir / "data5.dat") << "0123456789";
+  auto file = RegularFile::Open(dir / "data5.dat", 16);
+  ASSERT_TRUE(file.ok()) << file.error();
+  std::ofstream(dir / "data5.dat", std::ios::app) << "0123456789";
+  MultipartForm form;
+  ASSERT_TRUE(form.AddFile("media", std::move(file.value()), "data5.dat", "application/octet-stream"));
+  auto request = client.PostForm(server.Url(), form);
+  ASSERT_TRUE(WaitDone(*request));
+  EXPECT_FALSE(request->Succeeded());
+  EXPECT_NE(request->Error().find("is larger than the limit of 16 bytes"), std::string::npos) << request->Error();
+  EXPECT_TRUE(server.Uploads().empty());
 }
 
 }  // namespace

@@ -2,7 +2,11 @@
 #include "engine/render/gl/renderer.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <fstream>
+
+#include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/input/input.h"
 #include "engine/platform/desktop.h"
@@ -16,6 +20,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/rect.h"
 #include "engine/ui/text.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/xvfb.h"
 
 namespace rp::gl {
@@ -264,6 +269,58 @@ TEST_F(RendererTest, SpritesKeepTheirShapeAndRoundedCornersWhenStretched) {
   EXPECT_TRUE(IsBackground(At(screenOf({-446, 116})))) << "the top left corner should be cut round";
   Color edge = At(screenOf({-440, 0}));
   EXPECT_FALSE(IsBackground(edge)) << "the left edge's middle should be filled";
+}
+
+// Sprite files and the nine-slice table are read only when they are regular files of bounded
+// size: a FIFO, a folder or a huge file is a warning naming why, the sprite is drawn as a plain
+// tinted rectangle and the frame goes on.
+TEST_F(RendererTest, SpriteFilesThatCannotBeReadShowAsPlainRectangles) {
+  rp::testing::TempDir dir;
+  ASSERT_EQ(mkfifo((dir / "slices.txt").c_str(), 0644), 0);
+  ASSERT_EQ(mkfifo((dir / "fifo.png").c_str(), 0644), 0);
+  std::filesystem::create_directory(dir / "folder.png");
+  {
+    std::ofstream big(dir / "big.png", std::ios::binary);
+    big.seekp(9 << 20);
+    big.put('x');
+  }
+  std::ofstream(dir / "text.png") << "not an image";
+  CaptureSink capture;
+  auto r = Renderer::Create({dir.Path(), std::filesystem::path(RINGPEG_TEST_ART_DIR) / "font.ttf"});
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_TRUE(capture.ContainsPrefix("nine-slice table not read: " + (dir / "slices.txt").string() +
+                                     " is not a regular file"));
+
+  Node* root = MakeCanvas()->node();
+  const struct {
+    const char* sprite;
+    std::string warning;
+  } cases[] = {
+      {"fifo", "sprite not found: fifo (" + (dir / "fifo.png").string() + " is not a regular file)"},
+      {"folder", "sprite not found: folder (" + (dir / "folder.png").string() + " is a folder, not a file)"},
+      {"big", "sprite not found: big (" + (dir / "big.png").string() + " is larger than the limit of 8388608 bytes)"},
+      {"text", "sprite not found: text (" + (dir / "text.png").string() + ": not a readable image: "},
+  };
+  float x = -90;
+  for (const auto& c : cases) {
+    ImageNode(root, {x, 0}, {50, 50}, {1, 0, 0, 1}, c.sprite);
+    x += 60;
+  }
+  root->GetComponent<Canvas>()->UpdateLayout();
+  r.value()->Draw(scene_, kScreen);
+  glm::ivec2 size;
+  pixels_ = r.value()->ReadPixels(size);
+  ASSERT_EQ(size, kScreen);
+  x = -90;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sprite);
+    EXPECT_TRUE(capture.ContainsPrefix(c.warning)) << c.warning;
+    Color drawn = At(glm::vec2(camera_->WorldToScreenPoint(root->TransformPoint(glm::vec3(x, 0, 0)))));
+    EXPECT_GT(drawn.r, 0.8f);
+    EXPECT_LT(drawn.g, 0.2f);
+    x += 60;
+  }
+  r.value().reset();
 }
 
 TEST_F(RendererTest, ConfettiShowsAsQuadsOfItsColours) {
