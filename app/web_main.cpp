@@ -95,7 +95,9 @@ std::string PagePoint(glm::vec2 screen) {
 //   a hoop still falling into place), lifted (hoops in the player's hand or on their way),
 //   posts: [{at: [x, y] where a tap picks it, capacity, hoops: [colour, ...] bottom first}],
 //   hoops: [{at: [x, y] on its near side, post, rgb: [r, g, b] 0..1}],
-//   pages: {name: shown}, buttons: {name: [x, y]} for the shown ones.
+//   pages: {name: shown}, buttons: {name: [x, y]} for the shown ones,
+//   moves (this level's count), par (null where none is proven), stars (of the last solve, 0 before),
+//   hint: [from, to] posts of the hinted move while it stands, else null.
 // Points are CSS pixels of the page, origin top left. The text lives until the next call.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* ringpeg_board_json() {
   std::ostringstream out;
@@ -119,7 +121,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* ringpeg_board_json() {
       if (auto* body = n->GetComponent<rp::RigidBody>()) busy |= !body->IsSleeping() && glm::length(body->velocity()) > 0.01f;
   }
   out << ",\"ready\":true,\"busy\":" << (busy ? "true" : "false") << ",\"flying\":" << (flying ? "true" : "false")
-      << ",\"lifted\":" << g->Moves().activeHoops.size();
+      << ",\"lifted\":" << g->Moves().activeHoops.size() << ",\"moves\":" << g->Score().moves << ",\"par\":"
+      << (g->Score().par ? std::to_string(*g->Score().par) : "null") << ",\"stars\":" << g->Score().stars << ",\"hint\":";
+  if (g->Hint().shown)
+    out << "[" << g->Hint().shown->from << "," << g->Hint().shown->to << "]";
+  else
+    out << "null";
   game::BoardDriver driver(rt);
   out << ",\"posts\":[";
   for (size_t i = 0; i < game::Post::pool.size(); ++i) {

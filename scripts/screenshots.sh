@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Makes the README's screenshots in docs/screenshots: level 1, a 14-post level, the ending page and
-# the store, each in a portrait and a wide window, drawn by the release player under Xvfb.
+# Makes the README's screenshots in docs/screenshots: level 1, a 14-post level, the ending page, a
+# hint and the store, each in a portrait and a wide window, drawn by the release player under Xvfb.
 #   ./scripts/screenshots.sh            (after ./run build release)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -28,5 +28,8 @@ for shape in portrait:405x720 wide:720x405; do
   mv "$work/$tag-2-solve.png" "$out/$tag-ending.png"
   shoot "$size" "$tag" 2,store 40
   mv "$work/$tag-2-store.png" "$out/$tag-store.png"
+  # A third of a second after the press: the post to lift from glows, the one to drop on follows.
+  shoot "$size" "$tag" 13,hint 20
+  mv "$work/$tag-13-hint.png" "$out/$tag-hint.png"
 done
 ls -l "$out"

@@ -12,6 +12,7 @@ rp::Task Game::End() {
   Util::Sound(SoundEffect::Celebrate);
   StartTask(Confetti());
   RewardGemsForLevel();
+  ScoreSolve();
   co_await rp::WaitSeconds(0.4f);
   // A level restarted or left meanwhile is not celebrated over the board that replaced it.
   if (levels_.levelRun != run) co_return;

@@ -13,8 +13,11 @@
 //   ui/registry.cpp            EstablishUI, page, text, image, button, UpdateGems
 //   ui/dispatch.cpp            OnButton, Wait
 //   feedback/game_haptics.cpp  HapticLight, HapticMed
-// Each part keeps its state in its own struct (MoveState, LevelState, UiRegistry, StoreState),
-// private to Game and changed only by that part's operations.
+//   hint/hint.cpp              ConfigureHint, RequestHint, AskHint, HintBoardChanged, PollHint,
+//                              ShowNote, ShowHint, ClearHint, HintPulse
+//   score/score.cpp            StartScore, CountMove, ShowMoves, ScoreSolve
+// Each part keeps its state in its own struct (MoveState, LevelState, UiRegistry, StoreState,
+// HintState, ScoreState), private to Game and changed only by that part's operations.
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,7 +30,9 @@
 #include "game/core/level_state.h"
 #include "game/core/move_state.h"
 #include "game/core/post.h"
+#include "game/hint/hint_state.h"
 #include "game/progress/store_state.h"
+#include "game/score/score_state.h"
 #include "game/ui/registry.h"
 
 namespace game {
@@ -60,7 +65,8 @@ class Game : public rp::ComponentT<Game> {
 
   // Start-up and the level catalogue.
   void OnBegin() override;
-  std::optional<Data> GetData(int levelNum);
+  // `played`, when given, is set to the level number actually read.
+  std::optional<Data> GetData(int levelNum, int* played = nullptr);
   static std::vector<glm::vec2> ToVector2(const std::vector<std::shared_ptr<V2>>& vs);
   static glm::vec2 ToVector2(const V2& v);
   static std::vector<std::shared_ptr<V2>> ToV2(const std::vector<glm::vec2>& vectors);
@@ -127,10 +133,37 @@ class Game : public rp::ComponentT<Game> {
   void HapticLight();
   static void HapticMed();
 
+  // Hint.
+  // The hint button: searches the next move of a shortest solution from the board at rest; does
+  // nothing while a hoop is lifted or flying, or once the level is solved.
+  void RequestHint();
+  // Every frame: shows the search's answer, or drops it when the board has changed meanwhile.
+  void PollHint();
+  // A new level or restart: the hint shown goes, and any answer still coming is dropped.
+  void ClearHint();
+  // How the hint searches (worker or inline, its budget); the next press uses it.
+  void ConfigureHint(HintSearchDef def);
+  const HintState& Hint() const { return hint_; }
+
+  // Moves and par.
+  // The level `level` of the pack starts (0: the built-in level): no moves yet, its proven par.
+  void StartScore(int level);
+  // A finished move: one more on the count.
+  void CountMove();
+  void ShowMoves();
+  // The solve: the stars on the ending page, and the level's best kept in the settings store.
+  void ScoreSolve();
+  const ScoreState& Score() const { return score_; }
+
  private:
   bool ReadLevel(int levelNum, Data& out);
   Data FallbackLevel() const;
   rp::Task UndoFlight(PostRef back, HoopRef hoop, int run);
+  rp::Task HintPulse(PostRef from, PostRef to, int pulse);
+  void AskHint(rp::rules::Board board, bool display);
+  bool HintBoardChanged() const;
+  void ShowHint(const HintAnswer& answer);
+  void ShowNote(const std::string& note);
   rp::Task RewardLevel(rp::Handle<rp::Node> gemobject, rp::Handle<rp::Node> canvas, std::vector<glm::vec3> startPositions,
                        std::vector<rp::Handle<rp::Node>> hoopNodes, glm::vec3 endPos);
   rp::Task RewardVideo(rp::Handle<rp::Node> gemobject, rp::Handle<rp::Node> canvas, glm::vec3 startPos, int amt, glm::vec3 endPos);
@@ -139,6 +172,8 @@ class Game : public rp::ComponentT<Game> {
   LevelState levels_;
   UiRegistry ui_;
   StoreState store_;
+  HintState hint_;
+  ScoreState score_;
 };
 
 }  // namespace game

@@ -76,7 +76,7 @@ bool Game::ReadLevel(int levelNum, Data& out) {
   return true;
 }
 
-std::optional<Data> Game::GetData(int levelNum) {
+std::optional<Data> Game::GetData(int levelNum, int* played) {
   if (levelNum >= levels_.levelCount) {
     // The random level never is levelCount itself; with fewer than two levels there is nothing
     // to choose from, so the first level is played.
@@ -84,6 +84,7 @@ std::optional<Data> Game::GetData(int levelNum) {
   }
   Data data;
   if (!ReadLevel(levelNum, data)) return std::nullopt;
+  if (played) *played = levelNum;
   return data;
 }
 

@@ -37,6 +37,7 @@ void Game::StartLevel() {
   moves_.activeHoops = {};
   moves_.moveHistory.clear();
   UpdateUndoButton();
+  ClearHint();
   moves_.ghostFading = false;
   moves_.interactable = true;
   moves_.completed = false;
@@ -61,7 +62,8 @@ void Game::StartLevel() {
   }
   UpdateGems();
 
-  std::optional<Data> record = GetData(n);
+  int played = 0;
+  std::optional<Data> record = GetData(n, &played);
   if (record && !CheckRecord(n, *record)) record.reset();
   if (!record) {
     // Keep the game going: another level of the pack, or a built-in one if none can be played.
@@ -71,11 +73,13 @@ void Game::StartLevel() {
       if (ReadLevel(other, d) && CheckRecord(other, d)) {
         rp::LogWarning("level " + std::to_string(n) + " could not be loaded; playing level " + std::to_string(other) + " instead");
         record = std::move(d);
+        played = other;
       }
     }
     if (!record) {
       rp::LogError("no level of the pack could be loaded; playing the built-in level");
       record = FallbackLevel();
+      played = 0;
     }
   }
   std::vector<glm::vec2> positions = ToVector2(record->vialPositions);
@@ -111,6 +115,7 @@ void Game::StartLevel() {
   build(*record);
 
   text("level#", "level " + std::to_string(n));
+  StartScore(played);
 
   // A board that is solved before the first move has nothing to sort: no celebration, no gems,
   // no button would come, so the game moves on. A pack of nothing but such levels ends on the
@@ -128,6 +133,7 @@ void Game::StartLevel() {
     Data fallback = FallbackLevel();
     positions = ToVector2(fallback.vialPositions);
     build(fallback);
+    StartScore(0);
     levels_.levelsSkipped = 0;
     FrameBoard();
     return;

@@ -39,6 +39,7 @@ int Game::HoopsInMotion() const {
 }
 
 void Game::OnFrame() {
+  PollHint();
   if (moves_.completed) return;
   if (Post::RestingBoard().IsSolved(HoopsInMotion())) {
     StartTask(End());

@@ -22,6 +22,7 @@ void Game::RecordMove(const PostRef& from, const PostRef& to) {
   if (a < 0 || b < 0 || a == b) return;
   moves_.moveHistory.emplace_back(a, b);
   UpdateUndoButton();
+  CountMove();
 }
 
 void Game::UpdateUndoButton() {

@@ -19,5 +19,8 @@ inline constexpr const char* kSymbols = "symbols";
 
 // Whether store cell `index` is unlocked ("unlock0", "unlock1", ...).
 inline std::string Unlock(int index) { return "unlock" + std::to_string(index); }
+// The most stars a solve of level `level` has earned, 1 to 3 ("stars1", "stars2", ...); unset
+// until the level is solved where it has a proven par.
+inline std::string Stars(int level) { return "stars" + std::to_string(level); }
 
 }  // namespace game::keys

@@ -104,6 +104,8 @@ void Game::OnButton(rp::Node* go) {
     ShowSymbols(*this);
   } else if (name == "undo") {
     Undo();
+  } else if (name == "hint") {
+    RequestHint();
   } else if (name == "nextlevel") {
     AdsManager::Interstitial({});
     ToNextLevel();

@@ -223,8 +223,8 @@ def image(sprite, colour=WHITE, raycast=True):
 
 
 def label(name, text, size, anchor=(0.5, 0.5), pos=(0, 0), box=(600, 120), colour=WHITE, align="middleCenter", rich=False,
-          fit=False, outline=True):
-    return node(name, components=[rect(anchor, pos, box),
+          fit=False, outline=True, active=None):
+    return node(name, active=active, components=[rect(anchor, pos, box),
                                   {"type": "RichText" if rich else "Text", "text": text, "fontSize": size, "color": colour,
                                    "alignment": align, "bold": True, "outline": outline, "bestFit": fit}])
 
@@ -280,13 +280,19 @@ STORE = page("store page", active=False, colour=rgba("#22305A"), sprite="panel",
 
 GAME_PAGE = page("game page", active=True, children=[
     button("burger", "burger", TOP_LEFT, (110, -110), (150, 150)),
-    label("_level#", "level 1", 96, TOP, (-50, -115), (380, 150), fit=True),
+    label("_level#", "level 1", 84, TOP, (-50, -92), (380, 116), fit=True),
+    # Under the level label, inside the top bar: "moves 3 \u2022 par 9".
+    label("_moves", "moves 0", 44, TOP, (-50, -178), (380, 56), fit=True),
     *gem_counter(""),
     button("reset", "reset", BOTTOM_LEFT, (120, 150), (170, 170)),
     # Beside "reset" from the left edge, so it keeps clear of "store" on the narrowest canvas (1080).
     button("undo", "undo", BOTTOM_LEFT, (320, 150), (170, 170)),
     button("store", "store", BOTTOM, (0, 150), (230, 170)),
+    # Mirrors "undo" from the right edge, clear of "store" on the narrowest canvas.
+    button("hint", "hint", BOTTOM_RIGHT, (-320, 150), (170, 170)),
     button("skip", "skip", BOTTOM_RIGHT, (-120, 150), (170, 170)),
+    # Why the hint has no move to show, just above the bottom buttons; shown only for a moment.
+    label("_hintnote", "", 46, BOTTOM, (0, 290), (980, 70), fit=True, active=False),
     label("_tuttext", "Tap a post to lift its top hoop,\nthen tap another post to drop it", 54, BOTTOM, (0, 420), (980, 200)),
     # Level 1's first move lifts from post 0; the finger's tip (the top of its picture) points at it.
     node("_tutfinger", components=[rect((0.5, 0.5), (0, 0), (150, 150)), image("finger", WHITE, False),
@@ -298,8 +304,11 @@ GAME_PAGE = page("game page", active=True, children=[
 # fly to in the top bar, the next-level button in the bottom one; the board between them is dimmed.
 ENDING = page("ending page", active=False, colour=[0.05, 0.08, 0.2, 0.55], children=[
     label("_headline", "Level complete!", 84, TOP, (0, -72), (1000, 110), fit=True),
-    node("_gem icon alt", components=[rect(TOP, (-60, -170), (80, 80)), image("gem", WHITE, False)]),
-    label("_gemcount_ending", "0", 64, TOP, (75, -170), (180, 80), align="middleLeft", fit=True),
+    # The solve's stars on the left of the row under the heading, the gems on its right.
+    *[node("_star%d" % (k + 1), active=False, components=[rect(TOP, (-330 + k * 95, -170), (86, 86)), image("star", WHITE, False)])
+      for k in range(3)],
+    node("_gem icon alt", components=[rect(TOP, (90, -170), (80, 80)), image("gem", WHITE, False)]),
+    label("_gemcount_ending", "0", 64, TOP, (225, -170), (180, 80), align="middleLeft", fit=True),
     button("nextlevel", "button_green", BOTTOM, (0, 140), (600, 190), "next level", 72),
 ])
 

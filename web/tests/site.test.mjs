@@ -135,6 +135,36 @@ for (const shape of s.shapes) {
   });
 }
 
+test("hints alone solve level 1 in its par and earn three stars", async () => {
+  const context = await s.phoneContext(browser, s.shapes[0]);
+  const page = await context.newPage();
+  const errors = s.watchErrors(page);
+  await page.goto(server.url);
+  await s.waitFirstFrame(page);
+  await s.waitSettled(page, WAIT);
+  let b = await s.dismissTutorial(page, WAIT);
+  assert.equal(b.moves, 0);
+  assert.ok(b.par > 0, "level 1 has a proven par");
+  // The page has no threads: the search runs inside a frame, and the hint shows a frame later.
+  while (!b.pages.ending && b.moves < 2 * b.par) {
+    const [x, y] = b.buttons.hint;
+    await page.touchscreen.tap(x, y);
+    await page.waitForFunction(() => window.ringpeg.board().hint !== null, null, { timeout: WAIT });
+    const hint = (await s.board(page)).hint;
+    await play(page, [hint]);
+    b = await s.board(page);
+    assert.equal(b.hint, null, "the hint goes with the move it named");
+    if (b.posts.every((p) => p.hoops.length === 0 || (p.hoops.length === p.capacity && p.hoops.every((c) => c === p.hoops[0]))))
+      await page.waitForFunction(() => window.ringpeg.board().pages.ending === true, null, { timeout: WAIT });
+    b = await s.board(page);
+  }
+  assert.ok(b.pages.ending, "the level is solved");
+  assert.equal(b.moves, b.par);
+  assert.equal(b.stars, 3);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
 test("the mouse is one finger: a click lifts a hoop and a second click puts it back", async () => {
   const context = await browser.newContext({ viewport: { width: 800, height: 900 } });
   const page = await context.newPage();

@@ -1,0 +1,204 @@
+#include <cmath>
+
+#include "engine/core/log.h"
+#include "engine/core/scene.h"
+#include "engine/render/mesh_renderer.h"
+#include "game/core/game.h"
+#include "game/motion/node_extension.h"
+
+namespace game {
+
+namespace NE = NodeExtension;
+
+namespace {
+// The posts' glow: the colour they pulse towards, how long one pulse lasts, how many come, and how
+// far the target's pulses trail the source's, so the eye follows the move's direction.
+const rp::Color kHintTint{1.0f, 0.79f, 0.24f, 1};
+constexpr float kPulseSeconds = 0.6f;
+constexpr int kPulses = 3;
+constexpr float kTargetLag = 0.3f;
+// A search that takes longer than this says it is under way.
+constexpr double kThinkingAfter = 0.3;
+constexpr double kNoteSeconds = 3.0;
+
+const char* const kThinking = "finding a hint\u2026";
+const char* const kTooHard = "no hint: too many moves to work out";
+const char* const kNoSolution = "no hint: this board cannot be sorted";
+
+// The drawn body of a post (not its base, marks or colliders).
+rp::Node* Body(const PostRef& post) {
+  if (!post || !post->go) return nullptr;
+  rp::Node* vis = NE::Child(NE::Child(post->go.get(), "obj"), "vis");
+  return vis && vis->GetComponent<rp::MeshRenderer>() ? vis : nullptr;
+}
+
+void Paint(rp::Node* body, rp::Color c) { body->GetComponent<rp::MeshRenderer>()->material()->color = c; }
+
+void Restore(HintState& h) {
+  for (auto& [body, colour] : h.tinted)
+    if (body) Paint(body.get(), colour);
+  h.tinted.clear();
+}
+
+float PulseAt(float t) {
+  if (t < 0 || t >= kPulseSeconds * kPulses) return 0;
+  return std::sin(std::fmod(t, kPulseSeconds) / kPulseSeconds * 3.14159265f) * 0.8f;
+}
+}  // namespace
+
+void Game::ConfigureHint(HintSearchDef def) {
+  hint_.def = std::move(def);
+  // A search under way goes with the old search; the next press asks the new one.
+  hint_.slot.search.reset();
+  hint_.waiting = false;
+  hint_.display = false;
+  hint_.cached.reset();
+}
+
+void Game::RequestHint() {
+  if (moves_.completed || !moves_.interactable || HoopInHand()) return;
+  rp::rules::Board board = Post::RestingBoard();
+  if (hint_.askedRun == levels_.levelRun && board.posts == hint_.askedBoard.posts) {
+    // A search of this position is under way (perhaps started ahead of the press): its answer
+    // will show. One that has finished shows now; pressing again pulses the posts again.
+    if (hint_.waiting) {
+      hint_.display = true;
+      return;
+    }
+    // Out of budget is asked again: the table the solver keeps may carry the next search through.
+    if (hint_.cached && hint_.cached->kind != HintAnswer::Kind::TooHard) {
+      hint_.display = true;
+      ShowHint(*hint_.cached);
+      return;
+    }
+  }
+  AskHint(std::move(board), true);
+}
+
+void Game::AskHint(rp::rules::Board board, bool display) {
+  if (!hint_.slot.search) hint_.slot.search = std::make_unique<HintSearch>(hint_.def);
+  hint_.askedBoard = std::move(board);
+  hint_.askedRun = levels_.levelRun;
+  hint_.askedAt = scene().time().time;
+  hint_.waiting = true;
+  hint_.display = display;
+  hint_.cached.reset();
+  hint_.slot.search->Ask(hint_.askedBoard, ++hint_.lastRequest);
+}
+
+bool Game::HintBoardChanged() const {
+  return hint_.askedRun != levels_.levelRun || HoopsInMotion() > 0 || Post::RestingBoard().posts != hint_.askedBoard.posts;
+}
+
+void Game::PollHint() {
+  double now = scene().time().time;
+  if (!hint_.note.empty() && !hint_.waiting && now >= hint_.noteUntil) {
+    hint_.note.clear();
+    text("hintnote", false);
+  }
+  // The board has moved on from the hinted position: the posts stop pointing at a stale move.
+  if (hint_.shown && HintBoardChanged()) {
+    hint_.shown.reset();
+    ++hint_.pulse;
+    Restore(hint_);
+  }
+  // Once the player has asked for a hint, each level's first position is searched as the level
+  // starts, so the first press finds its answer waiting; a player who never asks pays nothing.
+  // Not where the search runs inside a frame: that frame would be held up at every level start.
+  bool worker = hint_.def.mode == HintSearchDef::Mode::Worker;
+  if (hint_.slot.search && worker && hint_.prefetchedRun != levels_.levelRun && !moves_.completed && !hint_.waiting) {
+    hint_.prefetchedRun = levels_.levelRun;
+    if (!(hint_.askedRun == levels_.levelRun && hint_.cached)) AskHint(Post::RestingBoard(), false);
+  }
+  if (!hint_.slot.search || !hint_.waiting) return;
+  std::optional<HintAnswer> answer = hint_.slot.search->Take();
+  if (!answer) {
+    if (hint_.display && hint_.note.empty() && now - hint_.askedAt >= kThinkingAfter) {
+      hint_.note = kThinking;
+      text("hintnote", hint_.note);
+      text("hintnote", true);
+    }
+    return;
+  }
+  if (answer->request != hint_.lastRequest) return;
+  hint_.waiting = false;
+  if (HintBoardChanged()) {
+    if (hint_.display) {
+      rp::Log("hint: the board changed during the search; its answer is dropped");
+      ShowNote("");
+    }
+    return;
+  }
+  hint_.cached = answer;
+  if (hint_.display) ShowHint(*answer);
+}
+
+void Game::ShowNote(const std::string& note) {
+  hint_.note = note;
+  hint_.noteUntil = scene().time().time + kNoteSeconds;
+  text("hintnote", note);
+  text("hintnote", !note.empty());
+}
+
+void Game::ShowHint(const HintAnswer& answer) {
+  switch (answer.kind) {
+    case HintAnswer::Kind::Move: {
+      const int posts = static_cast<int>(Post::pool.size());
+      rp::rules::Move m = answer.move;
+      if (m.from < 0 || m.from >= posts || m.to < 0 || m.to >= posts) return;
+      rp::Log("hint: post " + std::to_string(m.from + 1) + " to post " + std::to_string(m.to + 1));
+      ShowNote("");
+      hint_.shown = m;
+      Restore(hint_);
+      StartTask(HintPulse(Post::pool[size_t(m.from)], Post::pool[size_t(m.to)], ++hint_.pulse));
+      break;
+    }
+    case HintAnswer::Kind::TooHard:
+      rp::Log("hint: no shortest solution proven within the budget");
+      ShowNote(kTooHard);
+      break;
+    case HintAnswer::Kind::NoSolution:
+      rp::Log("hint: the board has no solution");
+      ShowNote(kNoSolution);
+      break;
+    case HintAnswer::Kind::Solved:
+      ShowNote("");
+      break;
+  }
+}
+
+void Game::ClearHint() {
+  hint_.shown.reset();
+  hint_.waiting = false;
+  hint_.display = false;
+  hint_.cached.reset();
+  ++hint_.pulse;
+  Restore(hint_);
+  hint_.note.clear();
+  text("hintnote", false);
+  if (hint_.slot.search) hint_.slot.search->Forget();
+}
+
+rp::Task Game::HintPulse(PostRef from, PostRef to, int pulse) {
+  std::vector<std::pair<rp::Handle<rp::Node>, float>> bodies;
+  for (auto [post, lag] : {std::pair{from, 0.0f}, std::pair{to, kTargetLag}})
+    if (rp::Node* body = Body(post)) {
+      hint_.tinted.emplace_back(body, body->GetComponent<rp::MeshRenderer>()->material()->color);
+      bodies.emplace_back(body, lag);
+    }
+  const std::vector<std::pair<rp::Handle<rp::Node>, rp::Color>> rest = hint_.tinted;
+  rp::Scene& s = scene();
+  for (float t = 0; t < kPulseSeconds * kPulses + kTargetLag; t += s.time().deltaTime) {
+    if (hint_.pulse != pulse) co_return;
+    for (size_t i = 0; i < bodies.size(); ++i) {
+      auto& [body, lag] = bodies[i];
+      if (!body) continue;
+      rp::Color base = rest[i].second;
+      Paint(body.get(), rp::Color(glm::mix(glm::vec3(base), glm::vec3(kHintTint), PulseAt(t - lag)), base.a));
+    }
+    co_await rp::NextFrame();
+  }
+  if (hint_.pulse == pulse) Restore(hint_);
+}
+
+}  // namespace game
