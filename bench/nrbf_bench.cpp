@@ -173,4 +173,45 @@ void GeneralFromDisk(benchmark::State& state) {
 }
 BENCHMARK(GeneralFromDisk);
 
+// The reader as a level start calls it: the direct path for the shapes the reference serializer
+// writes, the graph for any other stream.
+void ReaderFromMemory(benchmark::State& state) {
+  std::vector<std::vector<uint8_t>> files;
+  for (const auto& p : NamedFiles()) files.push_back(ReadFile(p));
+  if (files.empty()) return state.SkipWithError("no files: set RINGPEG_NRBF_FILES or run from the repository root");
+  rp::nrbf::LevelBuffers buffers;
+  for (auto _ : state)
+    for (const auto& f : files) {
+      auto level = rp::nrbf::ReadLevel(f, buffers);
+      if (!level.ok()) state.SkipWithError(level.error().c_str());
+      benchmark::DoNotOptimize(level);
+    }
+  state.counters["per_file"] = benchmark::Counter(double(files.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(ReaderFromMemory);
+
+void ReaderFromDisk(benchmark::State& state) {
+  auto paths = NamedFiles();
+  if (paths.empty()) return state.SkipWithError("no files: set RINGPEG_NRBF_FILES or run from the repository root");
+  rp::nrbf::LevelBuffers buffers;
+  for (auto _ : state)
+    for (const auto& p : paths) {
+      auto level = rp::nrbf::ReadLevel(ReadFile(p), buffers);
+      if (!level.ok()) state.SkipWithError(level.error().c_str());
+      benchmark::DoNotOptimize(level);
+    }
+  state.counters["per_file"] = benchmark::Counter(double(paths.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(ReaderFromDisk);
+
+// The floor under GeneralFromDisk: the same files opened and read, nothing parsed.
+void OpenAndReadOnly(benchmark::State& state) {
+  auto paths = NamedFiles();
+  if (paths.empty()) return state.SkipWithError("no files: set RINGPEG_NRBF_FILES or run from the repository root");
+  for (auto _ : state)
+    for (const auto& p : paths) benchmark::DoNotOptimize(ReadFile(p));
+  state.counters["per_file"] = benchmark::Counter(double(paths.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(OpenAndReadOnly);
+
 }  // namespace

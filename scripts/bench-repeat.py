@@ -108,6 +108,16 @@ def nrbf():
     for line in out.splitlines():
         m = re.match(r"(.*?): ours [0-9.]+ ns, mono [0-9.]+ ns per file: ours ([0-9.]+) times faster", line) or \
             re.match(r"ours is ([0-9.]+) times faster", line)
+        floor = re.match(r"(.*?), opening and reading the files alone: ([0-9.]+) ns per file", line)
+        disk = re.match(r"(.*?), ((?:reader|general path) from disk): ours ([0-9.]+) ns", line)
+        if floor:
+            add(f"opening and reading alone, {floor.group(1)} (us)", float(floor.group(2)) / 1000)
+            ratio = re.search(r"([0-9.]+) times faster than mono from disk", line)
+            if ratio:
+                add(f"opening and reading alone / Mono from disk, {floor.group(1)} (x)", float(ratio.group(1)))
+            continue
+        if disk:
+            add(f"{disk.group(2)}, {disk.group(1)} (us)", float(disk.group(3)) / 1000)
         if m and len(m.groups()) == 2:
             add(f"level reader / Mono, {m.group(1)} (x)", float(m.group(2)))
         elif m:

@@ -12,6 +12,7 @@
 //   and never resume.
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "engine/core/handle.h"
 #include "engine/core/reflect.h"
@@ -29,7 +30,7 @@ class Component : public Object {
 
   Node* node() const { return node_; }
   bool enabled() const { return enabled_; }
-  void SetEnabled(bool enabled) { enabled_ = enabled; }
+  void SetEnabled(bool enabled);
   bool isActiveAndEnabled() const;
 
   virtual void OnCreate() {}
@@ -42,6 +43,10 @@ class Component : public Object {
   // A copy with every field value; the copy belongs to no node yet.
   virtual std::unique_ptr<Component> CloneComponent() const = 0;
   virtual const char* TypeName() const = 0;
+  // Whether the class has an OnBegin or an OnFrame of its own: a frame walks only those that do,
+  // since most components of a scene are data that never updates.
+  virtual bool HasBeginHook() const { return true; }
+  virtual bool HasFrameHook() const { return true; }
 
   // Starts a frame task owned by this component: its first step runs inside this call; it dies
   // with the component.
@@ -65,6 +70,9 @@ class ComponentT : public Base {
     return std::make_unique<Derived>(static_cast<const Derived&>(*this));
   }
   const char* TypeName() const override { return Derived::kTypeName; }
+  // &Derived::OnFrame names Component's own member unless some class on the way declares one.
+  bool HasBeginHook() const override { return !std::is_same_v<decltype(&Derived::OnBegin), void (Component::*)()>; }
+  bool HasFrameHook() const override { return !std::is_same_v<decltype(&Derived::OnFrame), void (Component::*)()>; }
 };
 
 }  // namespace rp

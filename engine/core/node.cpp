@@ -14,6 +14,18 @@ bool Node::activeInHierarchy() const {
   return !destroyed();
 }
 
+void Node::SetActive(bool active) {
+  if (active == active_) return;
+  active_ = active;
+  scene().StructureChanged();
+}
+
+void Node::SetLocalScale(glm::vec3 s) {
+  if (s == localScale_) return;
+  localScale_ = s;
+  scene().StructureChanged();
+}
+
 void Node::SetLayer(int layer) {
   assert(layer >= 0 && layer < 32 && "layers are 0 to 31");
   layer_ = layer;

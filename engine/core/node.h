@@ -23,7 +23,7 @@ class Node final : public Object {
   bool activeSelf() const { return active_; }
   // Own flag and every ancestor's.
   bool activeInHierarchy() const;
-  void SetActive(bool active) { active_ = active; }
+  void SetActive(bool active);
 
   int layer() const { return layer_; }
   void SetLayer(int layer);
@@ -47,7 +47,7 @@ class Node final : public Object {
   glm::vec3 localEulerAngles() const { return QuatToEuler(localRotation_); }
   void SetLocalPosition(glm::vec3 p) { localPosition_ = p; }
   void SetLocalRotation(glm::quat q) { localRotation_ = glm::normalize(q); }
-  void SetLocalScale(glm::vec3 s) { localScale_ = s; }
+  void SetLocalScale(glm::vec3 s);
   void SetLocalEulerAngles(glm::vec3 degrees) { localRotation_ = EulerToQuat(degrees); }
 
   glm::mat4 localMatrix() const;

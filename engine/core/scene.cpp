@@ -75,16 +75,19 @@ void Scene::Register(Object* object) {
   s.object = object;
   object->id_ = {index, s.generation};
   object->scene_ = this;
+  ++structureVersion_;
 }
 
 void Scene::Unregister(Object* object) {
   Slot& s = slots_[object->id_.index];
   s.object = nullptr;
   object->destroyed_ = true;
+  ++structureVersion_;
   // The slot stays out of use until the memory goes, so no new object takes the index early.
 }
 
 void Scene::Adopt(Node* node, Node* parent) {
+  ++structureVersion_;
   node->parent_ = parent;
   if (parent)
     parent->children_.push_back(node);
@@ -106,7 +109,10 @@ Node* Scene::CreateNode(std::string name, Node* parent) {
 void Scene::ComponentAttached(Component* c) {
   Register(c);
   updateOrder_.push_back(c);
-  pendingBegin_.push_back(c);
+  bool frame = c->HasFrameHook();
+  if (frame) frameOrder_.push_back(c);
+  // A component with neither hook has nothing to begin; it never waits in the pending list.
+  if (frame || c->HasBeginHook()) pendingBegin_.push_back(c);
 }
 
 Node* Scene::CloneRecursive(const Node* original, Node* parent, std::vector<std::pair<ObjectId, Object*>>& map,
@@ -173,6 +179,8 @@ void Scene::ReleaseDestroyed() {
   if (dead_.empty()) return;
   updateOrder_.erase(std::remove_if(updateOrder_.begin(), updateOrder_.end(), [](Component* c) { return c->destroyed(); }),
                      updateOrder_.end());
+  frameOrder_.erase(std::remove_if(frameOrder_.begin(), frameOrder_.end(), [](Component* c) { return c->destroyed(); }),
+                    frameOrder_.end());
   pendingBegin_.erase(std::remove_if(pendingBegin_.begin(), pendingBegin_.end(), [](Component* c) { return c->destroyed(); }),
                       pendingBegin_.end());
   auto dead = std::move(dead_);
@@ -277,9 +285,9 @@ void Scene::Step(float deltaTime) {
   notYet.insert(notYet.end(), pendingBegin_.begin(), pendingBegin_.end());
   pendingBegin_.swap(notYet);
   RunHooks(FramePhase::Events);
-  size_t count = updateOrder_.size();
+  size_t count = frameOrder_.size();
   for (size_t i = 0; i < count; ++i) {
-    Component* c = updateOrder_[i];
+    Component* c = frameOrder_[i];
     if (c->begun_ && !c->destroyed() && c->isActiveAndEnabled()) c->OnFrame();
   }
 

@@ -13,6 +13,7 @@
 // Creating and destroying nodes is safe at any point: a destroyed node leaves its parent and its
 // handles test as gone at once, and its memory lives until the end of the frame, so code further
 // up the stack that still holds a raw pointer does not crash.
+#include <cstdint>
 #include <cassert>
 #include <cstdlib>
 #include <functional>
@@ -59,6 +60,11 @@ class Scene {
   const std::vector<Node*>& roots() const { return roots_; }
   size_t nodeCount() const { return nodes_.size() - dead_.size(); }
   size_t componentCount() const;
+  // Counts the changes that can change which colliders, bodies or renderers take part, or their
+  // size: activation, enabling, parents, scale, objects made or destroyed. A reader that saw the
+  // same count last time knows none of these happened since.
+  uint64_t structureVersion() const { return structureVersion_; }
+  void StructureChanged() { ++structureVersion_; }
 
   void Step(float deltaTime);
   bool inFrame() const { return inFrame_; }
@@ -130,7 +136,10 @@ class Scene {
   std::vector<std::unique_ptr<Node>> nodes_;
   std::vector<Node*> dead_;
   std::vector<Node*> roots_;
+  uint64_t structureVersion_ = 0;
   std::vector<Component*> updateOrder_;
+  // The components with an OnFrame, in creation order.
+  std::vector<Component*> frameOrder_;
   std::vector<Component*> pendingBegin_;
   std::vector<Hook> hooks_;
   int nextHookId_ = 1;

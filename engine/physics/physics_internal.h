@@ -1,6 +1,7 @@
 #pragma once
 // Internal to engine/physics: the Bullet objects behind each collider and body.
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -104,6 +105,10 @@ struct PhysicsWorld::Impl {
   std::vector<physics_detail::BodyRec*> outBodies;
   std::vector<physics_detail::ColliderRec*> statics;
   bool staticsStale = true;
+  // A mesh can change under its collider without the collider hearing of it.
+  std::vector<physics_detail::ColliderRec*> meshColliders;
+  // The scene's structure version at the last pass over every collider.
+  uint64_t structureSeen = ~uint64_t{0};
   // Shapes replaced during a sync; a compound may point at them until the sync rebuilds it.
   std::vector<std::unique_ptr<btCollisionShape>> retiredShapes;
   std::vector<std::unique_ptr<btTriangleMesh>> retiredMeshes;
@@ -118,9 +123,10 @@ struct PhysicsWorld::Impl {
   // Bullet leaves sleepers be when what they rest on goes away.
   void WakeAround(btCollisionObject* obj);
 
-  // Full: every collider and body is checked against its node. Otherwise only what a query can
-  // notice cheaply: changed colliders, those that were left out, and static poses.
-  void Sync(bool full);
+  // Full: every body is checked against its node, and so is every collider unless the scene's
+  // structure (`structure`, its structureVersion) is the one the last full pass saw. Otherwise only
+  // what a query can notice cheaply: changed colliders, those that were left out, and static poses.
+  void Sync(bool full, uint64_t structure = 0);
   void UpdateCollider(physics_detail::ColliderRec* rec);
   void UpdateBody(physics_detail::BodyRec* rec);
   void RebuildCompound(physics_detail::BodyRec* rec);

@@ -61,7 +61,7 @@ size_t PhysicsWorld::staticColliderCount() const {
 }
 
 void PhysicsWorld::StepOnce() {
-  impl_->Sync(true);
+  impl_->Sync(true, scene_.structureVersion());
   impl_->world.stepSimulation(scene_.time().fixedDeltaTime, 0);
   simTime_ += scene_.time().fixedDeltaTime;
   impl_->WriteBack();
@@ -71,7 +71,7 @@ void PhysicsWorld::OnPhysicsPhase() {
   float dt = scene_.time().fixedDeltaTime;
   double target = scene_.time().time;
   if (dt <= 0 || simTime_ + dt > target + kTimeEpsilon) return;
-  impl_->Sync(true);
+  impl_->Sync(true, scene_.structureVersion());
   int steps = 0;
   while (simTime_ + dt <= target + kTimeEpsilon) {
     if (steps == maxStepsPerFrame) {

@@ -82,6 +82,7 @@ void PhysicsWorld::Impl::AddCollider(Collider* c) {
   } else {
     staticsStale = true;
   }
+  if (c->shape() == Collider::Shape::Mesh) meshColliders.push_back(rec);
   MarkDirty(rec);
 }
 
@@ -110,6 +111,7 @@ void PhysicsWorld::Impl::RemoveCollider(ColliderRec* rec) {
   EraseValue(dirty, rec);
   EraseValue(outColliders, rec);
   EraseValue(statics, rec);
+  EraseValue(meshColliders, rec);
   rec->collider->rec_ = nullptr;
   // Swap with the last record, so a level's hundreds of colliders go in linear time.
   size_t slot = rec->slot;

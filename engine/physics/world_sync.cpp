@@ -173,9 +173,16 @@ void PhysicsWorld::Impl::UpdateBody(BodyRec* rec) {
   }
 }
 
-void PhysicsWorld::Impl::Sync(bool full) {
+void PhysicsWorld::Impl::Sync(bool full, uint64_t structure) {
   std::vector<ColliderRec*> work;
-  if (full) {
+  // While the structure stands no collider came, went, or changed its activation, enabling or
+  // scale, so the cheap pass below misses nothing but meshes edited in place.
+  bool everyCollider = full && structure != structureSeen;
+  if (full) structureSeen = structure;
+  if (full && !everyCollider)
+    for (ColliderRec* r : meshColliders)
+      if (r->inSim && NeedsRebuild(*r, r->builtScale)) dirty.push_back(r);
+  if (everyCollider) {
     outColliders.clear();
     for (auto& c : colliders) UpdateCollider(c.get());
     dirty.clear();

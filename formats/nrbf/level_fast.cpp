@@ -1,5 +1,6 @@
 #include "formats/nrbf/level_fast.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -13,8 +14,8 @@ namespace rp::nrbf {
 
 namespace {
 
-constexpr uint8_t kHeader = 0, kClassWithId = 1, kClassWithMembersAndTypes = 5, kBinaryArray = 7,
-                  kMemberReference = 9, kMessageEnd = 11, kLibrary = 12;
+constexpr uint8_t kHeader = 0, kClassWithId = 1, kClassWithMembers = 3, kClassWithMembersAndTypes = 5,
+                  kBinaryArray = 7, kMemberReference = 9, kMessageEnd = 11, kLibrary = 12;
 constexpr uint8_t kPrimitive = 0, kClass = 4, kInt32 = 8, kSingle = 11;
 constexpr uint8_t kSingleShape = 0, kJaggedShape = 1;
 
@@ -24,6 +25,7 @@ class Cursor {
   explicit Cursor(std::span<const uint8_t> bytes) : p_(bytes.data()), end_(bytes.data() + bytes.size()) {}
 
   size_t Left() const { return size_t(end_ - p_); }
+  bool At(uint8_t b) const { return p_ != end_ && *p_ == b; }
 
   bool Byte(uint8_t expected) {
     if (p_ == end_ || *p_ != expected) return false;
@@ -69,7 +71,7 @@ class Cursor {
 
 class FastReader {
  public:
-  explicit FastReader(std::span<const uint8_t> bytes) : c_(bytes) {}
+  explicit FastReader(std::span<const uint8_t> bytes) : c_(bytes), size_(bytes.size()) {}
 
   bool Run(Level& level) {
     int32_t rootId = 0, headerId = 0, major = 0, minor = 0;
@@ -77,19 +79,28 @@ class FastReader {
         major != 1 || minor != 0)
       return false;
     std::string_view name;
-    if (!c_.Byte(kLibrary) || !c_.I32(library_) || !c_.String(name)) return false;
+    // One library for the level's types, or two when they are bound to another library's name
+    // (the member types still name the library that defines them).
+    while (c_.At(kLibrary)) {
+      int32_t id = 0;
+      if (libraryCount_ == libraries_.size() || !c_.Byte(kLibrary) || !c_.I32(id) || Known(id) || !c_.String(name))
+        return false;
+      libraries_[libraryCount_++] = id;
+    }
     int32_t dataId = 0;
-    if (!c_.Byte(kClassWithMembersAndTypes) || !c_.I32(dataId) || dataId != rootId || !NextId(dataId) ||
-        !c_.String(name) || ShortName(name) != "Data")
+    bool typed = false;
+    if (!ClassRecord(typed) || !c_.I32(dataId) || dataId != rootId || !NextId(dataId) || !c_.String(name) ||
+        ShortName(name) != "Data")
       return false;
     int32_t members = 0, libraryId = 0;
-    if (!c_.I32(members) || members != 2 || !c_.Text("vialContents") || !c_.Text("vialPositions") ||
-        !c_.Byte(kClass) || !c_.Byte(kClass))
-      return false;
+    if (!c_.I32(members) || members != 2 || !c_.Text("vialContents") || !c_.Text("vialPositions")) return false;
     // The members' declared classes play no part in the mapping.
-    for (int k = 0; k < 2; ++k)
-      if (!c_.String(name) || !c_.I32(libraryId)) return false;
-    if (!c_.I32(libraryId) || libraryId != library_) return false;
+    if (typed) {
+      if (!c_.Byte(kClass) || !c_.Byte(kClass)) return false;
+      for (int k = 0; k < 2; ++k)
+        if (!c_.String(name) || !c_.I32(libraryId)) return false;
+    }
+    if (!c_.I32(libraryId) || !Known(libraryId)) return false;
     int32_t contentsId = 0, positionsId = 0;
     if (!c_.Byte(kMemberReference) || !c_.I32(contentsId) || !c_.Byte(kMemberReference) || !c_.I32(positionsId))
       return false;
@@ -101,8 +112,20 @@ class FastReader {
       return false;
 
     level.vialContents.resize(size_t(posts));
-    for (size_t i = 0; i < size_t(posts); ++i)
-      if (!Vial(vialIds_[i], level.vialContents[i])) return false;
+    // Shared sub-arrays could multiply a small stream into a huge level; a real one spends at
+    // least a byte per slot, and the general reader refuses one that does not.
+    size_t slotBudget = size_;
+    for (size_t i = 0; i < size_t(posts); ++i) {
+      // Vials with equal contents may be one array, written at its first reference.
+      const int32_t* first = std::find(vialIds_.data(), vialIds_.data() + i, vialIds_[i]);
+      if (first != vialIds_.data() + i) {
+        level.vialContents[i] = level.vialContents[size_t(first - vialIds_.data())];
+      } else if (!Vial(vialIds_[i], level.vialContents[i])) {
+        return false;
+      }
+      if (level.vialContents[i].size() > slotBudget) return false;
+      slotBudget -= level.vialContents[i].size();
+    }
     level.vialPositions.resize(size_t(points));
     for (size_t i = 0; i < size_t(points); ++i)
       if (!Point(pointIds_[i], i == 0, level.vialPositions[i])) return false;
@@ -112,7 +135,9 @@ class FastReader {
 
  private:
   Cursor c_;
-  int32_t library_ = 0;
+  size_t size_;
+  std::array<int32_t, 4> libraries_{};
+  size_t libraryCount_ = 0;
   // Ids are unique without a lookup when, as the serializer hands them out, objects come in
   // rising positive ids and boxed values in falling negative ones.
   int32_t lastId_ = 0;
@@ -120,6 +145,18 @@ class FastReader {
   int32_t colourMetadata_ = 0;
   int32_t pointMetadata_ = 0;
   std::vector<int32_t> vialIds_, pointIds_;
+
+  bool Known(int32_t library) const {
+    return std::find(libraries_.begin(), libraries_.begin() + std::ptrdiff_t(libraryCount_), library) !=
+           libraries_.begin() + std::ptrdiff_t(libraryCount_);
+  }
+
+  // A class record with member types, or without them, as the serializer writes when asked to
+  // leave out what the reader can know.
+  bool ClassRecord(bool& typed) {
+    typed = c_.Byte(kClassWithMembersAndTypes);
+    return typed || c_.Byte(kClassWithMembers);
+  }
 
   bool NextId(int32_t id) {
     if (id <= lastId_) return false;
@@ -155,9 +192,10 @@ class FastReader {
     if (colourMetadata_ == 0) {
       std::string_view name;
       int32_t members = 0, libraryId = 0;
-      if (!c_.Byte(kClassWithMembersAndTypes) || !c_.I32(id) || !NextBoxId(id) || !c_.String(name) ||
+      bool typed = false;
+      if (!ClassRecord(typed) || !c_.I32(id) || !NextBoxId(id) || !c_.String(name) ||
           ShortName(name) != "BallColor" || !c_.I32(members) || members != 1 || !c_.Text("value__") ||
-          !c_.Byte(kPrimitive) || !c_.Byte(kInt32) || !c_.I32(libraryId) || libraryId != library_)
+          (typed && (!c_.Byte(kPrimitive) || !c_.Byte(kInt32))) || !c_.I32(libraryId) || !Known(libraryId))
         return false;
       colourMetadata_ = id;
     } else {
@@ -183,10 +221,11 @@ class FastReader {
       std::string_view name;
       int32_t members = 0, libraryId = 0;
       int32_t stated = 0;
-      if (!c_.Byte(kClassWithMembersAndTypes) || !c_.I32(stated) || stated != id || !NextId(id) || !c_.String(name) ||
+      bool typed = false;
+      if (!ClassRecord(typed) || !c_.I32(stated) || stated != id || !NextId(id) || !c_.String(name) ||
           ShortName(name) != "V2" || !c_.I32(members) || members != 2 || !c_.Text("x") || !c_.Text("y") ||
-          !c_.Byte(kPrimitive) || !c_.Byte(kPrimitive) || !c_.Byte(kSingle) || !c_.Byte(kSingle) ||
-          !c_.I32(libraryId) || libraryId != library_)
+          (typed && (!c_.Byte(kPrimitive) || !c_.Byte(kPrimitive) || !c_.Byte(kSingle) || !c_.Byte(kSingle))) ||
+          !c_.I32(libraryId) || !Known(libraryId))
         return false;
       pointMetadata_ = id;
     } else {

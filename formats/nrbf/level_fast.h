@@ -1,5 +1,7 @@
 #pragma once
-// A direct read of the one stream shape the reference serializer gives a level, with no graph.
+// A direct read, with no graph, of the stream shapes the reference serializer gives a level: with
+// member types or without, vials with equal contents as one array, types bound to another
+// library and namespace.
 #include <cstdint>
 #include <span>
 

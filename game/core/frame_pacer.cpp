@@ -24,16 +24,32 @@ void FramePacer::OnBegin() {
   }
 }
 
+void FramePacer::FindHoopParts() {
+  hoops_.clear();
+  for (const auto& h : Hoop::pool) {
+    rp::Node* n = h->go.get();
+    hoops_.push_back({n, n ? n->GetComponent<rp::RigidBody>() : nullptr, n ? n->GetComponent<Rotato>() : nullptr});
+  }
+}
+
 void FramePacer::OnFrame() {
   rp::Scene& s = scene();
   rp::FrameTime& time = s.time();
+  // A new board has new hoops; comparing handles is cheap, searching components is not.
+  bool same = hoops_.size() == Hoop::pool.size();
+  for (size_t i = 0; same && i < hoops_.size(); ++i) same = hoops_[i].node == Hoop::pool[i]->go;
+  if (!same) FindHoopParts();
+
   if (!s.Service<rp::Input>().touches().empty()) lastTouch_ = time.time;
   bool moving = time.time - lastTouch_ < touchGrace || s.tasks().RunningCount() > 0;
   for (const auto& h : Hoop::pool) {
     if (moving) break;
     if (h->rising || h->transfering) moving = true;
-    else if (rp::Node* n = h->go.get(); n && n->activeInHierarchy())
-      if (auto* body = n->GetComponent<rp::RigidBody>(); body && !body->isKinematic() && !body->IsSleeping()) moving = true;
+  }
+  for (const HoopParts& h : hoops_) {
+    if (moving) break;
+    if (rp::RigidBody* body = h.body.get(); body && !body->isKinematic() && !body->IsSleeping())
+      if (rp::Node* n = h.node.get(); n && n->activeInHierarchy()) moving = true;
   }
   for (const auto& b : bursts_) {
     if (moving) break;
@@ -41,10 +57,10 @@ void FramePacer::OnFrame() {
   }
   bool gentle = false;
   // Only a hoop on the board spins where it shows (the store's models are not drawn).
-  for (const auto& h : Hoop::pool) {
+  for (const HoopParts& h : hoops_) {
     if (moving || gentle) break;
-    if (rp::Node* n = h->go.get(); n && n->activeInHierarchy())
-      if (auto* r = n->GetComponent<Rotato>(); r && r->enabled() && r->on) gentle = true;
+    if (Rotato* r = h.spin.get(); r && r->enabled() && r->on)
+      if (rp::Node* n = h.node.get(); n && n->activeInHierarchy()) gentle = true;
   }
   for (const auto& p : pulsars_) {
     if (moving || gentle) break;

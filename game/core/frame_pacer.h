@@ -7,8 +7,10 @@
 
 #include "engine/core/component.h"
 #include "engine/core/handle.h"
+#include "engine/physics/rigid_body.h"
 #include "engine/render/particles.h"
 #include "game/components/pulsar.h"
+#include "game/components/rotato.h"
 
 namespace game {
 
@@ -25,7 +27,16 @@ class FramePacer : public rp::ComponentT<FramePacer> {
   void OnFrame() override;
 
  private:
+  // What of a hoop the pacer looks at, found once per board rather than searched for each frame.
+  struct HoopParts {
+    rp::Handle<rp::Node> node;
+    rp::Handle<rp::RigidBody> body;
+    rp::Handle<Rotato> spin;
+  };
+  void FindHoopParts();
+
   double lastTouch_ = -1e9;
+  std::vector<HoopParts> hoops_;
   std::vector<rp::Handle<Pulsar>> pulsars_;
   std::vector<rp::Handle<rp::ParticleBurst>> bursts_;
 };

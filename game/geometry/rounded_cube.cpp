@@ -11,6 +11,24 @@ namespace game {
 // millions of vertices.
 constexpr int kMinSize = 2, kMaxSize = 512, kMaxRoundness = 256;
 
+RoundedCube::RoundedCube(const RoundedCube& other)
+    : ComponentT(other),
+      xSize(other.xSize),
+      ySize(other.ySize),
+      zSize(other.zSize),
+      roundness(other.roundness),
+      generated(other.generated),
+      autoRenderer(other.autoRenderer),
+      autoCollider(other.autoCollider),
+      mesh(other.mesh),
+      outbuf(other.outbuf) {
+  if (!other.generated) {
+    vertices = other.vertices;
+    normals = other.normals;
+    cubeUV = other.cubeUV;
+  }
+}
+
 void RoundedCube::Reflect(rp::FieldVisitor& v) {
   v("xSize", xSize, kMinSize, kMaxSize);
   v("ySize", ySize, kMinSize, kMaxSize);

@@ -24,6 +24,11 @@ class RoundedCube : public rp::ComponentT<RoundedCube> {
   std::vector<glm::u8vec4> cubeUV;
   float outbuf = 1.1f;
 
+  RoundedCube() = default;
+  // A clone of a generated cube shares its mesh, which holds the same vertices, normals and
+  // colours; the clone leaves its own arrays empty instead of keeping a third copy per hoop.
+  RoundedCube(const RoundedCube& other);
+
   void Reflect(rp::FieldVisitor& v) override;
   void OnCreate() override;
   // With a capacity of 1 or more the height becomes capacity * 6.9 (truncated) + 2, or + 7 with

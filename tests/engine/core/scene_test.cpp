@@ -50,6 +50,42 @@ TEST(SceneHooks, CreateAtOnceBeginOnceBeforeFirstFrameThenFramesInCreationOrder)
   EXPECT_EQ(t, (Trace{"b:begin", "a:begin", "b:frame", "a:frame", "b:frame", "a:frame"}));
 }
 
+// Frames walk only the components that have a hook; one with only OnBegin, or only OnFrame, keeps
+// its place in creation order among the others.
+struct BeginOnly : ComponentT<BeginOnly> {
+  static constexpr const char* kTypeName = "BeginOnly";
+  Trace* trace = nullptr;
+  void OnBegin() override { trace->push_back("begin-only:begin"); }
+};
+struct FrameOnly : ComponentT<FrameOnly> {
+  static constexpr const char* kTypeName = "FrameOnly";
+  Trace* trace = nullptr;
+  void OnFrame() override { trace->push_back("frame-only:frame"); }
+};
+struct Inert : ComponentT<Inert> {
+  static constexpr const char* kTypeName = "Inert";
+};
+
+TEST(SceneHooks, ComponentsWithOneHookOrNoneKeepTheOrderOfTheRest) {
+  Trace t;
+  Scene s;
+  Node* n = s.CreateNode("n");
+  Add(n, t, "a");
+  n->AddComponent<Inert>();
+  n->AddComponent<FrameOnly>()->trace = &t;
+  n->AddComponent<BeginOnly>()->trace = &t;
+  Add(n, t, "b");
+  EXPECT_FALSE(Inert().HasBeginHook() || Inert().HasFrameHook());
+  EXPECT_TRUE(FrameOnly().HasFrameHook() && !FrameOnly().HasBeginHook());
+  EXPECT_TRUE(BeginOnly().HasBeginHook() && !BeginOnly().HasFrameHook());
+  t.clear();
+  s.Step(0.1f);
+  s.Step(0.1f);
+  EXPECT_EQ(t, (Trace{"a:begin", "begin-only:begin", "b:begin", "a:frame", "frame-only:frame", "b:frame", "a:frame",
+                      "frame-only:frame", "b:frame"}));
+  EXPECT_EQ(s.componentCount(), 5u) << "components without hooks still count";
+}
+
 TEST(SceneHooks, InactiveComponentsBeginOnlyWhenTheyFirstBecomeActive) {
   Trace t;  // outlives the scene, whose teardown still logs OnDestroy
   Scene s;

@@ -223,6 +223,32 @@ TEST(PhysicsCompound, DisabledCollidersDropOutOfTheSimulationAtTheNextStep) {
   EXPECT_LT(n->position().y, -1.0f) << "with no collider it falls through the floor";
 }
 
+// Steps re-check every collider only after the scene's structure changed; each kind of change
+// (scale of a parent, activation, enabling) must still reach a body resting on the floor.
+TEST(PhysicsCompound, StructureChangesReachRestingBodiesAtTheNextStep) {
+  Scene s;
+  MakeFloor(s);
+  Node* n = s.CreateNode("box");
+  n->SetLocalPosition({0, 0.5f, 0});
+  Node* part = s.CreateNode("part", n);
+  auto* box = part->AddComponent<BoxCollider>(glm::vec3(1));
+  n->AddComponent<RigidBody>();
+  for (int i = 0; i < 60; ++i) s.Step(0.02f);
+  ASSERT_NEAR(n->position().y, 0.5f, 0.01f);
+  // A box twice the size rests twice as high: the child's new scale rebuilt the compound.
+  part->SetLocalScale(glm::vec3(2));
+  n->GetComponent<RigidBody>()->WakeUp();
+  for (int i = 0; i < 60; ++i) s.Step(0.02f);
+  EXPECT_NEAR(n->position().y, 1.0f, 0.02f);
+  part->SetActive(false);
+  for (int i = 0; i < 30; ++i) s.Step(0.02f);
+  EXPECT_LT(n->position().y, 0.5f) << "an inactive part no longer holds the body up";
+  part->SetActive(true);
+  box->SetEnabled(false);
+  for (int i = 0; i < 30; ++i) s.Step(0.02f);
+  EXPECT_LT(n->position().y, -1.0f) << "a disabled part no longer holds the body up";
+}
+
 TEST(PhysicsLifetime, ClonesSimulateOnTheirOwnAndDestroyedNodesLeaveTheWorld) {
   Scene s;
   auto& w = s.Service<PhysicsWorld>();

@@ -123,14 +123,14 @@ TEST_F(PeerTest, ReferenceFilesGetTheGeneralReadersAnswer) {
   {
     std::ofstream(dir_ / "levels.txt") << Describe(levels);
   }
-  for (std::string style : {"", " untyped"}) {
+  // Every style the reference writes takes the direct path, and it answers as the graph does.
+  for (std::string style : {"", " untyped", " shared", " renamed", " untyped shared", " shared renamed", " untyped shared renamed"}) {
     SCOPED_TRACE("style:" + style);
     Peer("write " + (dir_ / "levels.txt").string() + " " + dir_.string() + style);
     for (size_t i = 0; i < levels.size(); ++i) {
       bool direct = false;
       EXPECT_TRUE(testing::SameAsGeneralReader(testing::ReadBytes(dir_ / (std::to_string(i) + ".bin")), &direct)) << "level " << i;
-      // The default style is the direct path's shape; the compact one goes through the graph.
-      EXPECT_EQ(direct, style.empty()) << "level " << i;
+      EXPECT_TRUE(direct) << "level " << i;
     }
   }
 }

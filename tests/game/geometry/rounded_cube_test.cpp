@@ -157,6 +157,11 @@ TEST(RoundedCube, AutoRendererGeneratesAtCreationAndAddsCollidersOnlyWhenAllowed
     EXPECT_TRUE(cc->generated);
     cc->Generate(3, false);
     EXPECT_EQ(copy->GetComponent<rp::MeshFilter>()->mesh, c->mesh);
+    // The shared mesh holds the vertices; the clone keeps no copy of its own, the original does.
+    EXPECT_TRUE(cc->vertices.empty() && cc->normals.empty() && cc->cubeUV.empty());
+    EXPECT_EQ(c->vertices.size(), c->mesh->vertexCount());
+    EXPECT_EQ(cc->xSize, c->xSize);
+    EXPECT_EQ(cc->autoCollider, autoCollider);
   }
 }
 
