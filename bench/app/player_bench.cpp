@@ -85,6 +85,8 @@ bool Open(Session& s, int level, const std::filesystem::path& data) {
   o.beforeLoad = [level](rp::Runtime&) {
     game::ResetStaticState();
     game::Util::Int("level", level);
+    // RINGPEG_BENCH_SYMBOLS=1: every hoop carries its colour symbol, as with the pause page's switch on.
+    game::Util::Int("symbols", std::getenv("RINGPEG_BENCH_SYMBOLS") ? 1 : 0);
   };
   rp::WindowDef w;
   w.vsync = false;
