@@ -12,6 +12,7 @@
 #include "engine/ui/text.h"
 #include "game/core/board_camera.h"
 #include "game/core/game.h"
+#include "game/core/hoop_symbol.h"
 #include "game/motion/node_extension.h"
 #include "game/core/util.h"
 #include "game/devtools/autoplay.h"
@@ -142,7 +143,7 @@ void BoardDump::Final() {
     rp::Bounds b = renderers.front()->bounds();
     for (auto* r : renderers) b.Encapsulate(r->bounds());
     // The middle of the ring's near side, which faces the camera.
-    glm::vec2 p = screen(b.center - glm::vec3(0, 0, b.extents.z * 0.75f));
+    glm::vec2 p = screen(game::VisibleFacePoint(*h, *cam).value_or(b.center - glm::vec3(0, 0, b.extents.z * 0.75f)));
     int c = int(h->color);
     rp::Color col = c >= 0 && c < int(g->hoopColorValues.size()) ? g->hoopColorValues[size_t(c)] : rp::Color(1);
     out_ << "hoop " << i << " " << p.x << " " << p.y << " " << col.r << " " << col.g << " " << col.b << "\n";

@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "app/ad_overlay.h"
+#include "app/identity.h"
 #include "app/play.h"
 #include "app/board_dump.h"
 #include "engine/core/log.h"
@@ -86,7 +87,7 @@ OpenedGame OpenGame(const rp::WindowDef& wdef, const rp::RuntimeOptions& options
     g.error = started.error();
     return g;
   }
-  g.runtime->input().SetScreenSize(glm::vec2(g.window->drawableSize()));
+  g.runtime->screen().SetSize(glm::vec2(g.window->drawableSize()));
   // Only a game with a window may open the audio device; the game opens it when it wants sound.
   g.runtime->scene().Service<rp::Sound>().SetDeviceOpener(rp::OpenSdlAudio);
   auto t2 = Clock::now();
@@ -128,6 +129,7 @@ int RunWindow(const Options& o, rp::RuntimeOptions ropts) {
   int status = 0;
   {
     rp::WindowDef wdef = rp::DefaultWindowDef();
+    wdef.title = kTitle;
     if (o.windowSize) wdef.size = {o.windowSize->first, o.windowSize->second};
     wdef.iconFile = (ArtDir() / "icon.png").string();
     OpenedGame g = OpenGame(wdef, ropts);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <thread>
 
+#include "app/identity.h"
 #include "engine/core/log.h"
 #include "engine/platform/log_file.h"
 #include "engine/platform/runtime.h"
@@ -25,6 +26,7 @@ namespace {
 
 rp::RuntimeOptions RuntimeOptionsFrom(const Options& o) {
   rp::RuntimeOptions r;
+  r.dataFolderName = kDataFolderName;
   if (!o.assetsDir.empty()) r.assetsDir = o.assetsDir;
   if (!o.sceneFile.empty()) r.sceneFile = o.sceneFile;
   if (o.dataDir) r.dataDir = *o.dataDir;

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "app/ad_overlay.h"
+#include "app/identity.h"
 #include "app/play.h"
 #include "engine/core/log.h"
 #include "engine/platform/runtime.h"
@@ -27,6 +28,7 @@
 #include "engine/ui/button.h"
 #include "game/ads/ad_broker.h"
 #include "game/core/game.h"
+#include "game/core/hoop_symbol.h"
 #include "game/core/util.h"
 #include "game/devtools/autoplay.h"
 #include "game/devtools/level_bridge.h"
@@ -146,7 +148,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* ringpeg_board_json() {
       rp::Bounds b = renderers.front()->bounds();
       for (auto* r : renderers) b.Encapsulate(r->bounds());
       // The middle of the ring's near side, which faces the camera.
-      glm::vec3 s = cam->WorldToScreenPoint(b.center - glm::vec3(0, 0, b.extents.z * 0.75f));
+      glm::vec3 s = cam->WorldToScreenPoint(game::VisibleFacePoint(*h, *cam).value_or(b.center - glm::vec3(0, 0, b.extents.z * 0.75f)));
       int c = int(h->color);
       rp::Color col = c >= 0 && c < int(g->hoopColorValues.size()) ? g->hoopColorValues[size_t(c)] : rp::Color(1);
       out << (first ? "" : ",") << "{\"at\":" << PagePoint({s.x, s.y}) << ",\"post\":" << pi << ",\"color\":" << c
@@ -204,7 +206,7 @@ int main() {
 
   rp::RuntimeOptions o;
   o.assetsDir = "/assets";
-  o.dataDir = rp::DefaultDataDir();
+  o.dataDir = rp::DefaultDataDir(app::kDataFolderName);
   // The page's data folder, in memory: the level bridge reads a developer's files from it.
   std::error_code ec;
   std::filesystem::create_directories(*o.dataDir, ec);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/physics/physics_world.h"
-#include "tests/support/ring_board.h"
+#include "support/ring_board.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bench=build/release/bench/nrbf_bench
-peer=build/release/tests/peer/LevelData.exe
+peer=build/release/tests/formats/peer/LevelData.exe
 [ -x "$bench" ] && [ -f "$peer" ] || { echo "build the release preset first: ./run build release" >&2; exit 2; }
 files=()
 for n in $(seq 1 100000); do

@@ -1,10 +1,16 @@
-// The tree's layers, read from the include lines of every source file: each layer names the
-// layers it may include; the most specific layer that holds a file decides for it.
+// The tree's layers, read from the include lines of every source file. One table names each
+// layer, the folders it holds and the layers right below it; a layer may include itself and
+// everything below it, and nothing else. A file belongs to the layer with the longest folder
+// that holds it (engine/render/gl/ before engine/render/), and so does an included path.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,79 +21,275 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Layer {
-  std::string path;
-  std::vector<std::string> mayInclude;
+  std::string name;
+  std::vector<std::string> folders;  // none: a name for the group of layers it uses
+  std::vector<std::string> below;
 };
 
-// Longer paths first, so game/rules/ decides before game/.
+// Bottom first. The engine's order: core; input, mesh, prefs, audio on core; render on mesh;
+// physics on mesh (not on render); assets and ui on render; text on ui (no GL); render/gl, which
+// draws the UI canvas, on ui and text; the platforms on everything. Then engine <- formats <-
+// plugins <- game <- app, the rules under the game and the level tool alike, tools and
+// benchmarks on top, and the tests over all of it.
 const std::vector<Layer> kLayers = {
-    {"game/rules/", {"game/rules/", "formats/"}},
-    {"formats/", {"formats/", "engine/core/"}},
-    {"engine/", {"engine/"}},
-    {"plugins/", {"plugins/", "engine/"}},
-    {"game/", {"game/", "engine/", "plugins/", "formats/"}},
-    {"app/", {"app/", "game/", "engine/", "plugins/", "formats/"}},
-    {"tools/", {"tools/", "game/rules/", "formats/", "engine/"}},
+    {"core", {"engine/core/"}, {}},
+    {"input", {"engine/input/"}, {"core"}},
+    {"mesh", {"engine/mesh/"}, {"core"}},
+    {"prefs", {"engine/prefs/"}, {"core"}},
+    {"audio", {"engine/audio/"}, {"core"}},
+    {"render", {"engine/render/"}, {"mesh"}},
+    {"physics", {"engine/physics/"}, {"mesh"}},
+    {"assets", {"engine/assets/"}, {"render"}},
+    {"ui", {"engine/ui/"}, {"render", "input"}},
+    {"text", {"engine/text/"}, {"ui"}},
+    {"render/gl", {"engine/render/gl/"}, {"ui", "text"}},
+    {"platform", {"engine/platform/"}, {"render/gl", "assets", "prefs", "audio", "physics"}},
+    {"platform/web", {"engine/platform/web/"}, {"platform"}},
+    {"engine", {}, {"platform/web"}},
+    {"formats", {"formats/"}, {"engine"}},
+    {"ads", {"plugins/ads/"}, {"formats"}},
+    {"http", {"plugins/http/"}, {"formats"}},
+    {"android", {"plugins/android/"}, {"formats"}},
+    {"page vibrator", {"plugins/web/"}, {"formats"}},
+    {"plugins", {}, {"ads", "http", "android", "page vibrator"}},
+    {"rules", {"game/rules/"}, {"formats"}},
+    {"game", {"game/"}, {"rules", "plugins"}},
+    {"app", {"app/"}, {"game"}},
+    {"tools", {"tools/"}, {"rules"}},
+    {"support", {"support/"}, {"engine"}},
+    {"bench", {"bench/"}, {"app", "tools", "support"}},
+    {"tests", {"tests/"}, {"app", "tools", "support"}},
 };
 
 bool StartsWith(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
 
-// "file: includes x" for every project include a file's layer does not allow.
+// The layer of a path from the repository root, or nullptr when no layer holds it.
+const Layer* LayerOf(const std::string& path) {
+  const Layer* best = nullptr;
+  size_t bestLength = 0;
+  for (const Layer& l : kLayers)
+    for (const auto& f : l.folders)
+      if (StartsWith(path, f) && f.size() > bestLength) best = &l, bestLength = f.size();
+  return best;
+}
+
+// Every layer `name` may include: itself and, through the table, everything below it.
+std::set<std::string> Reach(const std::string& name) {
+  std::set<std::string> seen;
+  std::vector<std::string> todo{name};
+  while (!todo.empty()) {
+    std::string n = todo.back();
+    todo.pop_back();
+    if (!seen.insert(n).second) continue;
+    for (const Layer& l : kLayers)
+      if (l.name == n) todo.insert(todo.end(), l.below.begin(), l.below.end());
+  }
+  return seen;
+}
+
+// "file:line: layer a includes path (layer b)" for every project include its layer may not use.
 std::vector<std::string> Violations(const fs::path& root) {
   static const std::regex include(R"(^\s*#\s*include\s*"([^"]+)\")");
+  std::set<std::string> tops;
+  for (const Layer& l : kLayers)
+    for (const auto& f : l.folders) tops.insert(f.substr(0, f.find('/')));
   std::vector<std::string> out;
-  for (const Layer& layer : kLayers) {
-    if (!fs::exists(root / layer.path)) continue;
-    for (const auto& entry : fs::recursive_directory_iterator(root / layer.path)) {
+  for (const auto& top : tops) {
+    if (!fs::exists(root / top)) continue;
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::recursive_directory_iterator(root / top)) {
       auto ext = entry.path().extension();
-      if (!entry.is_regular_file() || (ext != ".h" && ext != ".cpp" && ext != ".hpp" && ext != ".cc")) continue;
-      std::string file = fs::relative(entry.path(), root).generic_string();
-      // A file belongs to the first, most specific, layer that holds it.
-      const Layer* owner = nullptr;
-      for (const Layer& l : kLayers)
-        if (StartsWith(file, l.path)) {
-          owner = &l;
-          break;
-        }
-      if (owner != &layer) continue;
-      std::ifstream in(entry.path());
+      if (entry.is_regular_file() && (ext == ".h" || ext == ".hpp" || ext == ".c" || ext == ".cc" || ext == ".cpp"))
+        files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    for (const auto& path : files) {
+      std::string file = fs::relative(path, root).generic_string();
+      const Layer* owner = LayerOf(file);
+      if (!owner) continue;
+      std::set<std::string> reach = Reach(owner->name);
+      std::ifstream in(path);
       std::string line;
       std::smatch m;
-      while (std::getline(in, line)) {
+      for (int n = 1; std::getline(in, line); ++n) {
         if (!std::regex_search(line, m, include)) continue;
         std::string target = m[1];
-        bool project = false;
-        for (const Layer& l : kLayers) project |= StartsWith(target, l.path);
-        project |= StartsWith(target, "tests/") || StartsWith(target, "bench/");
-        if (!project) continue;  // a header beside the file, or a library's
-        bool allowed = false;
-        for (const auto& p : owner->mayInclude) allowed |= StartsWith(target, p);
-        if (!allowed) out.push_back(file + ": includes " + target);
+        // A header beside the file, or a library's, belongs to no layer.
+        const Layer* used = LayerOf(target);
+        if (!used || reach.count(used->name)) continue;
+        out.push_back(file + ":" + std::to_string(n) + ": " + owner->name + " includes " + target + " (" + used->name + ")");
       }
     }
   }
   return out;
 }
 
-TEST(Layering, TheCheckFindsAnIncludeThatRunsUpwards) {
+// The libraries the build files declare (ringpeg_library), with the folder of each from its
+// first source and the project libraries (rp_...) it links. Variables set or appended anywhere in
+// the same file are read as the union of their values, so every platform's choice is checked.
+struct Library {
+  std::string name;
+  std::string file;  // the CMakeLists.txt, from the root
+  std::string firstSource;
+  std::vector<std::string> deps;
+};
+
+std::vector<Library> Libraries(const fs::path& root) {
+  static const std::regex call(R"((ringpeg_library|set|list)\s*\(([^)]*)\))");
+  static const std::regex token(R"([^\s]+)");
+  std::vector<Library> out;
+  std::vector<fs::path> lists;
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+    std::string rel = fs::relative(it->path(), root).generic_string();
+    // Build trees and hidden folders hold no build file of ours.
+    if (it->is_directory() && (StartsWith(rel, "build") || StartsWith(rel, "."))) it.disable_recursion_pending();
+    else if (it->is_regular_file() && it->path().filename() == "CMakeLists.txt") lists.push_back(it->path());
+  }
+  std::sort(lists.begin(), lists.end());
+  for (const auto& path : lists) {
+    std::ifstream in(path);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string dir = fs::relative(path.parent_path(), root).generic_string();
+    dir = dir == "." ? "" : dir + "/";
+    std::map<std::string, std::vector<std::string>> vars;
+    std::vector<std::vector<std::string>> calls;
+    for (std::sregex_iterator it(text.begin(), text.end(), call), end; it != end; ++it) {
+      std::string args = (*it)[2];
+      std::vector<std::string> words;
+      for (std::sregex_iterator w(args.begin(), args.end(), token); w != end; ++w) words.push_back(w->str());
+      if (words.empty()) continue;
+      if ((*it)[1] == "set") vars[words[0]].insert(vars[words[0]].end(), words.begin() + 1, words.end());
+      else if ((*it)[1] == "list" && words.size() > 1 && words[0] == "APPEND") vars[words[1]].insert(vars[words[1]].end(), words.begin() + 2, words.end());
+      else if ((*it)[1] == "ringpeg_library") calls.push_back(words);
+    }
+    for (const auto& words : calls) {
+      Library lib{words[0], dir + "CMakeLists.txt", "", {}};
+      std::string part;
+      for (size_t i = 1; i < words.size(); ++i) {
+        if (words[i] == "SOURCES" || words[i] == "DEPS") {
+          part = words[i];
+          continue;
+        }
+        std::vector<std::string> values{words[i]};
+        if (StartsWith(words[i], "${") && vars.count(words[i].substr(2, words[i].size() - 3))) values = vars[words[i].substr(2, words[i].size() - 3)];
+        for (const auto& v : values) {
+          if (part == "SOURCES" && lib.firstSource.empty() && !StartsWith(v, "${")) lib.firstSource = dir + v;
+          if (part == "DEPS" && StartsWith(v, "rp_")) lib.deps.push_back(v);
+        }
+      }
+      out.push_back(lib);
+    }
+  }
+  return out;
+}
+
+// "library (layer a) links rp_x (layer b)" for every link its layer may not use, and a line for
+// every library whose folder no layer holds.
+std::vector<std::string> LinkViolations(const std::vector<Library>& libs) {
+  std::map<std::string, const Layer*> layerOf;
+  std::vector<std::string> out;
+  for (const auto& lib : libs) {
+    layerOf[lib.name] = LayerOf(lib.firstSource);
+    if (!layerOf[lib.name]) out.push_back(lib.file + ": " + lib.name + " is built from " + lib.firstSource + ", which no layer holds");
+  }
+  for (const auto& lib : libs) {
+    const Layer* own = layerOf[lib.name];
+    if (!own) continue;
+    std::set<std::string> reach = Reach(own->name);
+    for (const auto& dep : lib.deps) {
+      const Layer* used = layerOf.count(dep) ? layerOf[dep] : nullptr;
+      if (used && !reach.count(used->name))
+        out.push_back(lib.file + ": " + lib.name + " (" + own->name + ") links " + dep + " (" + used->name + ")");
+    }
+  }
+  return out;
+}
+
+TEST(Layering, EveryLayerTheTableNamesIsDefinedAndTheTableRunsOneWay) {
+  std::map<std::string, size_t> index;
+  for (size_t i = 0; i < kLayers.size(); ++i) EXPECT_TRUE(index.emplace(kLayers[i].name, i).second) << kLayers[i].name;
+  // Listed bottom first, each layer names only layers above it in the list: no cycle can form.
+  for (size_t i = 0; i < kLayers.size(); ++i)
+    for (const auto& b : kLayers[i].below) {
+      ASSERT_TRUE(index.count(b)) << kLayers[i].name << " names " << b;
+      EXPECT_LT(index[b], i) << kLayers[i].name << " names " << b << ", which is listed after it";
+    }
+}
+
+TEST(Layering, TheCheckFindsIncludesThatRunUpwardsOrSideways) {
   rp::testing::TempDir tree;
-  fs::create_directories(tree.Path() / "game" / "devtools");
-  fs::create_directories(tree.Path() / "game" / "rules");
-  std::ofstream(tree.Path() / "game" / "devtools" / "autoplay.cpp") << "#include <vector>\n#include \"game/rules/solver.h\"\n  #  include \"tools/levelkit/solver.h\"\n";
-  std::ofstream(tree.Path() / "game" / "rules" / "board.h") << "#include \"formats/nrbf/level.h\"\n#include \"game/core/post.h\"\n";
-  EXPECT_EQ(Violations(tree.Path()), (std::vector<std::string>{"game/rules/board.h: includes game/core/post.h",
-                                                                "game/devtools/autoplay.cpp: includes tools/levelkit/solver.h"}));
+  struct File {
+    const char* path;
+    const char* text;
+  };
+  const File files[] = {
+      {"engine/physics/collider.h", "#include <vector>\n#include \"engine/mesh/mesh.h\"\n#include \"engine/render/camera.h\"\n"},
+      // engine/render/ holds engine/render/gl/ by name only: ui sits between them.
+      {"engine/ui/canvas.h", "#include \"engine/render/camera.h\"\n#include \"engine/render/gl/renderer.h\"\n"},
+      {"engine/render/gl/renderer.cpp", "#include \"engine/ui/canvas.h\"\n#include \"engine/text/font_atlas.h\"\n"},
+      {"engine/core/scene.cpp", "  #  include \"game/core/game.h\"\n#include \"scene.h\"\n"},
+      {"game/devtools/autoplay.cpp", "#include \"game/rules/solver.h\"\n#include \"tools/levelkit/solver.h\"\n"},
+      {"game/rules/board.h", "#include \"formats/nrbf/level.h\"\n#include \"game/core/post.h\"\n"},
+      {"plugins/ads/ad_sdk.cpp", "#include \"engine/core/log.h\"\n#include \"plugins/http/http_client.h\"\n"},
+      {"bench/physics_bench.cpp", "#include \"support/ring_board.h\"\n#include \"tests/support/temp_dir.h\"\n"},
+      {"tests/app/play_test.cpp", "#include \"app/play.h\"\n#include \"tools/levelkit/generator.h\"\n#include \"support/xvfb.h\"\n"},
+  };
+  for (const File& f : files) {
+    fs::create_directories((tree.Path() / f.path).parent_path());
+    std::ofstream(tree.Path() / f.path) << f.text;
+  }
+  EXPECT_EQ(Violations(tree.Path()), (std::vector<std::string>{
+                                         "bench/physics_bench.cpp:2: bench includes tests/support/temp_dir.h (tests)",
+                                         "engine/core/scene.cpp:1: core includes game/core/game.h (game)",
+                                         "engine/physics/collider.h:3: physics includes engine/render/camera.h (render)",
+                                         "engine/ui/canvas.h:2: ui includes engine/render/gl/renderer.h (render/gl)",
+                                         "game/devtools/autoplay.cpp:2: game includes tools/levelkit/solver.h (tools)",
+                                         "game/rules/board.h:2: rules includes game/core/post.h (game)",
+                                         "plugins/ads/ad_sdk.cpp:2: ads includes plugins/http/http_client.h (http)",
+                                     }));
+}
+
+TEST(Layering, TheLinkCheckFindsALibraryThatLinksAboveItsLayer) {
+  rp::testing::TempDir tree;
+  fs::create_directories(tree.Path() / "engine");
+  fs::create_directories(tree.Path() / "game");
+  std::ofstream(tree.Path() / "engine" / "CMakeLists.txt")
+      << "ringpeg_library(rp_core SOURCES core/log.cpp)\n"
+         "if(WEB)\n  set(RP_UI_DEPS rp_core rp_render_gl)\nendif()\n"
+         "ringpeg_library(rp_ui SOURCES\n  ui/canvas.cpp\n  DEPS ${RP_UI_DEPS} glm::glm)\n"
+         "ringpeg_library(rp_render_gl SOURCES render/gl/renderer.cpp DEPS rp_ui rp_core)\n"
+         "ringpeg_library(rp_physics SOURCES physics/world.cpp DEPS rp_game)\n";
+  std::ofstream(tree.Path() / "game" / "CMakeLists.txt") << "set(RP_GAME_SOURCES core/post.cpp)\nringpeg_library(rp_game SOURCES ${RP_GAME_SOURCES} DEPS rp_physics rp_ui)\n";
+  EXPECT_EQ(LinkViolations(Libraries(tree.Path())), (std::vector<std::string>{
+                                                         "engine/CMakeLists.txt: rp_ui (ui) links rp_render_gl (render/gl)",
+                                                         "engine/CMakeLists.txt: rp_physics (physics) links rp_game (game)",
+                                                     }));
+}
+
+TEST(Layering, EveryLibraryOfTheBuildLinksOnlyWhatItsLayerMayUse) {
+  const char* source = std::getenv("RINGPEG_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  std::vector<Library> libs = Libraries(source);
+  std::set<std::string> names;
+  for (const auto& lib : libs) names.insert(lib.name);
+  // The walk really read the build files: the engine's bottom, the game and the player are there.
+  for (const char* known : {"rp_core", "rp_physics", "rp_ui", "rp_game", "rp_app"}) EXPECT_TRUE(names.count(known)) << known;
+  std::string all;
+  for (const auto& v : LinkViolations(libs)) all += v + "\n";
+  EXPECT_TRUE(all.empty()) << all;
 }
 
 TEST(Layering, NoIncludeInTheTreeCrossesItsLayers) {
   const char* source = std::getenv("RINGPEG_SOURCE_DIR");
   ASSERT_NE(source, nullptr);
+  // The walk really reads the tree: a file of every top folder the table names is there.
+  for (const char* known : {"engine/core/scene.h", "formats/nrbf/level.h", "game/core/post.h", "app/play.h", "tools/levelkit/generator.h",
+                            "support/ring_board.h", "bench/physics_bench.cpp", "tests/support/temp_dir.h"})
+    ASSERT_TRUE(fs::exists(fs::path(source) / known)) << known;
   auto violations = Violations(source);
   std::string all;
   for (const auto& v : violations) all += v + "\n";
   EXPECT_TRUE(violations.empty()) << all;
-  // The walk really read the tree: the game includes the rules library.
-  ASSERT_TRUE(fs::exists(fs::path(source) / "game" / "core" / "post.h"));
 }
 
 }  // namespace

@@ -29,7 +29,7 @@
 #include "game/core/util.h"
 #include "game/devtools/autoplay.h"
 #include "game/registration.h"
-#include "tests/support/xvfb.h"
+#include "support/xvfb.h"
 
 namespace {
 
@@ -85,6 +85,8 @@ bool Open(Session& s, int level, const std::filesystem::path& data) {
   o.beforeLoad = [level](rp::Runtime&) {
     game::ResetStaticState();
     game::Util::Int("level", level);
+    // RINGPEG_BENCH_SYMBOLS=1: every hoop carries its colour symbol, as with the pause page's switch on.
+    game::Util::Int("symbols", std::getenv("RINGPEG_BENCH_SYMBOLS") ? 1 : 0);
   };
   rp::WindowDef w;
   w.vsync = false;

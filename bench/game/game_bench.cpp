@@ -14,8 +14,9 @@
 #include "engine/input/input.h"
 #include "engine/platform/runtime.h"
 #include "engine/physics/physics_world.h"
-#include "engine/render/mesh_filter.h"
+#include "engine/mesh/mesh_filter.h"
 #include "game/core/game.h"
+#include "game/core/hoop_symbol.h"
 #include "game/core/util.h"
 #include "game/devtools/autoplay.h"
 #include "game/geometry/rounded_cube.h"
@@ -238,4 +239,30 @@ void BM_ContinuousPlay(benchmark::State& state) {
   state.counters["max_us"] = Quantile(frames, 1.0);
 }
 BENCHMARK(BM_ContinuousPlay)->Unit(benchmark::kMillisecond)->Iterations(1);
+}  // namespace
+
+namespace {
+// The largest board with colour symbols on or off (arg 1 or 0): an idle frame, and a frame while
+// a hoop spins lifted above its post, when its symbol turns against the spin every frame.
+void BM_FrameSymbols(benchmark::State& state) {
+  Game game(kLargest);
+  game::Util::SetSymbolsOn(state.range(0) != 0);
+  game::BoardDriver driver(*game.rt);
+  driver.WaitSettled(60 * 20);
+  for (auto _ : state) game.rt->Step();
+  state.counters["hoops"] = static_cast<double>(game::Hoop::pool.size());
+}
+void BM_FrameSymbolsLifted(benchmark::State& state) {
+  Game game(kLargest);
+  game::Util::SetSymbolsOn(state.range(0) != 0);
+  game::BoardDriver driver(*game.rt);
+  driver.WaitSettled(60 * 20);
+  int from = 0;
+  while (game::Post::pool[size_t(from)]->hoops.empty()) ++from;
+  driver.TapPost(from);
+  game.rt->RunFrames(30);
+  for (auto _ : state) game.rt->Step();
+}
+BENCHMARK(BM_FrameSymbols)->ArgName("symbols")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameSymbolsLifted)->ArgName("symbols")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 }  // namespace

@@ -20,6 +20,13 @@ glm::quat EulerToQuat(glm::vec3 degrees);
 // Euler angles in degrees, each in [0, 360), that EulerToQuat turns back into q.
 glm::vec3 QuatToEuler(glm::quat q);
 
+// A half-line through the world: cameras cast it through a pixel, physics traces it.
+struct Ray {
+  glm::vec3 origin{0};
+  glm::vec3 direction{0, 0, 1};  // unit length
+  glm::vec3 GetPoint(float distance) const { return origin + direction * distance; }
+};
+
 // Axis-aligned box as centre and half-size.
 struct Bounds {
   glm::vec3 center{0};

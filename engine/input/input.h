@@ -51,7 +51,6 @@ class Input {
   // What game code reads during a frame.
   const std::vector<Touch>& touches() const { return touches_; }
   const PointerState& pointer() const { return pointer_; }
-  glm::vec2 screenSize() const { return screenSize_; }
   // The back key (Escape on the desktop, the back button on a phone) went down in this frame.
   bool backPressed() const { return backPressed_; }
   // The game took this frame's back key; one that nobody takes closes the program.
@@ -61,9 +60,8 @@ class Input {
   void RequestQuit() { quitRequested_ = true; }
   bool quitRequested() const { return quitRequested_; }
 
-  // Platform side: the screen in pixels, and fingers pressed, moved and lifted between frames.
-  // Each call describes where a finger is now; the next frame turns it into a phase.
-  void SetScreenSize(glm::vec2 pixels) { screenSize_ = pixels; }
+  // Platform side: fingers pressed, moved and lifted between frames. Each call describes where a
+  // finger is now; the next frame turns it into a phase.
   void Press(int fingerId, glm::vec2 position);
   void MoveTo(int fingerId, glm::vec2 position);
   void Release(int fingerId);
@@ -94,7 +92,6 @@ class Input {
   glm::vec2 hover_{0};
   bool hoverSet_ = false;
   bool backStaged_ = false, backPressed_ = false, backClaimed_ = false, quitRequested_ = false;
-  glm::vec2 screenSize_{540, 960};
 };
 
 }  // namespace rp

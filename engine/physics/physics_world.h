@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "engine/core/math.h"
-#include "engine/render/camera.h"
 
 namespace rp {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
-#include "engine/render/mesh.h"
+#include "engine/mesh/mesh.h"
 
 namespace rp::physics_detail {
 

@@ -225,7 +225,7 @@ int RunDesktop(Runtime& runtime, DesktopWindow& window, gl::Renderer& renderer, 
     };
     if (!window.PumpEvents(runtime.input(), overlayActive, def.overlayPress)) break;
     glm::ivec2 px = window.drawableSize();
-    runtime.input().SetScreenSize(glm::vec2(px));
+    runtime.screen().SetSize(glm::vec2(px));
     float dt = clock.Tick();
     if (def.fixedStep) runtime.Step();
     else runtime.Step(dt);

@@ -20,7 +20,7 @@ class Renderer;
 }
 
 struct WindowDef {
-  std::string title = "Ringpeg";
+  std::string title;  // the program names its window
   glm::ivec2 size{540, 960};  // window points; portrait like a phone
   bool resizable = true;
   bool visible = true;

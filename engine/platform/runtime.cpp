@@ -11,7 +11,9 @@ namespace rp {
 Result<std::unique_ptr<Runtime>> Runtime::Start(const RuntimeOptions& options, const ComponentRegistry& registry) {
   std::unique_ptr<Runtime> rt(new Runtime());
   rt->options_ = options;
-  rt->dataDir_ = options.dataDir ? *options.dataDir : DefaultDataDir();
+  if (!options.dataDir && options.dataFolderName.empty())
+    return Error{"no data folder: the program names neither a folder nor its data folder's name"};
+  rt->dataDir_ = options.dataDir ? *options.dataDir : DefaultDataDir(options.dataFolderName);
   SetMainThreadId(options.mainThread);
 
   rt->scene_ = std::make_unique<Scene>();
@@ -21,7 +23,7 @@ Result<std::unique_ptr<Runtime>> Runtime::Start(const RuntimeOptions& options, c
   scene.random().Seed(seed);
   scene.time().fixedDeltaTime = 0.02f;
   if (options.realtimeClock) scene.time().realtimeClock = options.realtimeClock;
-  scene.Service<Input>().SetScreenSize(options.screenSize);
+  scene.Service<Screen>().SetSize(options.screenSize);
 
   rt->settings_ = std::make_shared<SettingsStore>(SettingsStore::Open(rt->dataDir_));
   scene.ProvideService<SettingsStore>(rt->settings_);

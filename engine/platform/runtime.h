@@ -13,6 +13,7 @@
 #include "engine/assets/component_registry.h"
 #include "engine/core/result.h"
 #include "engine/core/scene.h"
+#include "engine/core/screen.h"
 #include "engine/input/input.h"
 #include "engine/prefs/settings_store.h"
 
@@ -21,7 +22,10 @@ namespace rp {
 struct RuntimeOptions {
   std::filesystem::path assetsDir = "assets";
   std::filesystem::path sceneFile;  // empty: assetsDir / "scene.json"
-  // Unset: DefaultDataDir(). A folder that is given is the only one used, even when it is empty
+  // The program's folder name under the user's data folder: DefaultDataDir(dataFolderName) is
+  // used when dataDir is unset.
+  std::string dataFolderName;
+  // Unset: DefaultDataDir(dataFolderName). A folder that is given is the only one used, even when it is empty
   // or cannot be used; progress is then kept in memory only.
   std::optional<std::filesystem::path> dataDir;
   std::optional<uint64_t> seed;     // empty: from the time of day
@@ -44,6 +48,7 @@ class Runtime {
   SettingsStore& settings() { return *settings_; }
   AssetStore& assets() { return *assets_; }
   Input& input() { return scene_->Service<Input>(); }
+  Screen& screen() { return scene_->Service<Screen>(); }
   const RuntimeOptions& options() const { return options_; }
   const std::filesystem::path& dataDir() const { return dataDir_; }
 

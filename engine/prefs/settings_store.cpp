@@ -468,16 +468,16 @@ struct SettingsStore::Impl {
   }
 };
 
-fs::path DefaultDataDir() {
+fs::path DefaultDataDir(std::string_view name) {
   const char* xdg = std::getenv("XDG_DATA_HOME");
   // Relative values are invalid by the base-directory convention and must be ignored.
-  if (xdg && *xdg && fs::path(xdg).is_absolute()) return fs::path(xdg) / "ringpeg";
+  if (xdg && *xdg && fs::path(xdg).is_absolute()) return fs::path(xdg) / name;
   const char* home = std::getenv("HOME");
-  if (home && *home) return fs::path(home) / ".local" / "share" / "ringpeg";
+  if (home && *home) return fs::path(home) / ".local" / "share" / name;
   // Without a home there is nowhere better than the working folder.
   std::error_code ec;
   fs::path here = fs::current_path(ec);
-  return (ec ? fs::path(".") : here) / ".ringpeg";
+  return (ec ? fs::path(".") : here) / ("." + std::string(name));
 }
 
 SettingsStore SettingsStore::Open(const fs::path& dir) {

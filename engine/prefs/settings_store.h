@@ -42,8 +42,9 @@ enum class SettingsOpenResult {
   MemoryOnly,    // nothing could be opened on disk; values last until the process ends
 };
 
-// $XDG_DATA_HOME/ringpeg when XDG_DATA_HOME is an absolute path, else ~/.local/share/ringpeg.
-std::filesystem::path DefaultDataDir();
+// The program's folder `name` under $XDG_DATA_HOME when that is an absolute path, else under
+// ~/.local/share (in the browser, /name).
+std::filesystem::path DefaultDataDir(std::string_view name);
 
 class SettingsStore {
  public:

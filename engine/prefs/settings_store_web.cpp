@@ -227,7 +227,7 @@ struct SettingsStore::Impl {
   }
 };
 
-fs::path DefaultDataDir() { return "/ringpeg"; }
+fs::path DefaultDataDir(std::string_view name) { return fs::path("/") / name; }
 
 SettingsStore SettingsStore::Open(const fs::path& dir) {
   if (dir.empty()) return SettingsStore(fs::path());

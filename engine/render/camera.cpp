@@ -3,7 +3,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/scene.h"
-#include "engine/input/input.h"
+#include "engine/core/screen.h"
 
 namespace rp {
 
@@ -34,8 +34,8 @@ Camera* Camera::Main(const Scene& scene) {
 }
 
 glm::vec2 Camera::pixelSize() const {
-  auto* input = scene().FindService<Input>();
-  return input ? input->screenSize() : glm::vec2(540, 960);
+  auto* screen = scene().FindService<Screen>();
+  return screen ? screen->size() : glm::vec2(540, 960);
 }
 
 float Camera::aspect() const {

@@ -6,12 +6,6 @@
 
 namespace rp {
 
-struct Ray {
-  glm::vec3 origin{0};
-  glm::vec3 direction{0, 0, 1};  // unit length
-  glm::vec3 GetPoint(float distance) const { return origin + direction * distance; }
-};
-
 namespace depth_texture {
 inline constexpr int kNone = 0;
 inline constexpr int kDepth = 1;

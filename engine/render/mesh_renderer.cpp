@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/node.h"
-#include "engine/render/mesh_filter.h"
+#include "engine/mesh/mesh_filter.h"
 
 namespace rp {
 

@@ -3,7 +3,7 @@
 // origin. Defaults match the usual unit primitives.
 #include <memory>
 
-#include "engine/render/mesh.h"
+#include "engine/mesh/mesh.h"
 
 namespace rp::primitives {
 

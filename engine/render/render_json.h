@@ -15,7 +15,7 @@
 #include "engine/core/json_glm.h"
 #include "engine/core/reflect.h"
 #include "engine/render/material.h"
-#include "engine/render/mesh.h"
+#include "engine/mesh/mesh.h"
 
 namespace rp {
 // A JSON number that is a whole number within T's range (4 and 4.0 alike); throws otherwise, so

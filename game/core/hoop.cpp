@@ -3,6 +3,7 @@
 #include "engine/core/scene.h"
 #include "engine/render/mesh_renderer.h"
 #include "game/core/game.h"
+#include "game/core/hoop_symbol.h"
 #include "game/geometry/rounded_cube.h"
 
 namespace game {
@@ -50,6 +51,7 @@ HoopRef Hoop::Create(BallColor c, int skinIndex) {
   hoop->startingPointPosition = {0, 0, 0};
   node->SetLocalEulerAngles({0, 360.0f * scene.random().Value(), 0});
   Paint(node, hoopColorValues->at(static_cast<size_t>(c)));
+  AddSymbol(*hoop);
   return hoop;
 }
 

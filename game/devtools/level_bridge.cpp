@@ -87,7 +87,7 @@ std::filesystem::path DataFolder() {
   if (rp::Scene* scene = rp::Scene::Current())
     if (auto* store = scene->FindService<rp::SettingsStore>(); store && !store->File().empty())
       return store->File().parent_path();
-  return rp::DefaultDataDir();
+  return {};
 }
 
 bool UploadsRunning() {
@@ -109,9 +109,17 @@ namespace Util {
 
 void PostLevel(int levelNum) {
   std::string folder = LevelBridge::DataFolder().string();
+  std::string n = std::to_string(levelNum);
+  if (folder.empty()) {
+    // Without a folder the names would point at the root of the file system.
+    for (const std::string& name : {"data" + n, "edit" + n}) {
+      rp::LogError("level bridge: no data folder is known; " + name + " is not sent");
+      Record(name, "", false, "not sent: no data folder");
+    }
+    return;
+  }
   // The folder is joined without its trailing separator, as a data folder is named.
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  std::string n = std::to_string(levelNum);
   PostToBridge("data" + n, folder + "/data" + n + ".dat");
   PostToBridge("edit" + n, folder + "/edit" + n + ".dat");
 }

@@ -33,7 +33,7 @@ bool SetEndpoint(std::string url);
 // The URL uploads go to: the endpoint without a trailing '/', then "/level".
 std::string Url();
 // The persistent data folder. Until one is set: the folder of the current scene's settings
-// store, or the platform's default data folder when there is none.
+// store, or none (empty) when the store is in memory; the program sets it at start-up.
 void SetDataFolder(std::filesystem::path folder);
 std::filesystem::path DataFolder();
 // True while an upload started by PostToBridge is still running.

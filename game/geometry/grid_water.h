@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
-#include "engine/render/mesh.h"
+#include "engine/mesh/mesh.h"
 
 namespace rp {
 class MeshFilter;

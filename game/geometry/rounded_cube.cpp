@@ -3,7 +3,7 @@
 #include "engine/core/node.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigid_body.h"
-#include "engine/render/mesh_filter.h"
+#include "engine/mesh/mesh_filter.h"
 
 namespace game {
 

@@ -14,6 +14,8 @@ inline constexpr const char* kPaperIndex = "paperIndex";
 // Switches on the pause page: 1 on, 0 off, on while unset.
 inline constexpr const char* kVibration = "vibration";
 inline constexpr const char* kSound = "sound";
+// The pause page's colour symbols on the hoops: 1 on, 0 off, off while unset.
+inline constexpr const char* kSymbols = "symbols";
 
 // Whether store cell `index` is unlocked ("unlock0", "unlock1", ...).
 inline std::string Unlock(int index) { return "unlock" + std::to_string(index); }

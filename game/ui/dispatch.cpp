@@ -5,6 +5,7 @@
 #include "engine/ui/image.h"
 #include "game/ads/ads_manager.h"
 #include "game/core/game.h"
+#include "game/core/hoop_symbol.h"
 #include "game/core/util.h"
 #include "game/feedback/sound_effects.h"
 #include "game/motion/node_extension.h"
@@ -38,6 +39,8 @@ void ShowSwitch(Game& g, const std::string& name, bool on) {
 void ShowVibration(Game& g) { ShowSwitch(g, "vibration", Util::GInt(keys::kVibration, 1) != 0); }
 // The sound switch ("sound", likewise).
 void ShowSound(Game& g) { ShowSwitch(g, "sound", Util::SoundOn()); }
+// The colour symbols switch ("symbols", off unless set to 1).
+void ShowSymbols(Game& g) { ShowSwitch(g, "symbols", Util::SymbolsOn()); }
 
 // The video's gems fly once the video has gone, where the player can watch them land; a close
 // that is never heard of holds them back a minute at most.
@@ -73,6 +76,7 @@ void Game::OnButton(rp::Node* go) {
     Post::ShowBoard(false);
     ShowVibration(*this);
     ShowSound(*this);
+    ShowSymbols(*this);
   } else if (name == "skip") {
     AdsManager::Rewarded([self] {
       rp::Log("finished ad => to next level.");
@@ -95,6 +99,9 @@ void Game::OnButton(rp::Node* go) {
     Util::SetSoundOn(!Util::SoundOn());
     ShowSound(*this);
     Util::Sound(SoundEffect::Button);
+  } else if (name == "symbols") {
+    Util::SetSymbolsOn(!Util::SymbolsOn());
+    ShowSymbols(*this);
   } else if (name == "undo") {
     Undo();
   } else if (name == "hint") {

@@ -25,7 +25,7 @@
 #include "engine/prefs/settings_store.h"
 #include "tests/support/player_process.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/xvfb.h"
+#include "support/xvfb.h"
 
 namespace {
 

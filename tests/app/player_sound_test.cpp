@@ -9,7 +9,7 @@
 
 #include "tests/support/player_process.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/xvfb.h"
+#include "support/xvfb.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "formats/nrbf/level.h"
 #include "tests/support/player_process.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/xvfb.h"
+#include "support/xvfb.h"
 
 namespace {
 

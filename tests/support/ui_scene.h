@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/scene.h"
+#include "engine/core/screen.h"
 #include "engine/input/input.h"
 #include "engine/render/camera.h"
 #include "engine/ui/button.h"
@@ -19,7 +20,7 @@ namespace rp::testing {
 class UiScene {
  public:
   explicit UiScene(glm::vec2 screen = {540, 960}, bool orthographic = false) : input(scene.Service<Input>()) {
-    input.SetScreenSize(screen);
+    scene.Service<Screen>().SetSize(screen);
     Node* camNode = scene.CreateNode("Main Camera");
     camNode->SetLocalPosition({0, 0, -10});
     camera = camNode->AddComponent<Camera>();

@@ -11,8 +11,11 @@ import json
 import math
 import os
 
+# BallColor 0-11: Red, Orange, Yellow, Blue, Cornflower, DarkGreen, Green, Pink, Magenta, Purple,
+# LightGrey, DarkGrey. Every two lie at least 20 apart in CIEDE2000, and DarkGrey as far from the
+# board's blue behind it (palette_test.py says why 20).
 HOOP_COLOURS = ["#E53935", "#FB8C00", "#FDD835", "#1E63D6", "#8FB4FF", "#1B7A3A",
-                "#8BD346", "#FF9CC8", "#D0198C", "#7E3FC4", "#D5DBE0", "#4A5560"]
+                "#8BD346", "#FF9CC8", "#D0198C", "#7421C1", "#DCDFE1", "#585C5A"]
 
 
 def rgba(hex_colour, alpha=1.0):
@@ -309,18 +312,20 @@ ENDING = page("ending page", active=False, colour=[0.05, 0.08, 0.2, 0.55], child
     button("nextlevel", "button_green", BOTTOM, (0, 140), (600, 190), "next level", 72),
 ])
 
-# The pause page: a card with its title clear of the close button and one row per action, and a
-# free row at the bottom for the next switch.
+# The pause page: a card with its title clear of the close button and one row per action.
 SETTINGS = page("settings page", active=False, colour=[0, 0, 0, 0.6], raycast=True, children=[
-    node("card", components=[rect((0.5, 0.5), (0, 0), (820, 1160)), image("card", WHITE, False)], children=[
+    node("card", components=[rect((0.5, 0.5), (0, 0), (820, 1340)), image("card", WHITE, False)], children=[
         label("title", "Paused", 100, TOP, (0, -130), (520, 150), colour=rgba("#2B3A67"), fit=True, outline=False),
         button("x", "close", TOP_RIGHT, (-80, -80), (120, 120)),
-        button("resume", "button_green", (0.5, 0.5), (0, 250), (600, 170), "resume", 68),
-        button("restart", "button_blue", (0.5, 0.5), (0, 50), (600, 170), "restart", 68),
-        button("vibration", "button_blue", (0.5, 0.5), (0, -150), (600, 170), children=[
+        button("resume", "button_green", (0.5, 0.5), (0, 300), (600, 170), "resume", 68),
+        button("restart", "button_blue", (0.5, 0.5), (0, 110), (600, 170), "restart", 68),
+        button("vibration", "button_blue", (0.5, 0.5), (0, -80), (600, 170), children=[
             label("_vibrationstate", "vibration: on", 60, (0.5, 0.5), (0, 0), (560, 150), fit=True)]),
-        button("sound", "button_blue", (0.5, 0.5), (0, -350), (600, 170), children=[
+        button("sound", "button_blue", (0.5, 0.5), (0, -270), (600, 170), children=[
             label("_soundstate", "sound: on", 60, (0.5, 0.5), (0, 0), (560, 150), fit=True)]),
+        # Each hoop colour's own shape on its hoops, for players who tell some colours apart hardly.
+        button("symbols", "button_blue", (0.5, 0.5), (0, -460), (600, 170), children=[
+            label("_symbolsstate", "symbols: off", 60, (0.5, 0.5), (0, 0), (560, 150), fit=True)]),
     ]),
 ])
 

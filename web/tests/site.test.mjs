@@ -1,7 +1,8 @@
 // The web site in Debian's Chromium, on phone shapes with touch: level 1 loads, real touch taps at
 // the posts' points (from the board the page exposes) solve it, the ending page shows, the gems
 // are counted, a reload keeps the level and the gems, the pixels at the hoops' points have their
-// colours, a two-finger touch lifts one hoop only, and the site opens again offline.
+// colours, a two-finger touch lifts one hoop only, the symbols switch draws a shape on every hoop,
+// and the site opens again offline.
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 
@@ -194,6 +195,51 @@ test("the mouse is one finger: a click lifts a hoop and a second click puts it b
   // Escape is the back key: from the board it opens the pause page.
   await page.keyboard.press("Escape");
   await page.waitForFunction(() => window.ringpeg.board().pages.settings === true, null, { timeout: WAIT });
+  await context.close();
+});
+
+test("the symbols switch on the pause page draws a shape on every hoop, and a reload keeps it on", async () => {
+  const context = await s.phoneContext(browser, s.shapes[0]);
+  const page = await context.newPage();
+  const errors = s.watchErrors(page);
+  // Level 2: no tutorial finger over the board; a fixed seed, so the reload builds the same one.
+  await page.goto(server.url + "?level=2&seed=5");
+  await s.waitFirstFrame(page);
+  let b = await s.waitSettled(page, WAIT);
+  // A frame drawn after the board came to rest.
+  await page.waitForTimeout(500);
+  const points = b.hoops.map((h) => h.at);
+  const plain = await s.pixelsAt(page, points);
+  const tap = async (name) => {
+    const at = (await s.board(page)).buttons[name];
+    assert.ok(at, `no ${name} button on the page`);
+    await page.touchscreen.tap(at[0], at[1]);
+  };
+  await tap("burger");
+  await page.waitForFunction(() => window.ringpeg.board().pages.settings === true, null, { timeout: WAIT });
+  await tap("symbols");
+  // Kept in the page's storage the moment it is pressed.
+  await page.waitForFunction(
+    () => Object.keys(localStorage).some((k) => k.endsWith("\nsymbols") && localStorage.getItem(k) === "i1"),
+    null, { timeout: WAIT });
+  await tap("resume");
+  await page.waitForFunction(() => window.ringpeg.board().pages.game === true, null, { timeout: WAIT });
+  const changed = async () => {
+    b = await s.waitSettled(page, WAIT);
+    b.hoops.forEach((h, i) => assert.ok(distance(h.at, points[i]) < 1, `hoop ${i} moved from ${points[i]} to ${h.at}`));
+    // Drawn frames go on a few times a second while nothing moves; wait for one after the change.
+    await page.waitForTimeout(500);
+    const shown = await s.pixelsAt(page, points);
+    shown.forEach((px, i) => {
+      const d = Math.max(...px.map((c, k) => Math.abs(c - plain[i][k])));
+      assert.ok(d > 80, `hoop ${i} at ${points[i]} shows ${px}, as without symbols (${plain[i]})`);
+    });
+  };
+  await changed();
+  await page.reload();
+  await s.waitFirstFrame(page);
+  await changed();
+  assert.deepEqual(errors, []);
   await context.close();
 });
 

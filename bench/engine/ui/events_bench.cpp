@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/core/scene.h"
+#include "engine/core/screen.h"
 #include "engine/input/input.h"
 #include "engine/render/camera.h"
 #include "engine/ui/button.h"
@@ -17,7 +18,7 @@ namespace {
 struct BenchScene {
   rp::Scene scene;
   explicit BenchScene(int buttonsPerPage) {
-    scene.Service<rp::Input>().SetScreenSize({1080, 1920});
+    scene.Service<rp::Screen>().SetSize({1080, 1920});
     rp::Node* cam = scene.CreateNode("Main Camera");
     cam->SetLocalPosition({0, 0, -10});
     cam->AddComponent<rp::Camera>();

@@ -201,7 +201,7 @@ struct WebLoop {
     };
     l.canvas->PumpEvents(rt.input(), overlayActive, l.def.overlayPress);
     glm::ivec2 px = l.canvas->drawableSize();
-    rt.input().SetScreenSize(glm::vec2(px));
+    rt.screen().SetSize(glm::vec2(px));
     double now = WebNow();
     float dt = static_cast<float>(std::min(now - l.last, double(kMaxFrameTime)));
     l.last = now;

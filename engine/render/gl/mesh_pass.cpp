@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstddef>
 #include "engine/core/node.h"
-#include "engine/render/mesh.h"
-#include "engine/render/mesh_filter.h"
+#include "engine/mesh/mesh.h"
+#include "engine/mesh/mesh_filter.h"
 #include "engine/render/mesh_renderer.h"
 
 namespace rp::gl {

@@ -6,9 +6,9 @@
 #include <set>
 
 #include "engine/core/log.h"
-#include "engine/render/mesh_filter.h"
+#include "engine/mesh/mesh_filter.h"
 #include "engine/render/primitives.h"
-#include "tests/support/ring_board.h"
+#include "support/ring_board.h"
 
 namespace rp {
 namespace {

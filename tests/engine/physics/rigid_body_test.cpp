@@ -7,7 +7,7 @@
 
 #include "engine/core/log.h"
 #include "engine/physics/physics_world.h"
-#include "tests/support/ring_board.h"
+#include "support/ring_board.h"
 
 namespace rp {
 namespace {

@@ -460,7 +460,7 @@ TEST(SettingsStore, DefaultDataDirFollowsXdgDataHome) {
     if (c.xdg) setenv("XDG_DATA_HOME", c.xdg, 1);
     else unsetenv("XDG_DATA_HOME");
     setenv("HOME", c.home, 1);
-    EXPECT_EQ(DefaultDataDir(), c.expected) << (c.xdg ? c.xdg : "(unset)");
+    EXPECT_EQ(DefaultDataDir("ringpeg"), c.expected) << (c.xdg ? c.xdg : "(unset)");
   }
   if (savedXdg) setenv("XDG_DATA_HOME", savedXdg->c_str(), 1);
   else unsetenv("XDG_DATA_HOME");

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/scene.h"
-#include "engine/input/input.h"
+#include "engine/core/screen.h"
 
 namespace rp {
 namespace {
@@ -13,7 +13,7 @@ class CameraTest : public ::testing::TestWithParam<bool> {
   Scene scene;
   Camera* cam = nullptr;
   void SetUp() override {
-    scene.Service<Input>().SetScreenSize({540, 960});
+    scene.Service<Screen>().SetSize({540, 960});
     Node* n = scene.CreateNode("Main Camera");
     n->SetLocalPosition({1, 2, -10});
     cam = n->AddComponent<Camera>();
@@ -45,6 +45,18 @@ TEST_P(CameraTest, ARayThroughAProjectedPointPassesThroughIt) {
   EXPECT_NEAR(glm::distance(r.GetPoint(t), target), 0, 1e-3);
   EXPECT_NEAR(glm::length(r.direction), 1, 1e-5);
   EXPECT_NEAR(r.origin.z, -10 + cam->nearClip, 1e-4);
+}
+
+TEST_P(CameraTest, FollowsTheScreenThePlatformReportsAsItChanges) {
+  // A window turned to landscape: the middle of the screen moves with it, the view widens.
+  scene.Service<Screen>().SetSize({1920, 1080});
+  EXPECT_EQ(cam->pixelSize(), glm::vec2(1920, 1080));
+  EXPECT_NEAR(cam->aspect(), 1920.0f / 1080, 1e-5);
+  glm::vec3 mid = cam->WorldToScreenPoint({1, 2, 5});
+  EXPECT_NEAR(mid.x, 960, 1e-3);
+  EXPECT_NEAR(mid.y, 540, 1e-3);
+  glm::vec2 half = cam->FrustumHalfSizeAt(15);
+  EXPECT_NEAR(half.x / half.y, 1920.0f / 1080, 1e-4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Projections, CameraTest, ::testing::Values(false, true),

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/scene.h"
-#include "engine/render/mesh_filter.h"
+#include "engine/mesh/mesh_filter.h"
 #include "engine/render/primitives.h"
 #include "engine/render/render_json.h"
 #include "engine/render/sprite_renderer.h"

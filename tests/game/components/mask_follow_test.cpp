@@ -4,6 +4,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
+#include "engine/core/screen.h"
 #include "engine/input/input.h"
 
 namespace game {
@@ -20,7 +21,7 @@ class MaskFollowTest : public ::testing::Test {
   MaskFollow* mask = nullptr;
 
   void SetUp() override {
-    input.SetScreenSize({512, 512});
+    scene.Service<rp::Screen>().SetSize({512, 512});
     rp::Node* camNode = scene.CreateNode("cam");
     camNode->SetLocalPosition({0, 0, -10});
     auto* cam = camNode->AddComponent<rp::Camera>();

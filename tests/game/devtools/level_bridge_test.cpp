@@ -133,6 +133,19 @@ TEST_F(LevelBridgeTest, ALevelGoesUpAsTwoFormsFromTheSettingsStoreFolder) {
   EXPECT_TRUE(log.Errors().empty());
 }
 
+TEST_F(LevelBridgeTest, WithNoFolderSetAndNoStoreOnDiskNothingIsReadOrSent) {
+  LevelBridge::SetEndpoint(server.Url(""));
+  log.Clear();
+  Util::PostLevel(5);
+  EXPECT_FALSE(LevelBridge::UploadsRunning());
+  EXPECT_EQ(log.Errors(), (std::vector<std::string>{"level bridge: no data folder is known; data5 is not sent",
+                                                    "level bridge: no data folder is known; edit5 is not sent"}));
+  auto outcomes = LevelBridge::Outcomes();
+  ASSERT_EQ(outcomes.size(), 2u);
+  for (const auto& o : outcomes) EXPECT_FALSE(o.accepted) << o.name;
+  EXPECT_TRUE(server.Uploads().empty());
+}
+
 TEST_F(LevelBridgeTest, AMissingFileIsLoggedAndOnlyTheOtherGoesUp) {
   LevelBridge::SetEndpoint(server.Url(""));
   // Given with a trailing separator, as a command line may spell it.

@@ -4,7 +4,7 @@
 
 #include "game/feedback/haptics.h"
 #include "game/registration.h"
-#include "plugins/android/fake_java_bridge.h"
+#include "tests/support/fake_java_bridge.h"
 #include "plugins/web/page_vibrator.h"
 
 namespace game {

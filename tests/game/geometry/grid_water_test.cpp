@@ -4,7 +4,7 @@
 
 #include "engine/core/scene.h"
 #include "engine/render/camera.h"
-#include "engine/render/mesh_filter.h"
+#include "engine/mesh/mesh_filter.h"
 #include "engine/render/primitives.h"
 
 namespace game {

@@ -8,11 +8,11 @@
 
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
-#include "engine/input/input.h"
+#include "engine/core/screen.h"
 #include "engine/platform/desktop.h"
 #include "engine/render/camera.h"
 #include "engine/render/material.h"
-#include "engine/render/mesh_filter.h"
+#include "engine/mesh/mesh_filter.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particles.h"
 #include "engine/render/primitives.h"
@@ -20,8 +20,8 @@
 #include "engine/ui/image.h"
 #include "engine/ui/rect.h"
 #include "engine/ui/text.h"
+#include "support/xvfb.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/xvfb.h"
 
 namespace rp::gl {
 namespace {
@@ -61,7 +61,7 @@ class RendererTest : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_NE(renderer_, nullptr);
-    scene_.Service<Input>().SetScreenSize(glm::vec2(kScreen));
+    scene_.Service<Screen>().SetSize(glm::vec2(kScreen));
     Node* cam = scene_.CreateNode("camera");
     cam->SetLocalPosition({0, 0, -10});
     camera_ = cam->AddComponent<Camera>();

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "engine/core/component.h"
-#include "engine/render/mesh.h"
+#include "engine/mesh/mesh.h"
 
 namespace rp {
 

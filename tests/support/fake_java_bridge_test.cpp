@@ -1,4 +1,4 @@
-#include "plugins/android/fake_java_bridge.h"
+#include "tests/support/fake_java_bridge.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #pragma once
-// A private X server for one test: Xvfb on a display number it picks itself (-displayfd), so
-// tests running side by side never share one, stopped and reaped when the object goes.
+// A private X server for one test or benchmark: Xvfb on a display number it picks itself
+// (-displayfd), so programs running side by side never share one, stopped and reaped when the
+// object goes.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
