@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "bench/game/game_at_level.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
 #include "engine/platform/runtime.h"
@@ -24,37 +25,11 @@
 
 namespace {
 
-std::filesystem::path Root() {
-  const char* s = std::getenv("RINGPEG_SOURCE_DIR");
-  return s ? std::filesystem::path(s) : std::filesystem::path(RINGPEG_SOURCE_DIR_DEFAULT);
-}
+using bench::Root;
 
-// The game at a given level, with a throwaway data folder.
-struct Game {
-  std::filesystem::path data = std::filesystem::temp_directory_path() / ("ringpeg-bench-" + std::to_string(::getpid()));
-  std::unique_ptr<rp::Runtime> rt;
-  explicit Game(int level) {
-    rp::RuntimeOptions o;
-    o.assetsDir = Root() / "assets";
-    o.dataDir = data;
-    o.seed = 1;
-    o.beforeLoad = [level](rp::Runtime&) {
-      game::ResetStaticState();
-      game::Util::Int("level", level);
-    };
-    rp::ComponentRegistry registry;
-    game::RegisterComponents(registry);
-    auto started = rp::Runtime::Start(o, registry);
-    if (!started.ok()) std::abort();
-    rt = std::move(started.value());
-    rt->Step();
-  }
-  ~Game() {
-    rt.reset();
-    game::ResetStaticState();
-    std::filesystem::remove_all(data);
-  }
-  game::Game& g() { return *rt->scene().Find("Game")->GetComponent<game::Game>(); }
+// The game at a given level, one frame in.
+struct Game : bench::GameAtLevel {
+  explicit Game(int level) : GameAtLevel(level) { rt->Step(); }
 };
 
 // The pack's largest level: 14 posts, 12 colours.

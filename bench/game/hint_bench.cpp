@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
+#include "bench/game/game_at_level.h"
 #include "engine/platform/runtime.h"
 #include "formats/nrbf/level.h"
 #include "game/core/game.h"
@@ -24,10 +25,7 @@
 
 namespace {
 
-std::filesystem::path Root() {
-  const char* s = std::getenv("RINGPEG_SOURCE_DIR");
-  return s ? std::filesystem::path(s) : std::filesystem::path(RINGPEG_SOURCE_DIR_DEFAULT);
-}
+using bench::Root;
 
 // The proven level with the most moves; ties go to the later level, usually the larger board.
 int HardestLevel() {
@@ -46,16 +44,6 @@ int HardestLevel() {
       }
     }
   return best;
-}
-
-rp::rules::Board LevelBoard(int n) {
-  std::ifstream in(Root() / "assets" / "levels" / ("data" + std::to_string(n) + ".bytes"), std::ios::binary);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  rp::rules::Board board;
-  std::string why;
-  auto level = rp::nrbf::ReadLevel(bytes);
-  if (level) rp::rules::BoardFromLevel(level.value(), board, why);
-  return board;
 }
 
 game::HintSearchDef BenchDef() {
@@ -80,7 +68,7 @@ double AskSeconds(game::HintSearch& search, const rp::rules::Board& board, uint6
 
 void BM_HintFirstAskHardestLevel(benchmark::State& state) {
   int level = HardestLevel();
-  rp::rules::Board board = LevelBoard(level);
+  rp::rules::Board board = bench::PackBoard(level);
   game::HintAnswer a;
   for (auto _ : state) {
     game::HintSearch search(BenchDef());
@@ -93,7 +81,7 @@ BENCHMARK(BM_HintFirstAskHardestLevel)->UseManualTime()->Unit(benchmark::kMillis
 
 void BM_HintAfterAMoveHardestLevel(benchmark::State& state) {
   int level = HardestLevel();
-  rp::rules::Board board = LevelBoard(level);
+  rp::rules::Board board = bench::PackBoard(level);
   game::HintSearch search(BenchDef());
   game::HintAnswer a;
   uint64_t request = 0;
@@ -126,22 +114,10 @@ double Median(std::vector<double> v) {
 // frame is the figure; the wall time per frame beside it.
 void FrameDuringSearch(benchmark::State& state, bool searching) {
   int level = HardestLevel();
-  auto data = std::filesystem::temp_directory_path() / ("ringpeg-hint-bench-" + std::to_string(::getpid()));
-  rp::RuntimeOptions o;
-  o.assetsDir = Root() / "assets";
-  o.dataDir = data;
-  o.seed = 1;
-  o.beforeLoad = [level](rp::Runtime&) {
-    game::ResetStaticState();
-    game::Util::Int("level", level);
-  };
-  rp::ComponentRegistry registry;
-  game::RegisterComponents(registry);
-  auto started = rp::Runtime::Start(o, registry);
-  if (!started.ok()) std::abort();
-  std::unique_ptr<rp::Runtime> rt = std::move(started.value());
+  bench::GameAtLevel play(level);
+  std::unique_ptr<rp::Runtime>& rt = play.rt;
   rt->RunFrames(60 * 5);
-  game::Game& g = *rt->scene().Find("Game")->GetComponent<game::Game>();
+  game::Game& g = play.g();
   std::vector<double> cpu, wall;
   int searchedFrames = 0;
   for (auto _ : state) {
@@ -165,9 +141,6 @@ void FrameDuringSearch(benchmark::State& state, bool searching) {
   state.counters["frame_wall_us"] = Median(wall);
   state.counters["frames_searching"] = searchedFrames;
   state.counters["level"] = level;
-  rt.reset();
-  game::ResetStaticState();
-  std::filesystem::remove_all(data);
 }
 void BM_FrameWithoutSearch(benchmark::State& state) { FrameDuringSearch(state, false); }
 void BM_FrameWhileHintSearches(benchmark::State& state) { FrameDuringSearch(state, true); }

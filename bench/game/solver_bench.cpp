@@ -9,25 +9,15 @@
 #include <iterator>
 #include <string>
 
+#include "bench/game/pack_level.h"
 #include "formats/nrbf/level.h"
 #include "game/rules/solver.h"
 
 namespace {
 
-rp::rules::Board PackLevel(int n) {
-  std::ifstream in(std::filesystem::path(RINGPEG_SOURCE_DIR_DEFAULT) / "assets" / "levels" / ("data" + std::to_string(n) + ".bytes"),
-                   std::ios::binary);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  rp::rules::Board board;
-  std::string why;
-  auto level = rp::nrbf::ReadLevel(bytes);
-  if (level) rp::rules::BoardFromLevel(level.value(), board, why);
-  return board;
-}
-
 // Levels 13 (mixed capacities), 40 (eight posts), 71 and 89 (twelve and fourteen posts).
 void BM_ProveLevel(benchmark::State& state) {
-  rp::rules::Board board = PackLevel(int(state.range(0)));
+  rp::rules::Board board = bench::PackBoard(int(state.range(0)));
   rp::rules::Solution s;
   for (auto _ : state) {
     s = rp::rules::SolveBoard(board, {60.0});
@@ -52,7 +42,7 @@ void BM_ProvePack(benchmark::State& state) {
     peak = 0;
     for (int n = 1; n <= 120; ++n) {
       auto start = std::chrono::steady_clock::now();
-      rp::rules::Solution s = rp::rules::SolveBoard(PackLevel(n));
+      rp::rules::Solution s = rp::rules::SolveBoard(bench::PackBoard(n));
       slowest = std::max(slowest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
       proven += s.status == rp::rules::Solution::Status::Proven;
       peak = std::max(peak, s.peakBytes);
@@ -67,7 +57,7 @@ BENCHMARK(BM_ProvePack)->Unit(benchmark::kMillisecond)->Iterations(1);
 // The hint: the first move of a shortest solution from a position one move into a level, with
 // the table warm from the start position, as a game asking after each move would have it.
 void BM_NextMoveAfterAMove(benchmark::State& state) {
-  rp::rules::Board board = PackLevel(int(state.range(0)));
+  rp::rules::Board board = bench::PackBoard(int(state.range(0)));
   rp::rules::Solver solver({60.0});
   auto first = solver.Solve(board);
   if (first.moves.empty()) {
@@ -82,7 +72,7 @@ BENCHMARK(BM_NextMoveAfterAMove)->Arg(40)->Arg(71)->Arg(110)->Unit(benchmark::kM
 // The hint with nothing learned yet: a fresh solver asked for the first move from the start of a
 // level (second argument 0) or from a position that many moves into its shortest solution.
 void BM_NextMoveCold(benchmark::State& state) {
-  rp::rules::Board board = PackLevel(int(state.range(0)));
+  rp::rules::Board board = bench::PackBoard(int(state.range(0)));
   rp::rules::Solution plan = rp::rules::SolveBoard(board);
   if (plan.status != rp::rules::Solution::Status::Proven || int(plan.moves.size()) < state.range(1)) {
     state.SkipWithError("level not proven");
