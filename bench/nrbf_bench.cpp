@@ -143,65 +143,50 @@ std::vector<uint8_t> ReadFile(const fs::path& p) {
   return bytes;
 }
 
-void GeneralFromMemory(benchmark::State& state) {
+// Every named file parsed by `read` per iteration: from bytes already in memory, or opened and
+// read each time, as a level start does.
+template <typename Read>
+void FromMemory(benchmark::State& state, Read read) {
   std::vector<std::vector<uint8_t>> files;
   for (const auto& p : NamedFiles()) files.push_back(ReadFile(p));
   if (files.empty()) return state.SkipWithError("no files: set RINGPEG_NRBF_FILES or run from the repository root");
   rp::nrbf::LevelBuffers buffers;
   for (auto _ : state)
     for (const auto& f : files) {
-      auto level = rp::nrbf::ReadLevelThroughGraph(f, buffers);
+      auto level = read(f, buffers);
       if (!level.ok()) state.SkipWithError(level.error().c_str());
       benchmark::DoNotOptimize(level);
     }
   state.counters["per_file"] = benchmark::Counter(double(files.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(GeneralFromMemory);
 
-// The file opened and read each time, as a level start does.
-void GeneralFromDisk(benchmark::State& state) {
+template <typename Read>
+void FromDisk(benchmark::State& state, Read read) {
   auto paths = NamedFiles();
   if (paths.empty()) return state.SkipWithError("no files: set RINGPEG_NRBF_FILES or run from the repository root");
   rp::nrbf::LevelBuffers buffers;
   for (auto _ : state)
     for (const auto& p : paths) {
-      auto level = rp::nrbf::ReadLevelThroughGraph(ReadFile(p), buffers);
+      auto level = read(ReadFile(p), buffers);
       if (!level.ok()) state.SkipWithError(level.error().c_str());
       benchmark::DoNotOptimize(level);
     }
   state.counters["per_file"] = benchmark::Counter(double(paths.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(GeneralFromDisk);
 
+// The general reader: the object graph, whatever the stream.
+auto ThroughGraph = [](const std::vector<uint8_t>& f, rp::nrbf::LevelBuffers& b) { return rp::nrbf::ReadLevelThroughGraph(f, b); };
 // The reader as a level start calls it: the direct path for the shapes the reference serializer
 // writes, the graph for any other stream.
-void ReaderFromMemory(benchmark::State& state) {
-  std::vector<std::vector<uint8_t>> files;
-  for (const auto& p : NamedFiles()) files.push_back(ReadFile(p));
-  if (files.empty()) return state.SkipWithError("no files: set RINGPEG_NRBF_FILES or run from the repository root");
-  rp::nrbf::LevelBuffers buffers;
-  for (auto _ : state)
-    for (const auto& f : files) {
-      auto level = rp::nrbf::ReadLevel(f, buffers);
-      if (!level.ok()) state.SkipWithError(level.error().c_str());
-      benchmark::DoNotOptimize(level);
-    }
-  state.counters["per_file"] = benchmark::Counter(double(files.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
-BENCHMARK(ReaderFromMemory);
+auto AsALevelStart = [](const std::vector<uint8_t>& f, rp::nrbf::LevelBuffers& b) { return rp::nrbf::ReadLevel(f, b); };
 
-void ReaderFromDisk(benchmark::State& state) {
-  auto paths = NamedFiles();
-  if (paths.empty()) return state.SkipWithError("no files: set RINGPEG_NRBF_FILES or run from the repository root");
-  rp::nrbf::LevelBuffers buffers;
-  for (auto _ : state)
-    for (const auto& p : paths) {
-      auto level = rp::nrbf::ReadLevel(ReadFile(p), buffers);
-      if (!level.ok()) state.SkipWithError(level.error().c_str());
-      benchmark::DoNotOptimize(level);
-    }
-  state.counters["per_file"] = benchmark::Counter(double(paths.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
+void GeneralFromMemory(benchmark::State& state) { FromMemory(state, ThroughGraph); }
+BENCHMARK(GeneralFromMemory);
+void GeneralFromDisk(benchmark::State& state) { FromDisk(state, ThroughGraph); }
+BENCHMARK(GeneralFromDisk);
+void ReaderFromMemory(benchmark::State& state) { FromMemory(state, AsALevelStart); }
+BENCHMARK(ReaderFromMemory);
+void ReaderFromDisk(benchmark::State& state) { FromDisk(state, AsALevelStart); }
 BENCHMARK(ReaderFromDisk);
 
 // The floor under GeneralFromDisk: the same files opened and read, nothing parsed.
