@@ -12,8 +12,8 @@ int KeptOnSmallPosts(const Shape& s, const uint64_t* w, int colour) {
     uint64_t x = w[i];
     if (!x || int(x & 15) != colour + 1 || s.cap[size_t(i)] >= need) continue;
     int h = Height(x);
-    uint64_t diff = (x ^ EverySlot(x & 15)) & LowSlots(h);
-    int run = diff ? std::countr_zero(diff) / 4 : h;
+    uint64_t diff = Breaks(x, h);
+    int run = BottomRun(diff, h);
     for (int k = need; k >= s.cap[size_t(i)]; --k) best[size_t(k)] = std::max(best[size_t(k)], best[size_t(k - s.cap[size_t(i)])] + run);
   }
   return best[size_t(need)];
@@ -90,8 +90,8 @@ int BaseBound(const Shape& s, const uint64_t* w) {
     if (!x) continue;
     int h = Height(x);
     int c = int(x & 15) - 1;
-    uint64_t diff = (x ^ EverySlot(x & 15)) & LowSlots(h);
-    int run = diff ? std::countr_zero(diff) / 4 : h;
+    uint64_t diff = Breaks(x, h);
+    int run = BottomRun(diff, h);
     int cap = s.cap[size_t(i)], need = s.count[size_t(c)];
     if (cap == need) {
       int above = h - NonzeroSlots(diff) - run;
@@ -129,8 +129,8 @@ int Blocked(const Shape& s, const uint64_t* w, int cutAt) {
     if (!x) continue;
     int h = Height(x);
     int c = int(x & 15) - 1;
-    uint64_t diff = (x ^ EverySlot(x & 15)) & LowSlots(h);
-    int run = diff ? std::countr_zero(diff) / 4 : h;
+    uint64_t diff = Breaks(x, h);
+    int run = BottomRun(diff, h);
     runOf[size_t(i)] = run;
     int cap = s.cap[size_t(i)], need = s.count[size_t(c)];
     if (cap == need) {
@@ -237,8 +237,8 @@ int Blocked(const Shape& s, const uint64_t* w, int cutAt) {
     uint64_t x = w[i];
     int h = Height(x), on = 0;
     if (int(x & 15) - 1 == c) {
-      uint64_t diff = (x ^ EverySlot(x & 15)) & LowSlots(h);
-      int run = diff ? std::countr_zero(diff) / 4 : h;
+      uint64_t diff = Breaks(x, h);
+      int run = BottomRun(diff, h);
       return (h - NonzeroSlots(diff) - run) - run;
     }
     for (int k = 0; k < h; ++k) on += int((x >> (4 * k)) & 15) == c + 1;
@@ -292,8 +292,8 @@ int Kept(const Shape& s, const uint64_t* w, int c) {
     uint64_t x = w[i];
     if (!x || int(x & 15) != c + 1) continue;
     int h = Height(x);
-    uint64_t diff = (x ^ EverySlot(x & 15)) & LowSlots(h);
-    int run = diff ? std::countr_zero(diff) / 4 : h;
+    uint64_t diff = Breaks(x, h);
+    int run = BottomRun(diff, h);
     int cap = s.cap[size_t(i)];
     if (cap == need) {
       whole = std::max(whole, run - (h - NonzeroSlots(diff) - run));

@@ -29,7 +29,11 @@ inline int NonzeroSlots(uint64_t x) {
   x |= x >> 2;
   return int(((x & 0x1111111111111111ull) * 0x1111111111111111ull) >> 60);
 }
-inline bool OneColour(uint64_t w) { return ((w ^ EverySlot(w & 15)) & LowSlots(Height(w))) == 0; }
+// The slots of a post of height h whose colour differs from its bottom hoop's, and the run of
+// the bottom colour below the first of them (the whole post when none differs).
+inline uint64_t Breaks(uint64_t w, int h) { return (w ^ EverySlot(w & 15)) & LowSlots(h); }
+inline int BottomRun(uint64_t breaks, int h) { return breaks ? std::countr_zero(breaks) / 4 : h; }
+inline bool OneColour(uint64_t w) { return Breaks(w, Height(w)) == 0; }
 
 // What stays fixed while a board is played: its posts, grouped by capacity, and each colour's count.
 struct Shape {
