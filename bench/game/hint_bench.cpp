@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <thread>
 
-#include <nlohmann/json.hpp>
 #include <unistd.h>
 
 #include "bench/game/game_at_level.h"
@@ -21,6 +21,7 @@
 #include "game/core/game.h"
 #include "game/core/util.h"
 #include "game/hint/hint_search.h"
+#include "game/score/stars.h"
 #include "game/registration.h"
 
 namespace {
@@ -30,18 +31,15 @@ using bench::Root;
 // The proven level with the most moves; ties go to the later level, usually the larger board.
 int HardestLevel() {
   std::ifstream in(Root() / "assets" / "levels" / "pack.json");
-  nlohmann::json pack = nlohmann::json::parse(in, nullptr, false);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::map<int, int> pars;
+  std::string reason;
+  game::ParsFromPack(text, pars, reason);
   int best = 1, most = 0;
-  if (pack.is_array())
-    for (const auto& e : pack) {
-      if (!e.value("shortest", false)) continue;
-      std::string file = e.value("file", "");
-      int moves = e.value("moves", 0);
-      int level = std::atoi(file.c_str() + std::min<size_t>(4, file.size()));
-      if (level > 0 && moves >= most) {
-        most = moves;
-        best = level;
-      }
+  for (auto [level, moves] : pars)
+    if (moves >= most) {
+      most = moves;
+      best = level;
     }
   return best;
 }
