@@ -10,6 +10,7 @@
 
 #include "game/rules/packed_board.h"
 #include "game/rules/position_table.h"
+#include "game/rules/replay.h"
 
 namespace rp::rules {
 
@@ -46,6 +47,11 @@ struct Solver::Impl {
   // its moves: a position on it is answered with the rest of it.
   std::vector<std::vector<uint64_t>> line;
   std::vector<Move> lineMoves;
+  // A shortest solution given from outside (Seed), in the same form; kept apart from `line`, which
+  // each proof replaces.
+  std::vector<std::vector<uint64_t>> seedLine;
+  std::vector<Move> seedMoves;
+  const std::atomic<bool>* stop = nullptr;
   // Along the current line, the move (counted from 1) that last took from or put on each post,
   // and that brought the hoop in each slot; 0 for none.
   int touched[kMaxPosts] = {};
@@ -58,6 +64,8 @@ struct Solver::Impl {
       table.Reset(shape.keyWords, bytes);
       line.clear();
       lineMoves.clear();
+      seedLine.clear();
+      seedMoves.clear();
       stamp = 0;
       haveShape = true;
     }
@@ -142,7 +150,7 @@ struct Solver::Impl {
   // The lowest value of depth plus the moves still needed that this pass could not rule out, or
   // kFound with `path` filled.
   int Search(int depth, int bound, int lastFrom, int lastTo, int parentBound) {
-    if ((++nodes & 4095) == 0 && Clock::now() > deadline) aborted = true;
+    if ((++nodes & 4095) == 0 && (Clock::now() > deadline || Stopped())) aborted = true;
     if (maxNodes && nodes > maxNodes) aborted = true;
     if (aborted) return kInf;
     if (bound == 0 && Solved(shape, w)) return kFound;
@@ -227,7 +235,7 @@ struct Solver::Impl {
     bytes = 0;
     const int maxDepth = 4 * shape.hoops + 8;
     for (int depth = 0; depth < maxDepth && !levels.back().empty(); ++depth) {
-      if (Clock::now() > deadline) return {};
+      if (Clock::now() > deadline || Stopped()) return {};
       std::vector<Node> next;
       std::vector<uint64_t> nextStates;
       const auto& level = levels.back();
@@ -332,6 +340,8 @@ struct Solver::Impl {
     std::memcpy(w, saved, sizeof(uint64_t) * size_t(shape.n));
   }
 
+  bool Stopped() const { return stop && stop->load(std::memory_order_relaxed); }
+
   Move ToRecord(Move m) const { return {shape.record[size_t(m.from)], shape.record[size_t(m.to)]}; }
 };
 
@@ -354,6 +364,7 @@ Solution Solver::Solve(const Board& board) {
   s.nodes = 0;
   s.maxNodes = limits_.maxPositions;
   s.aborted = false;
+  s.stop = limits_.stop;
   std::memset(s.touched, 0, sizeof s.touched);
   std::memset(s.arrived, 0, sizeof s.arrived);
   int start = BaseBound(s.shape, s.w);
@@ -369,11 +380,12 @@ Solution Solver::Solve(const Board& board) {
     return out;
   };
   // A suffix of a shortest solution is a shortest solution of the position it starts from.
-  for (size_t k = 0; k < s.line.size(); ++k)
-    if (std::equal(s.line[k].begin(), s.line[k].end(), s.w)) {
-      std::vector<Move> rest(s.lineMoves.begin() + std::ptrdiff_t(k), s.lineMoves.end());
-      return finish(Solution::Status::Proven, rest, int(rest.size()));
-    }
+  for (auto [line, moves] : {std::pair{&s.line, &s.lineMoves}, std::pair{&s.seedLine, &s.seedMoves}})
+    for (size_t k = 0; k < line->size(); ++k)
+      if (std::equal((*line)[k].begin(), (*line)[k].end(), s.w)) {
+        std::vector<Move> rest(moves->begin() + std::ptrdiff_t(k), moves->end());
+        return finish(Solution::Status::Proven, rest, int(rest.size()));
+      }
   uint64_t key[kMaxPosts];
   MakeKey(s.shape, s.w, key);
   int threshold = Bound(s.shape, s.w);
@@ -391,6 +403,7 @@ Solution Solver::Solve(const Board& board) {
       s.RememberPath();
       return finish(Solution::Status::Proven, s.path, int(s.path.size()));
     }
+    if (s.aborted && s.Stopped()) return finish(Solution::Status::Unproven, {}, threshold);
     if (s.aborted) {
       // Out of time: a quick search for some solution, in a fifth more of the budget.
       double extra = std::max(0.05, limits_.seconds * 0.2);
@@ -419,6 +432,27 @@ std::optional<Move> Solver::NextMove(const Board& board) {
   Solution s = Solve(board);
   if (s.status != Solution::Status::Proven || s.moves.empty()) return std::nullopt;
   return s.moves.front();
+}
+
+bool Solver::Seed(const Board& board, const std::vector<Move>& shortest) {
+  std::string reason;
+  if (shortest.empty() || !ValidBoard(board) || !ReplaysToSolved(board, shortest, reason)) return false;
+  Impl& s = *impl_;
+  s.Prepare(board, limits_.memoryBytes);
+  std::vector<int> internal(board.posts.size());
+  for (int i = 0; i < s.shape.n; ++i) internal[size_t(s.shape.record[size_t(i)])] = i;
+  s.path.clear();
+  for (Move m : shortest) s.path.push_back({internal[size_t(m.from)], internal[size_t(m.to)]});
+  // RememberPath writes the line each proof replaces; the seed keeps its own.
+  auto proved = std::move(s.line);
+  auto provedMoves = std::move(s.lineMoves);
+  s.NextStamp();
+  s.RememberPath();
+  s.seedLine = std::move(s.line);
+  s.seedMoves = std::move(s.lineMoves);
+  s.line = std::move(proved);
+  s.lineMoves = std::move(provedMoves);
+  return true;
 }
 
 Solution SolveBoard(const Board& board, const SolveLimits& limits) {

@@ -1,6 +1,7 @@
 #pragma once
 // Proves the shortest solution of a board: iterative deepening on an admissible lower bound, with
 // a bounded table of canonical positions that remembers what each search learned.
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +22,9 @@ struct SolveLimits {
   size_t memoryBytes = size_t(32) << 20;
   // Positions searched, where a result must not depend on the machine's speed; 0 for no limit.
   uint64_t maxPositions = 0;
+  // When given, checked as often as the clock: once it reads true the search ends at once,
+  // unproven and with no solution, skipping the quick search (a game closing, a level left).
+  const std::atomic<bool>* stop = nullptr;
 };
 
 struct Solution {
@@ -53,6 +57,11 @@ class Solver {
   // The first move of a shortest solution from this position; none when the board is solved,
   // has no solution, or the shortest is not proven within the limits.
   std::optional<Move> NextMove(const Board& board);
+  // A shortest solution of `board` proven elsewhere (the level tool, the pack's record), in
+  // record-order post indices: from then on `board` and every position along the solution answer
+  // at once with the rest of it, whatever is searched in between. The caller vouches that it is
+  // shortest; false, and nothing learned, when it does not replay to solved from `board`.
+  bool Seed(const Board& board, const std::vector<Move>& shortest);
 
  private:
   struct Impl;
