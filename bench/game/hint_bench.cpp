@@ -1,6 +1,7 @@
 // The hint's search on the pack's hardest level (the longest proven par in pack.json): the first
-// ask of a level, the table cold; an ask one move in, the table warm; and the main thread's frame
-// in the game with and without a search running on the worker.
+// press of a level in the game, its solver cold but seeded with the pack's line; a press one move
+// along the line; a press one move off it, where the solver must search; and the main thread's
+// frame in the game with and without a search running on the worker.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -28,15 +29,19 @@ namespace {
 
 using bench::Root;
 
-// The proven level with the most moves; ties go to the later level, usually the larger board.
-int HardestLevel() {
+game::PackRecord Pack() {
   std::ifstream in(Root() / "assets" / "levels" / "pack.json");
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::map<int, int> pars;
+  game::PackRecord record;
   std::string reason;
-  game::ParsFromPack(text, pars, reason);
+  game::ReadPackRecord(text, record, reason);
+  return record;
+}
+
+// The proven level with the most moves; ties go to the later level, usually the larger board.
+int HardestLevel() {
   int best = 1, most = 0;
-  for (auto [level, moves] : pars)
+  for (auto [level, moves] : Pack().pars)
     if (moves >= most) {
       most = moves;
       best = level;
@@ -44,10 +49,13 @@ int HardestLevel() {
   return best;
 }
 
-game::HintSearchDef BenchDef() {
-  game::HintSearchDef def;
-  def.limits.seconds = 30;
-  return def;
+// The last level of the pack without a proven par: a search there runs its whole budget.
+int UnprovenLevel() {
+  game::PackRecord record = Pack();
+  for (int level = 120; level > 0; --level)
+    if (!record.pars.count(level) && std::filesystem::exists(Root() / "assets" / "levels" / ("data" + std::to_string(level) + ".bytes")))
+      return level;
+  return 1;
 }
 
 // Ask to answer through the worker, as the game sees it: the answer is polled as a frame would.
@@ -64,36 +72,101 @@ double AskSeconds(game::HintSearch& search, const rp::rules::Board& board, uint6
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// The first press of the hardest level in the game, with the game's own search (worker, 3 s):
+// a new search each time, its solver cold, seeded as the level started from the pack's record.
+// Press to answer: the press, then the game's frames until the answer is shown.
 void BM_HintFirstAskHardestLevel(benchmark::State& state) {
   int level = HardestLevel();
-  rp::rules::Board board = bench::PackBoard(level);
-  game::HintAnswer a;
+  bench::GameAtLevel play(level);
+  play.rt->RunFrames(60 * 2);
+  game::Game& g = play.g();
+  bool answered = true;
   for (auto _ : state) {
-    game::HintSearch search(BenchDef());
-    state.SetIterationTime(AskSeconds(search, board, 1, a));
+    g.ConfigureHint(game::DefaultHintSearchDef());
+    auto t0 = std::chrono::steady_clock::now();
+    g.RequestHint();
+    while (g.Hint().waiting) play.rt->Step();
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    answered = answered && g.Hint().shown.has_value();
   }
   state.counters["level"] = level;
-  state.counters["proven"] = a.kind == game::HintAnswer::Kind::Move ? 1 : 0;
+  state.counters["proven"] = answered ? 1 : 0;
 }
-BENCHMARK(BM_HintFirstAskHardestLevel)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_HintFirstAskHardestLevel)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The hardest level's first position, its proven line as the pack lists it, and the search as
+// the game seeds it.
+struct SeededHardest {
+  int level = HardestLevel();
+  rp::rules::Board start = bench::PackBoard(level);
+  std::vector<rp::rules::Move> line;
+  SeededHardest() {
+    game::PackRecord pack = Pack();
+    auto found = pack.solutions.find(level);
+    if (found != pack.solutions.end()) line = found->second;
+  }
+  // The position `k` moves along the line.
+  rp::rules::Board Along(size_t k) const {
+    rp::rules::Board b = start;
+    for (size_t i = 0; i < k && i < line.size(); ++i) b.Apply(line[i]);
+    return b;
+  }
+  bool OnLine(const rp::rules::Board& b) const {
+    for (size_t k = 0; k <= line.size(); ++k)
+      if (Along(k).posts == b.posts) return true;
+    return false;
+  }
+};
 
 void BM_HintAfterAMoveHardestLevel(benchmark::State& state) {
-  int level = HardestLevel();
-  rp::rules::Board board = bench::PackBoard(level);
-  game::HintSearch search(BenchDef());
-  game::HintAnswer a;
-  uint64_t request = 0;
-  AskSeconds(search, board, ++request, a);
-  if (a.kind != game::HintAnswer::Kind::Move) {
-    state.SkipWithError("the start position was not proven");
+  SeededHardest h;
+  if (h.line.empty()) {
+    state.SkipWithError("the pack lists no solution for the hardest level");
     return;
   }
-  board.Apply(a.move);
+  game::HintSearch search;
+  search.Seed(h.start, h.line);
+  rp::rules::Board board = h.Along(1);
+  game::HintAnswer a;
+  uint64_t request = 0;
   for (auto _ : state) state.SetIterationTime(AskSeconds(search, board, ++request, a));
-  state.counters["level"] = level;
+  state.counters["level"] = h.level;
   state.counters["proven"] = a.kind == game::HintAnswer::Kind::Move ? 1 : 0;
 }
 BENCHMARK(BM_HintAfterAMoveHardestLevel)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A press one move off the proven line, `range(0)` moves along it: the line ends, and the
+// solver searches within the game's budget (3 s; past it the player reads that there is no hint).
+// The move off the line is the first legal one, in record order, that leaves it.
+void BM_HintOffTheLineHardestLevel(benchmark::State& state) {
+  SeededHardest h;
+  if (h.line.empty()) {
+    state.SkipWithError("the pack lists no solution for the hardest level");
+    return;
+  }
+  rp::rules::Board board = h.Along(size_t(state.range(0)));
+  bool off = false;
+  for (int from = 0; from < board.PostCount() && !off; ++from)
+    for (int to = 0; to < board.PostCount() && !off; ++to) {
+      if (!board.CanMove({from, to})) continue;
+      rp::rules::Board next = board;
+      next.Apply({from, to});
+      if (!h.OnLine(next)) board = next, off = true;
+    }
+  game::HintAnswer a;
+  int proven = 0, asked = 0;
+  for (auto _ : state) {
+    game::HintSearch search;  // a search as the level starts: seeded, nothing else learned
+    search.Seed(h.start, h.line);
+    state.SetIterationTime(AskSeconds(search, board, 1, a));
+    proven += a.kind == game::HintAnswer::Kind::Move ? 1 : 0;
+    ++asked;
+  }
+  state.counters["level"] = h.level;
+  state.counters["along"] = double(state.range(0));
+  state.counters["proven"] = asked ? double(proven) / asked : 0;
+}
+BENCHMARK(BM_HintOffTheLineHardestLevel)->UseManualTime()->Unit(benchmark::kMillisecond)->Arg(0)->Arg(10)->Arg(21)->Arg(30)->Iterations(3);
 
 double ThreadMicros() {
   timespec t{};
@@ -107,11 +180,11 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-// The game's frames on the hardest level while nothing moves: with `searching`, each frame runs
-// while the hint's first (cold) search of the level runs on the worker. The main thread's CPU per
-// frame is the figure; the wall time per frame beside it.
+// The game's frames on a level the pack proves nothing about (the largest board) while nothing
+// moves: with `searching`, each frame runs while the hint's search runs on the worker for its
+// whole budget. The main thread's CPU per frame is the figure; the wall time per frame beside it.
 void FrameDuringSearch(benchmark::State& state, bool searching) {
-  int level = HardestLevel();
+  int level = UnprovenLevel();
   bench::GameAtLevel play(level);
   std::unique_ptr<rp::Runtime>& rt = play.rt;
   rt->RunFrames(60 * 5);
@@ -121,7 +194,7 @@ void FrameDuringSearch(benchmark::State& state, bool searching) {
   for (auto _ : state) {
     state.PauseTiming();
     if (searching) {
-      g.ConfigureHint(BenchDef());  // a fresh search: its table is cold
+      g.ConfigureHint(game::DefaultHintSearchDef());  // a fresh search: its table is cold
       g.RequestHint();
     }
     state.ResumeTiming();

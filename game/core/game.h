@@ -14,7 +14,7 @@
 //   ui/dispatch.cpp            OnButton, Wait
 //   feedback/game_haptics.cpp  HapticLight, HapticMed
 //   hint/hint.cpp              ConfigureHint, RequestHint, AskHint, HintBoardChanged, PollHint,
-//                              ShowNote, ShowHint, ClearHint, HintPulse
+//                              ShowNote, ShowHint, ClearHint, SeedHint, HintPulse
 //   score/score.cpp            StartScore, CountMove, ShowMoves, ScoreSolve
 // Each part keeps its state in its own struct (MoveState, LevelState, UiRegistry, StoreState,
 // HintState, ScoreState), private to Game and changed only by that part's operations.
@@ -141,6 +141,10 @@ class Game : public rp::ComponentT<Game> {
   void PollHint();
   // A new level or restart: the hint shown goes, and any answer still coming is dropped.
   void ClearHint();
+  // Once the board is built and the score started: the pack's shortest solution of the level, when
+  // it lists one that replays to solved on this board, is handed to the search, so its start and
+  // every position along it answer at once. One that does not is refused with a warning.
+  void SeedHint();
   // How the hint searches (worker or inline, its budget); the next press uses it.
   void ConfigureHint(HintSearchDef def);
   const HintState& Hint() const { return hint_; }

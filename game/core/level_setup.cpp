@@ -116,6 +116,7 @@ void Game::StartLevel() {
 
   text("level#", "level " + std::to_string(n));
   StartScore(played);
+  SeedHint();
 
   // A board that is solved before the first move has nothing to sort: no celebration, no gems,
   // no button would come, so the game moves on. A pack of nothing but such levels ends on the
@@ -134,6 +135,7 @@ void Game::StartLevel() {
     positions = ToVector2(fallback.vialPositions);
     build(fallback);
     StartScore(0);
+    SeedHint();
     levels_.levelsSkipped = 0;
     FrameBoard();
     return;

@@ -5,6 +5,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "game/core/game.h"
 #include "game/motion/node_extension.h"
+#include "game/rules/replay.h"
 
 namespace game {
 
@@ -76,7 +77,10 @@ void Game::RequestHint() {
 }
 
 void Game::AskHint(rp::rules::Board board, bool display) {
-  if (!hint_.slot.search) hint_.slot.search = std::make_unique<HintSearch>(hint_.def);
+  if (!hint_.slot.search) {
+    hint_.slot.search = std::make_unique<HintSearch>(hint_.def);
+    if (hint_.line) hint_.slot.search->Seed(hint_.line->first, hint_.line->second);
+  }
   hint_.askedBoard = std::move(board);
   hint_.askedRun = levels_.levelRun;
   hint_.askedAt = scene().time().time;
@@ -177,6 +181,23 @@ void Game::ClearHint() {
   hint_.note.clear();
   text("hintnote", false);
   if (hint_.slot.search) hint_.slot.search->Forget();
+}
+
+void Game::SeedHint() {
+  hint_.line.reset();
+  const int level = score_.level;
+  auto listed = score_.pack.solutions.find(level);
+  if (level <= 0 || listed == score_.pack.solutions.end() || hint_.refusedLines.count(level)) return;
+  rp::rules::Board start = Post::RestingBoard();
+  std::string why;
+  if (!rp::rules::ReplaysToSolved(start, listed->second, why)) {
+    hint_.refusedLines.insert(level);
+    rp::LogWarning("pack: the solution listed for level " + std::to_string(level) + " does not solve its board (" + why +
+                   "); the hint searches instead");
+    return;
+  }
+  hint_.line.emplace(std::move(start), listed->second);
+  if (hint_.slot.search) hint_.slot.search->Seed(hint_.line->first, hint_.line->second);
 }
 
 rp::Task Game::HintPulse(PostRef from, PostRef to, int pulse) {

@@ -11,14 +11,16 @@ HintSearchDef DefaultHintSearchDef() {
   def.limits.seconds = 0.08;
   def.limits.memoryBytes = size_t(16) << 20;
 #else
-  // Most positions take milliseconds; the first of the hardest levels, table cold, about a second
-  // here and more on a slow phone. A player who asked still waits this long, told it is coming.
+  // A position on the level's proven line (the pack's record) answers at once, most others in
+  // milliseconds; off the line on the largest boards a proof can take longer than this, and the
+  // player is told so. A player who asked still waits this long, told it is coming.
   def.limits.seconds = 3.0;
 #endif
   return def;
 }
 
 HintSearch::HintSearch(HintSearchDef def) : def_(std::move(def)) {
+  def_.limits.stop = &stopSearch_;
   solver_ = std::make_unique<rp::rules::Solver>(def_.limits);
   if (def_.mode == HintSearchDef::Mode::Worker) worker_ = std::thread([this] { Run(); });
 }
@@ -27,6 +29,7 @@ HintSearch::~HintSearch() {
   {
     std::lock_guard lock(mutex_);
     stop_ = true;
+    stopSearch_ = true;
   }
   wake_.notify_all();
   if (worker_.joinable()) worker_.join();
@@ -41,18 +44,16 @@ void HintSearch::Ask(const rp::rules::Board& board, uint64_t request) {
 }
 
 std::optional<HintAnswer> HintSearch::Take() {
-  if (def_.mode == HintSearchDef::Mode::Inline) {
-    if (forget_) {
-      solver_ = std::make_unique<rp::rules::Solver>(def_.limits);
-      forget_ = false;
-    }
-    if (pending_) {
-      auto [board, request] = std::move(*pending_);
-      pending_.reset();
-      answer_ = Search(board, request);
-    }
+  std::unique_lock lock(mutex_);
+  if (def_.mode == HintSearchDef::Mode::Inline && pending_) {
+    auto [board, request] = std::move(*pending_);
+    pending_.reset();
+    Prepare(lock);
+    lock.unlock();
+    HintAnswer a = Search(board, request);
+    lock.lock();
+    answer_ = a;
   }
-  std::lock_guard lock(mutex_);
   std::optional<HintAnswer> out = std::move(answer_);
   answer_.reset();
   return out;
@@ -61,13 +62,34 @@ std::optional<HintAnswer> HintSearch::Take() {
 void HintSearch::Forget() {
   std::lock_guard lock(mutex_);
   forget_ = true;
+  stopSearch_ = true;
   pending_.reset();
   answer_.reset();
+  seed_.reset();
+}
+
+void HintSearch::Seed(const rp::rules::Board& start, std::vector<rp::rules::Move> shortest) {
+  std::lock_guard lock(mutex_);
+  seed_.emplace(start, std::move(shortest));
 }
 
 bool HintSearch::Busy() const {
   std::lock_guard lock(mutex_);
   return pending_.has_value() || searching_;
+}
+
+void HintSearch::Prepare(std::unique_lock<std::mutex>& lock) {
+  const bool fresh = forget_;
+  forget_ = false;
+  // A Forget from here on raises the flag again, and the search about to start stops at once.
+  if (fresh) stopSearch_ = false;
+  std::optional<std::pair<rp::rules::Board, std::vector<rp::rules::Move>>> seed = std::move(seed_);
+  seed_.reset();
+  lock.unlock();
+  if (fresh) solver_ = std::make_unique<rp::rules::Solver>(def_.limits);
+  // The line was replayed when it was read; the solver checks it again and ignores a bad one.
+  if (seed) solver_->Seed(seed->first, seed->second);
+  lock.lock();
 }
 
 HintAnswer HintSearch::Search(const rp::rules::Board& board, uint64_t request) {
@@ -97,19 +119,14 @@ void HintSearch::Run() {
     if (stop_) return;
     auto [board, request] = std::move(*pending_);
     pending_.reset();
-    if (forget_) {
-      forget_ = false;
-      lock.unlock();
-      solver_ = std::make_unique<rp::rules::Solver>(def_.limits);
-      lock.lock();
-    }
     searching_ = true;
+    Prepare(lock);
     lock.unlock();
     HintAnswer a = Search(board, request);
     lock.lock();
     searching_ = false;
     // An answer that arrives after Forget belongs to a level that has gone.
-    if (!forget_) answer_ = a;
+    if (!forget_ && !stop_) answer_ = a;
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,6 +36,10 @@ struct HintState {
   bool display = false;
   // The answer for askedBoard, kept for a press that comes later.
   std::optional<HintAnswer> cached;
+  // The level's shortest solution from the pack, replayed on its first position, and that position.
+  std::optional<std::pair<rp::rules::Board, std::vector<rp::rules::Move>>> line;
+  // Levels whose listed solution was refused, so the warning comes once.
+  std::set<int> refusedLines;
   // The level start whose first position was searched ahead.
   int prefetchedRun = -1;
   // The hinted move for the board as it stands; gone once the board changes.

@@ -16,21 +16,22 @@ const rp::Color kStarMissed{1, 1, 1, 0.3f};
 }  // namespace
 
 void Game::StartScore(int level) {
-  if (!score_.parsRead) {
-    score_.parsRead = true;
+  if (!score_.packRead) {
+    score_.packRead = true;
     auto& assets = scene().Service<rp::AssetStore>();
     std::string reason;
     if (!assets.Contains("pack")) {
       rp::Log("pack: no level record; no level shows a par");
-    } else if (auto pack = assets.LoadText("pack"); pack && !ParsFromPack(*pack, score_.pars, reason)) {
+    } else if (auto pack = assets.LoadText("pack"); pack && !ReadPackRecord(*pack, score_.pack, reason)) {
       rp::LogWarning("pack: the level record cannot be read (" + reason + "); no level shows a par");
     }
+    for (const std::string& fault : score_.pack.faults) rp::LogWarning("pack: " + fault + "; the hint searches for that level");
   }
   score_.level = level;
   score_.moves = 0;
   score_.stars = 0;
-  auto par = score_.pars.find(level);
-  score_.par = level > 0 && par != score_.pars.end() ? std::optional<int>(par->second) : std::nullopt;
+  auto par = score_.pack.pars.find(level);
+  score_.par = level > 0 && par != score_.pack.pars.end() ? std::optional<int>(par->second) : std::nullopt;
   ShowMoves();
 }
 

@@ -1,14 +1,15 @@
 #pragma once
 // The level's moves against its proven par, and the stars a solve earns.
-#include <map>
 #include <optional>
+
+#include "game/score/stars.h"
 
 namespace game {
 
 struct ScoreState {
-  // Proven pars by level number, from the pack's record; read once.
-  std::map<int, int> pars;
-  bool parsRead = false;
+  // Proven pars and shortest solutions by level number, from the pack's record; read once.
+  PackRecord pack;
+  bool packRead = false;
   // The level being played; 0 for the built-in one, which has no par.
   int level = 0;
   // Finished moves since the level started; a move taken back by undo still counts.

@@ -109,6 +109,7 @@ GeneratedLevel GenerateLevel(int number, uint64_t seed, const rules::SolveLimits
     if (exact.status == rules::Solution::Status::Proven) {
       candidate.moves = int(exact.moves.size());
       candidate.optimal = true;
+      candidate.solution = exact.moves;
     } else {
       // Too deep to prove the shortest: keep the best found and the walk itself.
       candidate.moves = walked;

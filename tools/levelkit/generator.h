@@ -18,6 +18,8 @@ struct GeneratedLevel {
   // The shortest solution when `optimal`, otherwise the shortest known one (an upper bound).
   int moves = 0;
   bool optimal = false;
+  // When `optimal`, a shortest solution in record-order post indices; otherwise empty.
+  std::vector<Move> solution;
 };
 
 // Centred rows of at most five posts, 1.65 apart in x, rows 2.2 apart in y.

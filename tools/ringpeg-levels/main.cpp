@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "formats/nrbf/level.h"
+#include "game/rules/replay.h"
 #include "game/rules/solver.h"
 #include "tools/levelkit/generator.h"
 #include "tools/levelkit/validator.h"
@@ -80,6 +81,26 @@ bool ParseNumber(const std::string& text, uint64_t& out) {
   return ec == std::errc() && end == text.data() + text.size();
 }
 
+// A proven level's entry carries its shortest solution, [from, to] in record order, so the game's
+// hint answers along it without searching.
+std::string PackEntry(const std::string& name, const nrbf::Level& level, int par, bool shortest,
+                      const std::vector<rules::Move>* solution = nullptr) {
+  std::vector<int32_t> colours;
+  for (const auto& vial : level.vialContents)
+    for (int32_t c : vial)
+      if (c != nrbf::kNullColor && std::find(colours.begin(), colours.end(), c) == colours.end()) colours.push_back(c);
+  std::string entry = "  {\"file\": \"" + name + "\", \"colours\": " + std::to_string(colours.size()) + ", \"posts\": " +
+                      std::to_string(level.vialContents.size()) + ", \"moves\": " + std::to_string(par) +
+                      ", \"shortest\": " + (shortest ? "true" : "false");
+  if (solution) {
+    entry += ", \"solution\": [";
+    for (size_t k = 0; k < solution->size(); ++k)
+      entry += (k ? ", [" : "[") + std::to_string((*solution)[k].from) + ", " + std::to_string((*solution)[k].to) + "]";
+    entry += "]";
+  }
+  return entry + "}";
+}
+
 int Generate(int argc, char** argv) {
   uint64_t seed = 1, count = 100;
   std::string dir;
@@ -113,9 +134,7 @@ int Generate(int argc, char** argv) {
     }
     std::printf("%s: %d colours, %zu posts, %d moves%s\n", name.c_str(), g.colours, g.level.vialContents.size(), g.moves,
                 g.optimal ? "" : " (upper bound)");
-    manifest += "  {\"file\": \"" + name + "\", \"colours\": " + std::to_string(g.colours) + ", \"posts\": " +
-                std::to_string(g.level.vialContents.size()) + ", \"moves\": " + std::to_string(g.moves) +
-                ", \"shortest\": " + (g.optimal ? "true" : "false") + "}" + (n < count ? ",\n" : "\n");
+    manifest += PackEntry(name, g.level, g.moves, g.optimal, g.optimal ? &g.solution : nullptr) + (n < count ? ",\n" : "\n");
   }
   // Beside the levels, not named "data...", so the game never counts it as one.
   std::ofstream(fs::path(dir) / "pack.json") << manifest << "]\n";
@@ -179,19 +198,52 @@ int SolveFile(int argc, char** argv) {
   return 1;
 }
 
-std::string PackEntry(const std::string& name, const nrbf::Level& level, int par, bool shortest) {
-  std::vector<int32_t> colours;
-  for (const auto& vial : level.vialContents)
-    for (int32_t c : vial)
-      if (c != nrbf::kNullColor && std::find(colours.begin(), colours.end(), c) == colours.end()) colours.push_back(c);
-  return "  {\"file\": \"" + name + "\", \"colours\": " + std::to_string(colours.size()) + ", \"posts\": " +
-         std::to_string(level.vialContents.size()) + ", \"moves\": " + std::to_string(par) + ", \"shortest\": " + (shortest ? "true" : "false") + "}";
+// What pack.json lists for one level: its par, whether it is proven shortest, and the solution
+// given, if any (`solutionFault` says why one given could not be read).
+struct Listed {
+  int par = 0;
+  bool shortest = false;
+  bool hasSolution = false;
+  std::vector<rules::Move> solution;
+  std::string solutionFault;
+};
+
+void ReadListedSolution(const nlohmann::json& list, Listed& listed) {
+  listed.hasSolution = true;
+  if (!list.is_array()) {
+    listed.solutionFault = "is not a list of moves";
+    return;
+  }
+  for (const auto& m : list) {
+    if (!m.is_array() || m.size() != 2 || !m[0].is_number_integer() || !m[1].is_number_integer() ||
+        m[0].get<int64_t>() < 0 || m[1].get<int64_t>() < 0 || m[0].get<int64_t>() >= rules::kMaxPosts ||
+        m[1].get<int64_t>() >= rules::kMaxPosts) {
+      listed.solutionFault = "has a move that is not a pair of post indices";
+      listed.solution.clear();
+      return;
+    }
+    listed.solution.push_back({m[0].get<int>(), m[1].get<int>()});
+  }
+}
+
+// Every fault of the solution an entry lists for `level`: it must be as long as the par listed and
+// replay to solved under the rules. Empty when there is none or it is sound.
+std::string SolutionFault(const Listed& listed, const nrbf::Level& level) {
+  if (!listed.hasSolution) return {};
+  if (!listed.solutionFault.empty()) return "pack.json's solution " + listed.solutionFault;
+  if (int(listed.solution.size()) != listed.par)
+    return "pack.json's solution has " + std::to_string(listed.solution.size()) + " moves, its par " + std::to_string(listed.par);
+  rules::Board board;
+  std::string why;
+  if (!rules::BoardFromLevel(level, board, why) || !rules::ReplaysToSolved(board, listed.solution, why))
+    return "pack.json's solution does not solve it: " + why;
+  return {};
 }
 
 // The pars pack.json lists by file name; a missing or unreadable file lists none. Only a regular
 // file of bounded size is read, so a FIFO there cannot hang the check.
-std::map<std::string, std::pair<int, bool>> ReadPack(const fs::path& file) {
-  std::map<std::string, std::pair<int, bool>> out;
+std::map<std::string, Listed> ReadPack(const fs::path& file) {
+  std::map<std::string, Listed> out;
   std::error_code ec;
   if (!fs::exists(fs::symlink_status(file, ec))) return out;
   auto bytes = rp::ReadRegularFile(file);
@@ -202,8 +254,14 @@ std::map<std::string, std::pair<int, bool>> ReadPack(const fs::path& file) {
   nlohmann::json json = nlohmann::json::parse(bytes.value().begin(), bytes.value().end(), nullptr, false);
   if (!json.is_array()) return out;
   for (const auto& e : json)
-    if (e.is_object() && e.value("file", "") != "" && e.contains("moves") && e["moves"].is_number_integer())
-      out[e["file"].get<std::string>()] = {e["moves"].get<int>(), e.value("shortest", false)};
+    if (e.is_object() && e.contains("file") && e["file"].is_string() && e["file"] != "" && e.contains("moves") &&
+        e["moves"].is_number_integer()) {
+      Listed& listed = out[e["file"].get<std::string>()];
+      listed = {};
+      listed.par = e["moves"].get<int>();
+      listed.shortest = e.contains("shortest") && e["shortest"].is_boolean() && e["shortest"].get<bool>();
+      if (e.contains("solution")) ReadListedSolution(e["solution"], listed);
+    }
   return out;
 }
 
@@ -285,12 +343,15 @@ int Validate(int argc, char** argv) {
       int found = solution.moves.empty() ? INT32_MAX : int(solution.moves.size());
       int best = found;
       if (listed != pack.end()) {
-        int par = listed->second.first;
+        int par = listed->second.par;
         best = std::min(best, par);
         if (par < solution.bound)
           reasons.push_back("pack.json lists " + std::to_string(par) + " moves, fewer than the proven bound of " + std::to_string(solution.bound));
-        else if (listed->second.second && found < par)
+        else if (listed->second.shortest && found < par)
           reasons.push_back("pack.json lists " + std::to_string(par) + " moves as the shortest, but " + std::to_string(found) + " solve it");
+        // A solution listed is checked even where this run proves nothing, unless --write-pack replaces it.
+        std::string fault = writePack ? std::string() : SolutionFault(listed->second, level);
+        if (!fault.empty()) reasons.push_back(fault);
       } else if (!writePack) {
         reasons.push_back("pack.json lists no par");
       }
@@ -298,10 +359,18 @@ int Validate(int argc, char** argv) {
       else manifest += (manifest.size() > 2 ? ",\n" : "") + PackEntry(name, level, best, false);
     } else if (proven) {
       int par = int(solution.moves.size());
-      manifest += (manifest.size() > 2 ? ",\n" : "") + PackEntry(name, level, par, true);
-      if (!writePack && (listed == pack.end() || listed->second.first != par || !listed->second.second))
-        reasons.push_back("pack.json lists " + (listed == pack.end() ? std::string("no par") : "a par of " + std::to_string(listed->second.first)) +
-                          ", the proven shortest is " + std::to_string(par) + " moves");
+      manifest += (manifest.size() > 2 ? ",\n" : "") + PackEntry(name, level, par, true, &solution.moves);
+      std::string fault;
+      if (writePack)
+        ;  // the proven par and solution replace what was listed
+      else if (listed == pack.end() || listed->second.par != par || !listed->second.shortest)
+        fault = "pack.json lists " + (listed == pack.end() ? std::string("no par") : "a par of " + std::to_string(listed->second.par)) +
+                ", the proven shortest is " + std::to_string(par) + " moves";
+      else if (!listed->second.hasSolution)
+        fault = "pack.json lists no solution; --write-pack records the proven one";
+      else
+        fault = SolutionFault(listed->second, level);
+      if (!fault.empty()) reasons.push_back(fault);
     }
     for (const auto& reason : reasons) std::printf("%s: %s\n", name.c_str(), reason.c_str());
     if (!reasons.empty()) ++failed;

@@ -1,14 +1,21 @@
 // The hint button through real presses: its move starts a shortest solution (checked with the
-// solver), following it alone solves a level in its par, an answer for a board that changed
-// meanwhile is dropped, and a search out of budget says so.
+// solver), following it alone solves a level in its par, the pack's listed solution answers along
+// its line without a search and a wrong one is refused, an answer for a board that changed
+// meanwhile is dropped, a search out of budget says so, and leaving the level or closing the game
+// stops a search under way.
+#include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <future>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "engine/render/mesh_renderer.h"
+#include "game/core/util.h"
 #include "game/motion/node_extension.h"
+#include "game/score/stars.h"
+#include "tests/support/fixtures.h"
 #include "tests/support/game_harness.h"
 
 namespace game {
@@ -19,7 +26,7 @@ using testing::HarnessOptions;
 
 // The pack's proven pars of the levels used here (assets/levels/pack.json).
 int PackPar(int level) {
-  static const std::map<int, int> pars = {{1, 4}, {2, 9}, {7, 7}, {13, 15}, {22, 18}};
+  static const std::map<int, int> pars = {{1, 4}, {2, 9}, {7, 7}, {13, 15}, {22, 18}, {110, 42}};
   return pars.at(level);
 }
 
@@ -31,13 +38,21 @@ HintSearchDef Generous(HintSearchDef::Mode mode = HintSearchDef::Mode::Worker) {
   return def;
 }
 
+// A budget of one position: only what the search was given ahead can be answered.
+HintSearchDef NoSearch(HintSearchDef::Mode mode = HintSearchDef::Mode::Worker) {
+  HintSearchDef def = Generous(mode);
+  def.limits.maxPositions = 1;
+  return def;
+}
+
 class HintTest : public ::testing::Test {
  protected:
   std::unique_ptr<GameHarness> h;
-  void Start(int level, HintSearchDef def = Generous()) {
+  void Start(int level, HintSearchDef def = Generous(), std::filesystem::path assets = {}) {
     h.reset();
     HarnessOptions o;
     o.level = level;
+    o.assetsDir = assets;
     h = std::make_unique<GameHarness>(o);
     ASSERT_TRUE(h->ok());
     g().ConfigureHint(std::move(def));
@@ -72,6 +87,22 @@ class HintTest : public ::testing::Test {
     ASSERT_TRUE(d().PlayMove(m.from, m.to));
   }
   bool LogHas(const std::string& line) { return h->log().Contains(line); }
+  std::string LogText() {
+    std::string out;
+    for (const std::string& line : h->log().Lines()) out += line + "\n";
+    return out;
+  }
+  // Presses "hint" and waits, in real time, for an answer; false when none comes within a minute,
+  // which only a search that does not stop when told would take.
+  bool AnsweredWithinAMinute() {
+    if (!d().PressButton("hint")) return false;
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (g().Hint().waiting && std::chrono::steady_clock::now() < until) {
+      h->Frames(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return !g().Hint().waiting;
+  }
 };
 
 TEST_F(HintTest, OnTheStartOfPackLevelsNamesAMoveThatStartsAShortestSolution) {
@@ -175,9 +206,10 @@ TEST_F(HintTest, OutOfBudgetSaysSoInsteadOfGuessing) {
   for (auto mode : {HintSearchDef::Mode::Worker, HintSearchDef::Mode::Inline}) {
     SCOPED_TRACE(mode == HintSearchDef::Mode::Worker ? "worker" : "inline");
     HintSearchDef def = Generous(mode);
-    // A handful of positions proves nothing on a level of 15 moves.
+    // A handful of positions proves nothing on a level of 38 moves or more, and the pack lists no
+    // solution for it to answer from.
     def.limits.maxPositions = 5;
-    Start(13, def);
+    Start(100, def);
     const rp::Color rest = BodyColour(0);
     AskHint();
     EXPECT_FALSE(g().Hint().shown);
@@ -229,6 +261,155 @@ TEST_F(HintTest, NothingIsAskedWhileAHoopIsInHand) {
   ASSERT_TRUE(d().WaitSettled());
   AskHint();
   EXPECT_TRUE(g().Hint().shown);
+}
+
+TEST_F(HintTest, ThePacksLineAnswersTheHardestLevelWithoutASearch) {
+  // Level 110 has the longest proven par; its first position alone takes the solver seconds. With
+  // a budget of one position, every hint along the pack's line still comes, and they solve it.
+  auto bytes = rp::testing::ReadBytes(rp::testing::SourceDir() / "assets" / "levels" / "pack.json");
+  PackRecord record;
+  std::string why;
+  ASSERT_TRUE(ReadPackRecord(std::string(bytes.begin(), bytes.end()), record, why));
+  ASSERT_EQ(record.solutions.count(110), 1u);
+  const std::vector<rp::rules::Move>& line = record.solutions.at(110);
+  ASSERT_EQ(int(line.size()), PackPar(110));
+  Start(110, NoSearch());
+  int moves = 0;
+  while (!g().Moves().completed && moves < PackPar(110) + 5) {
+    AskHint();
+    ASSERT_TRUE(g().Hint().shown) << "no hint after " << moves << " moves: " << g().Hint().note;
+    EXPECT_EQ(*g().Hint().shown, line.at(size_t(moves)));
+    ASSERT_TRUE(d().PlayMove(g().Hint().shown->from, g().Hint().shown->to));
+    ++moves;
+  }
+  EXPECT_TRUE(g().Moves().completed);
+  EXPECT_EQ(moves, PackPar(110));
+  EXPECT_EQ(g().Score().stars, 3);
+
+  // The browser's search, inline, answers along the line alike; one move off it the budget
+  // decides, and says so.
+  Start(110, NoSearch(HintSearchDef::Mode::Inline));
+  std::vector<std::vector<std::vector<int8_t>>> onLine;
+  for (rp::rules::Board walk = Post::RestingBoard(); rp::rules::Move m : line) {
+    onLine.push_back(walk.posts);
+    walk.Apply(m);
+  }
+  for (size_t k = 0; k < 2; ++k) {
+    AskHint();
+    ASSERT_TRUE(g().Hint().shown) << g().Hint().note;
+    EXPECT_EQ(*g().Hint().shown, line[k]);
+    ASSERT_TRUE(d().PlayMove(line[k].from, line[k].to));
+  }
+  rp::rules::Board board = Post::RestingBoard();
+  std::optional<rp::rules::Move> off;
+  for (int from = 0; from < board.PostCount() && !off; ++from)
+    for (int to = 0; to < board.PostCount() && !off; ++to) {
+      rp::rules::Board next = board;
+      if (!board.CanMove({from, to})) continue;
+      next.Apply({from, to});
+      if (std::find(onLine.begin(), onLine.end(), next.posts) == onLine.end()) off = rp::rules::Move{from, to};
+    }
+  ASSERT_TRUE(off);
+  ASSERT_TRUE(d().PlayMove(off->from, off->to));
+  AskHint();
+  EXPECT_FALSE(g().Hint().shown);
+  EXPECT_EQ(g().Hint().note, "no hint: too many moves to work out");
+}
+
+TEST_F(HintTest, AWrongOrDamagedListedSolutionIsRefusedAndTheHintSearches) {
+  const rp::nrbf::Level level = testing::ThreePosts({0, 0, 0, 3}, {3, 3, 3, 0});
+  rp::rules::Board board;
+  std::string why;
+  ASSERT_TRUE(rp::rules::BoardFromLevel(level, board, why));
+  const std::vector<rp::rules::Move> shortest = rp::rules::SolveBoard(board, {300.0}).moves;
+  ASSERT_GE(shortest.size(), 3u);
+  const int par = int(shortest.size());
+  auto list = [](const std::vector<rp::rules::Move>& moves) {
+    std::string out = "[";
+    for (size_t k = 0; k < moves.size(); ++k) out += (k ? ", [" : "[") + std::to_string(moves[k].from) + ", " + std::to_string(moves[k].to) + "]";
+    return out + "]";
+  };
+  std::vector<rp::rules::Move> unsolved = shortest, offBoard = shortest;
+  std::swap(unsolved.front(), unsolved.back());
+  offBoard[1] = {0, 7};
+  struct Case {
+    std::string solution;
+    // The warning the game gives; empty where the solution is sound.
+    std::string warning;
+  };
+  for (const Case& c : std::vector<Case>{
+           {list(shortest), ""},
+           {list(offBoard), "pack: the solution listed for level 1 does not solve its board (move 2 (post 0 to 7): the board has posts 0 "
+                            "to 2); the hint searches instead"},
+           {list({shortest.begin(), shortest.end() - 1}),
+            "pack: data1.bytes: the solution has " + std::to_string(par - 1) + " moves for a par of " + std::to_string(par) +
+                "; the hint searches for that level"},
+           {"\"no\"", "pack: data1.bytes: the solution is not a list of moves; the hint searches for that level"},
+       }) {
+    SCOPED_TRACE(c.solution);
+    rp::testing::TempDir assets;
+    testing::WriteLevelPack(assets.Path(), 1, [&](int) { return level; });
+    std::ofstream(assets.Path() / "levels" / "pack.json")
+        << R"([{"file": "data1.bytes", "moves": )" << par << R"(, "shortest": true, "solution": )" << c.solution << "}]";
+    // The sound line answers with no search at all; a refused one leaves the search to answer.
+    Start(1, c.warning.empty() ? NoSearch() : Generous(), assets.Path());
+    if (c.warning.empty()) {
+      EXPECT_FALSE(h->log().ContainsPrefix("pack: "));
+    } else {
+      EXPECT_TRUE(LogHas(c.warning)) << LogText();
+    }
+    AskHint();
+    ASSERT_TRUE(g().Hint().shown) << g().Hint().note;
+    rp::rules::Board after = Post::RestingBoard();
+    after.Apply(*g().Hint().shown);
+    EXPECT_EQ(int(rp::rules::SolveBoard(after, {300.0}).moves.size()) + 1, par);
+  }
+  // A line that replays but to an unsolved board is refused at the level's start.
+  {
+    rp::testing::TempDir assets;
+    testing::WriteLevelPack(assets.Path(), 1, [&](int) { return level; });
+    std::vector<rp::rules::Move> wrong(size_t(par), rp::rules::Move{0, 2});
+    for (size_t k = 1; k < wrong.size(); k += 2) wrong[k] = {2, 0};
+    std::ofstream(assets.Path() / "levels" / "pack.json")
+        << R"([{"file": "data1.bytes", "moves": )" << par << R"(, "shortest": true, "solution": )" << list(wrong) << "}]";
+    Start(1, NoSearch(), assets.Path());
+    EXPECT_TRUE(LogHas("pack: the solution listed for level 1 does not solve its board (the " + std::to_string(par) +
+                       " moves leave the board unsolved); the hint searches instead"))
+        << LogText();
+    // Not trusted: with no budget to search, the hint says there is none rather than follow it.
+    AskHint();
+    EXPECT_FALSE(g().Hint().shown);
+    EXPECT_EQ(g().Hint().note, "no hint: too many moves to work out");
+  }
+}
+
+TEST_F(HintTest, LeavingTheLevelOrClosingTheGameStopsASearchUnderWay) {
+  // Level 100 is beyond the solver's reach; an hour's budget keeps its search running.
+  HintSearchDef hour = Generous();
+  hour.limits.seconds = 3600;
+  Start(100, hour);
+  ASSERT_TRUE(d().PressButton("hint"));
+  h->Frames(2);
+  ASSERT_TRUE(g().Hint().waiting);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // Another level: the worker is free for its first hint at once.
+  Util::Int("level", 2);
+  g().StartLevel();
+  ASSERT_TRUE(d().WaitSettled());
+  ASSERT_TRUE(AnsweredWithinAMinute());
+  EXPECT_TRUE(g().Hint().shown);
+  // Back to the hard level, a search under way, and the game closes.
+  Util::Int("level", 100);
+  g().StartLevel();
+  ASSERT_TRUE(d().WaitSettled());
+  ASSERT_TRUE(d().PressButton("hint"));
+  h->Frames(2);
+  ASSERT_TRUE(g().Hint().waiting);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  auto closing = std::chrono::steady_clock::now();
+  h.reset();
+  // A watchdog, not a measurement: waiting for the search would take its hour.
+  EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(60));
 }
 
 }  // namespace
