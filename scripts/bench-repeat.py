@@ -3,7 +3,7 @@
 N rounds, every figure beside its floor or peer from the same round. Rounds interleave the
 programs, so a busy moment of a shared machine falls on a figure and its floor alike; the load
 average is printed for each round. Needs the release build. Usage: scripts/bench-repeat.py [N [STEP...]],
-STEP one of game_bench, headless_memory, player_bench, nrbf, pack_validate (default: all)
+STEP one of game_bench, headless_memory, player_bench, nrbf, pack_validate, hint_bench (default: all)
 """
 import json
 import os
@@ -144,11 +144,31 @@ def pack_validate():
     add("pack pars proven shortest (of 120)", 120 - (int(unproven.group(1)) if unproven else 0))
 
 
+def hint_bench():
+    out = run("hint_bench", [os.path.join(BUILD, "bench", "hint_bench"), "--benchmark_format=json"])
+    if out is None:
+        return
+    for b in json.loads(out)["benchmarks"]:
+        n = b["name"].split("/")
+        ms = b["real_time"] * {"ms": 1, "us": 1e-3, "ns": 1e-6, "s": 1e3}[b["time_unit"]]
+        if n[0] == "BM_HintFirstAskHardestLevel":
+            add("hint, first press of the hardest level (ms)", ms)
+        elif n[0] == "BM_HintAfterAMoveHardestLevel":
+            add("hint, a press one move along its line (ms)", ms)
+        elif n[0] == "BM_HintOffTheLineHardestLevel":
+            add(f"hint, a press off the line, {n[1]} moves along (ms)", ms)
+            add(f"hint, a press off the line, {n[1]} moves along, proven (of 1)", b["proven"])
+        elif n[0] == "BM_FrameWithoutSearch":
+            add("frame CPU, no hint search (us)", b["frame_cpu_us"])
+        elif n[0] == "BM_FrameWhileHintSearches":
+            add("frame CPU, a hint search on the worker (us)", b["frame_cpu_us"])
+
+
 loads = []
 for i in range(rounds):
     loads.append(load())
     print(f"round {i + 1} of {rounds}, load {loads[-1]:.1f}", file=sys.stderr)
-    for step in (game_bench, headless_memory, player_bench, nrbf, pack_validate):
+    for step in (game_bench, headless_memory, player_bench, nrbf, pack_validate, hint_bench):
         if len(sys.argv) <= 2 or step.__name__ in sys.argv[2:]:
             step()
 

@@ -383,11 +383,28 @@ TEST_F(HintTest, AWrongOrDamagedListedSolutionIsRefusedAndTheHintSearches) {
   }
 }
 
+// Twelve colours, six of each, every post holding six different ones and one post empty: some
+// seventy moves from sorted, far beyond what any search proves in an hour.
+rp::nrbf::Level Tangled() {
+  rp::nrbf::Level l;
+  for (int post = 0; post < 13; ++post) {
+    std::vector<int32_t> slots(6, -1);
+    if (post < 12)
+      for (int k = 0; k < 6; ++k) slots[size_t(k)] = (post + 2 * k) % 12;
+    l.vialContents.push_back(slots);
+    l.vialPositions.push_back({-3.3f + 1.65f * float(post % 5), 2.2f - 2.2f * float(post / 5)});
+  }
+  return l;
+}
+
 TEST_F(HintTest, LeavingTheLevelOrClosingTheGameStopsASearchUnderWay) {
-  // Level 100 is beyond the solver's reach; an hour's budget keeps its search running.
+  // Level 1 is beyond the solver's reach; an hour's budget keeps its search running.
+  rp::testing::TempDir assets;
+  // Three levels: from the pack's count of levels on, the game plays a random earlier one.
+  testing::WriteLevelPack(assets.Path(), 3, [](int n) { return n == 1 ? Tangled() : testing::ThreePosts({0, 0, 0, 3}, {3, 3, 3, 0}); });
   HintSearchDef hour = Generous();
   hour.limits.seconds = 3600;
-  Start(100, hour);
+  Start(1, hour, assets.Path());
   ASSERT_TRUE(d().PressButton("hint"));
   h->Frames(2);
   ASSERT_TRUE(g().Hint().waiting);
@@ -399,7 +416,7 @@ TEST_F(HintTest, LeavingTheLevelOrClosingTheGameStopsASearchUnderWay) {
   ASSERT_TRUE(AnsweredWithinAMinute());
   EXPECT_TRUE(g().Hint().shown);
   // Back to the hard level, a search under way, and the game closes.
-  Util::Int("level", 100);
+  Util::Int("level", 1);
   g().StartLevel();
   ASSERT_TRUE(d().WaitSettled());
   ASSERT_TRUE(d().PressButton("hint"));

@@ -9,6 +9,7 @@
 #include "formats/nrbf/level.h"
 #include "tests/support/fixtures.h"
 #include "game/rules/board.h"
+#include "game/rules/replay.h"
 
 namespace {
 
@@ -114,6 +115,56 @@ TEST_F(LevelTool, ValidateChecksTheParsOfPackJson) {
   std::ifstream pack(dir_ / "pack.json");
   std::string text((std::istreambuf_iterator<char>(pack)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find(R"("moves": 10, "shortest": true)"), std::string::npos) << text;
+}
+
+TEST_F(LevelTool, ValidateChecksTheSolutionPackJsonListsForAProvenLevel) {
+  rp::nrbf::Level level{{{0, 3, 0, 3}, {3, 0, 3, 0}, {-1, -1, -1, -1}}, {{-1.65f, 0.55f}, {0.f, 0.55f}, {1.65f, 0.55f}}};
+  Write(dir_ / "data1.bytes", rp::nrbf::WriteLevel(level));
+  std::ofstream(dir_ / "pack.json") << "[]";
+  ASSERT_EQ(Tool("validate --write-pack " + dir_.string()).status, 0);
+  std::ifstream written(dir_ / "pack.json");
+  std::string text((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+  // The proven solution, as --write-pack lists it, replays to solved in the par's moves.
+  auto at = text.find(R"("solution": )");
+  ASSERT_NE(at, std::string::npos) << text;
+  std::string solution = text.substr(at + 12, text.find("]]", at) + 2 - at - 12);
+  std::vector<rp::rules::Move> moves;
+  for (size_t i = 0; (i = solution.find('[', i + 1)) != std::string::npos;) {
+    int from = 0, to = 0;
+    ASSERT_EQ(std::sscanf(solution.c_str() + i, "[%d, %d]", &from, &to), 2) << solution;
+    moves.push_back({from, to});
+  }
+  rp::rules::Board board;
+  std::string why;
+  ASSERT_TRUE(rp::rules::BoardFromLevel(level, board, why));
+  EXPECT_EQ(moves.size(), 10u);
+  EXPECT_TRUE(rp::rules::ReplaysToSolved(board, moves, why)) << why;
+
+  const std::string entry = R"([{"file": "data1.bytes", "moves": 10, "shortest": true)";
+  std::string shorter = solution.substr(0, solution.rfind(", ["));
+  struct Case {
+    std::string listed;
+    std::string fault;
+  };
+  for (const Case& c : std::vector<Case>{
+           {entry + ", \"solution\": " + solution + "}]", ""},
+           {entry + "}]", "pack.json lists no solution; --write-pack records the proven one"},
+           {entry + ", \"solution\": " + shorter + "]}]", "pack.json's solution has 9 moves, its par 10"},
+           {entry + ", \"solution\": [[2, 0]" + solution.substr(solution.find("], [") + 1) + "}]",
+            "pack.json's solution does not solve it: move 1 (post 2 to 0): post 2 is empty"},
+           {entry + ", \"solution\": [[0, 99]]}]", "pack.json's solution has a move that is not a pair of post indices"},
+           {entry + ", \"solution\": {}}]", "pack.json's solution is not a list of moves"},
+       }) {
+    SCOPED_TRACE(c.listed);
+    std::ofstream(dir_ / "pack.json") << c.listed;
+    Ran r = Tool("validate " + dir_.string());
+    if (c.fault.empty()) {
+      EXPECT_EQ(r.status, 0) << r.out;
+    } else {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.out, "data1.bytes: " + c.fault + "\n1 of 1 levels fail\n");
+    }
+  }
 }
 
 TEST_F(LevelTool, ValidateNamesEveryFault) {
