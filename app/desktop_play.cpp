@@ -62,7 +62,9 @@ OpenedGame OpenGame(const rp::WindowDef& wdef, const rp::RuntimeOptions& options
   OpenedGame g;
   auto t0 = Clock::now();
   std::filesystem::path art = ArtDir();
-  auto font = std::async(std::launch::async, [file = art / "font.ttf"] { return rp::FontAtlas::Load(file); });
+  // The atlas the build baked; the glyphs are baked here only when it is missing or stale.
+  auto font = std::async(std::launch::async,
+                         [&art] { return rp::FontAtlas::LoadBakedOrBake(art / "font.atlas", art / "font.ttf"); });
   auto starting = std::async(std::launch::async, [&options, &wdef] {
     rp::RuntimeOptions o = options;
     // The window's drawable size takes over before the first frame.
