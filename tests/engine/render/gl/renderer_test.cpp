@@ -193,11 +193,24 @@ TEST_F(RendererTest, SubmeshesTakeTheirMaterialSlotAndTheLastMaterialCoversTheRe
   mesh->SetNormals(n);
   mesh->SetSubMeshCount(3);
   for (uint32_t i = 0; i < 3; ++i) mesh->SetIndices({4 * i, 4 * i + 1, 4 * i + 2, 4 * i, 4 * i + 2, 4 * i + 3}, int(i));
-  MeshNode("strip", mesh, {Mat({1, 0, 0, 1}), Mat({0, 1, 0, 1})}, {0, 0, 0});
+  Node* strip = MeshNode("strip", mesh, {Mat({1, 0, 0, 1}), Mat({0, 1, 0, 1})}, {0, 0, 0});
   Draw();
   ExpectHue(AtWorld({-2, 0, 0}), {1, 0, 0, 1}, "submesh 0");
   ExpectHue(AtWorld({0, 0, 0}), {0, 1, 0, 1}, "submesh 1");
   ExpectHue(AtWorld({2, 0, 0}), {0, 1, 0, 1}, "submesh 2 takes the last material");
+  // Neighbouring submeshes under one material are drawn in one call.
+  EXPECT_EQ(renderer_->stats().drawCalls, 2 + 1);  // and the pass that puts the frame on screen
+  auto blue = Mat({0, 0, 1, 1});
+  strip->GetComponent<MeshRenderer>()->SetMaterials({blue, Mat({1, 0, 0, 1}), blue});
+  Draw();
+  ExpectHue(AtWorld({-2, 0, 0}), {0, 0, 1, 1}, "submesh 0, blue");
+  ExpectHue(AtWorld({0, 0, 0}), {1, 0, 0, 1}, "submesh 1 between two of another material");
+  ExpectHue(AtWorld({2, 0, 0}), {0, 0, 1, 1}, "submesh 2, blue again");
+  EXPECT_EQ(renderer_->stats().drawCalls, 3 + 1);
+  strip->GetComponent<MeshRenderer>()->SetMaterials({blue});
+  Draw();
+  for (float x : {-2.0f, 0.0f, 2.0f}) ExpectHue(AtWorld({x, 0, 0}), {0, 0, 1, 1}, "one material for all three");
+  EXPECT_EQ(renderer_->stats().drawCalls, 1 + 1);
 }
 
 TEST_F(RendererTest, ChangedMeshesAndMaterialsShowInTheNextFrame) {
