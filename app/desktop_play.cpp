@@ -1,9 +1,15 @@
 #include "app/desktop_play.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <future>
 #include <memory>
+#include <set>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include <iostream>
 
@@ -17,6 +23,10 @@
 #include "engine/platform/sdl_audio.h"
 #include "engine/render/gl/png_writer.h"
 #include "engine/render/gl/renderer.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/sprite_renderer.h"
+#include "engine/ui/image.h"
 #include "game/core/game.h"
 #include "game/core/util.h"
 #include "game/devtools/autoplay.h"
@@ -44,6 +54,35 @@ std::string VisitShotName(const std::string& file, const std::string& step) {
   return (p.parent_path() / (p.stem().string() + "-" + step + p.extension().string())).string();
 }
 
+// The sprites the scene shows as it starts: the art the first frame draws, named by the active
+// images, sprites and textured materials. Others are read when first drawn.
+void SpritesShown(rp::Node* n, std::set<std::string>& names) {
+  if (!n->activeSelf() || n->destroyed()) return;
+  if (auto* image = n->GetComponent<rp::Image>(); image && image->enabled() && !image->sprite.empty()) names.insert(image->sprite);
+  if (auto* sprite = n->GetComponent<rp::SpriteRenderer>(); sprite && sprite->enabled() && !sprite->sprite.empty())
+    names.insert(sprite->sprite);
+  if (auto* mesh = n->GetComponent<rp::MeshRenderer>(); mesh && mesh->enabled())
+    for (const auto& m : mesh->sharedMaterials)
+      if (m && !m->texture.empty()) names.insert(m->texture);
+  for (rp::Node* child : n->children()) SpritesShown(child, names);
+}
+
+// Decoding is most of a sprite's cost and needs no GL, so it is shared out to a few threads.
+std::vector<std::pair<std::string, rp::gl::DecodedSprite>> DecodeSprites(const std::filesystem::path& art,
+                                                                        const std::set<std::string>& names) {
+  std::vector<std::pair<std::string, rp::gl::DecodedSprite>> out;
+  for (const std::string& name : names) out.emplace_back(name, rp::gl::DecodedSprite{});
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i; (i = next.fetch_add(1)) < out.size();) out[i].second = rp::gl::DecodeSprite(art, out[i].first);
+  };
+  std::vector<std::thread> pool;
+  for (size_t t = 1; t < std::min<size_t>(out.size(), 4); ++t) pool.emplace_back(work);
+  work();
+  for (auto& t : pool) t.join();
+  return out;
+}
+
 }  // namespace
 
 std::filesystem::path ArtDir() {
@@ -65,12 +104,18 @@ OpenedGame OpenGame(const rp::WindowDef& wdef, const rp::RuntimeOptions& options
   // The atlas the build baked; the glyphs are baked here only when it is missing or stale.
   auto font = std::async(std::launch::async,
                          [&art] { return rp::FontAtlas::LoadBakedOrBake(art / "font.atlas", art / "font.ttf"); });
-  auto starting = std::async(std::launch::async, [&options, &wdef] {
+  std::vector<std::pair<std::string, rp::gl::DecodedSprite>> sprites;
+  auto starting = std::async(std::launch::async, [&options, &wdef, &art, &sprites] {
     rp::RuntimeOptions o = options;
     // The window's drawable size takes over before the first frame.
     o.screenSize = glm::vec2(wdef.size);
     auto started = StartGame(o);
     rp::ReleaseStartupMemory();
+    if (started.ok()) {
+      std::set<std::string> names;
+      for (rp::Node* root : started.value()->scene().roots()) SpritesShown(root, names);
+      sprites = DecodeSprites(art, names);
+    }
     return started;
   });
   auto opened = rp::DesktopWindow::Open(wdef);
@@ -105,6 +150,7 @@ OpenedGame OpenGame(const rp::WindowDef& wdef, const rp::RuntimeOptions& options
     return g;
   }
   g.renderer = std::move(renderer.value());
+  g.renderer->AddDecodedSprites(std::move(sprites));
   return g;
 }
 

@@ -33,6 +33,8 @@ void Renderer::Impl::Sweep() {
       ++it;
     }
   }
+  // A sprite decoded ahead that the first frames did not draw is read again if it ever is.
+  decoded.clear();
   for (auto it = texts.begin(); it != texts.end();)
     it = frame - it->second.lastUsed > 120 ? texts.erase(it) : std::next(it);
 }
@@ -66,7 +68,7 @@ Result<std::unique_ptr<Renderer>> Renderer::Create(const RendererDef& def, FontA
   glGenVertexArrays(1, &impl->presentVao);
 
   const uint8_t whitePixel[4] = {255, 255, 255, 255};
-  impl->white = Impl::MakeTexture(whitePixel, {1, 1}, false);
+  impl->white = Impl::MakeTexture(whitePixel, {1, 1});
   // The atlas is one channel and stays one on the GPU (GL 3.3 and GLES 3.0 both have R8): the
   // text shader reads only red, and the driver's copy is a quarter of an RGBA one.
   const FontAtlas& f = impl->font;
@@ -101,6 +103,11 @@ Result<std::unique_ptr<Renderer>> Renderer::Create(const RendererDef& def, FontA
   glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, sizeof(QuadVertex), (void*)offsetof(QuadVertex, mode));
   impl->LoadSlices();
   return std::unique_ptr<Renderer>(new Renderer(std::move(impl)));
+}
+
+void Renderer::AddDecodedSprites(std::vector<std::pair<std::string, DecodedSprite>> sprites) {
+  for (auto& [name, sprite] : sprites)
+    if (!impl_->textures.count(name)) impl_->decoded[name] = std::move(sprite);
 }
 
 void Renderer::Draw(const Scene& scene, glm::ivec2 pixels, const ScreenOverlay* overlay) {
