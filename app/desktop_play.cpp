@@ -1,13 +1,10 @@
 #include "app/desktop_play.h"
 
-#include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <future>
 #include <memory>
 #include <set>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -67,19 +64,12 @@ void SpritesShown(rp::Node* n, std::set<std::string>& names) {
   for (rp::Node* child : n->children()) SpritesShown(child, names);
 }
 
-// Decoding is most of a sprite's cost and needs no GL, so it is shared out to a few threads.
+// Decoded on the loading thread, which is done with the stores and the scene long before the
+// window is open; more threads would each keep a heap of their own for a few milliseconds' work.
 std::vector<std::pair<std::string, rp::gl::DecodedSprite>> DecodeSprites(const std::filesystem::path& art,
                                                                         const std::set<std::string>& names) {
   std::vector<std::pair<std::string, rp::gl::DecodedSprite>> out;
-  for (const std::string& name : names) out.emplace_back(name, rp::gl::DecodedSprite{});
-  std::atomic<size_t> next{0};
-  auto work = [&] {
-    for (size_t i; (i = next.fetch_add(1)) < out.size();) out[i].second = rp::gl::DecodeSprite(art, out[i].first);
-  };
-  std::vector<std::thread> pool;
-  for (size_t t = 1; t < std::min<size_t>(out.size(), 4); ++t) pool.emplace_back(work);
-  work();
-  for (auto& t : pool) t.join();
+  for (const std::string& name : names) out.emplace_back(name, rp::gl::DecodeSprite(art, name));
   return out;
 }
 
