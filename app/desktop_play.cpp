@@ -91,11 +91,10 @@ OpenedGame OpenGame(const rp::WindowDef& wdef, const rp::RuntimeOptions& options
   OpenedGame g;
   auto t0 = Clock::now();
   std::filesystem::path art = ArtDir();
-  // The atlas the build baked; the glyphs are baked here only when it is missing or stale.
-  auto font = std::async(std::launch::async,
-                         [&art] { return rp::FontAtlas::LoadBakedOrBake(art / "font.atlas", art / "font.ttf"); });
   std::vector<std::pair<std::string, rp::gl::DecodedSprite>> sprites;
-  auto starting = std::async(std::launch::async, [&options, &wdef, &art, &sprites] {
+  rp::Result<rp::FontAtlas> font = rp::Error{"not loaded"};
+  // One loading thread for all of it: each thread that allocates keeps a heap of its own.
+  auto starting = std::async(std::launch::async, [&options, &wdef, &art, &sprites, &font] {
     rp::RuntimeOptions o = options;
     // The window's drawable size takes over before the first frame.
     o.screenSize = glm::vec2(wdef.size);
@@ -105,6 +104,8 @@ OpenedGame OpenGame(const rp::WindowDef& wdef, const rp::RuntimeOptions& options
       std::set<std::string> names;
       for (rp::Node* root : started.value()->scene().roots()) SpritesShown(root, names);
       sprites = DecodeSprites(art, names);
+      // The atlas the build baked; the glyphs are baked here only when it is missing or stale.
+      font = rp::FontAtlas::LoadBakedOrBake(art / "font.atlas", art / "font.ttf");
     }
     return started;
   });
@@ -128,12 +129,11 @@ OpenedGame OpenGame(const rp::WindowDef& wdef, const rp::RuntimeOptions& options
   // Only a game with a window may open the audio device; the game opens it when it wants sound.
   g.runtime->scene().Service<rp::Sound>().SetDeviceOpener(rp::OpenSdlAudio);
   auto t2 = Clock::now();
-  auto baked = font.get();
-  if (!baked.ok()) {
-    g.error = "cannot draw: " + baked.error();
+  if (!font.ok()) {
+    g.error = "cannot draw: " + font.error();
     return g;
   }
-  auto renderer = rp::gl::Renderer::Create({art, art / "font.ttf", antialias}, std::move(baked.value()));
+  auto renderer = rp::gl::Renderer::Create({art, art / "font.ttf", antialias}, std::move(font.value()));
   g.rendererMs = ms(Clock::now() - t2);
   if (!renderer.ok()) {
     g.error = "cannot draw: " + renderer.error();
