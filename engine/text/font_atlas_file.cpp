@@ -5,6 +5,7 @@
 #include "engine/text/font_atlas.h"
 
 #include <cstring>
+#include <iterator>
 #include <fstream>
 #include <system_error>
 
@@ -18,6 +19,7 @@ constexpr char kMagic[8] = {'R', 'P', 'A', 'T', 'L', 'A', 'S', '1'};
 // Far above what a font of the game needs; a damaged count cannot make the reader allocate more.
 constexpr uint32_t kMaxSide = 4096, kMaxGlyphs = 1 << 16, kMaxKerning = 1 << 20;
 
+// Starts with the magic, so every file it makes says what it is.
 class Writer {
  public:
   template <class T>
@@ -25,7 +27,7 @@ class Writer {
     const auto* p = reinterpret_cast<const uint8_t*>(&v);
     bytes.insert(bytes.end(), p, p + sizeof(T));
   }
-  std::vector<uint8_t> bytes;
+  std::vector<uint8_t> bytes{std::begin(kMagic), std::end(kMagic)};
 };
 
 class Reader {
@@ -51,7 +53,6 @@ class Reader {
 Result<void> FontAtlas::Save(const std::filesystem::path& atlas) const {
   if (pixels_.size() != size_t(width_) * height_ || pixels_.empty()) return Error{"the atlas has no pixels to save"};
   Writer w;
-  w.bytes.insert(w.bytes.end(), kMagic, kMagic + sizeof kMagic);
   w.Put(fingerprint_);
   w.Put(bakePixels_);
   w.Put(ascent_);
