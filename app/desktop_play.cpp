@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <future>
 #include <memory>
+#include <set>
+#include <utility>
+#include <vector>
 
 #include <iostream>
 
@@ -17,6 +20,10 @@
 #include "engine/platform/sdl_audio.h"
 #include "engine/render/gl/png_writer.h"
 #include "engine/render/gl/renderer.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/sprite_renderer.h"
+#include "engine/ui/image.h"
 #include "game/core/game.h"
 #include "game/core/util.h"
 #include "game/devtools/autoplay.h"
@@ -44,6 +51,28 @@ std::string VisitShotName(const std::string& file, const std::string& step) {
   return (p.parent_path() / (p.stem().string() + "-" + step + p.extension().string())).string();
 }
 
+// The sprites the scene shows as it starts: the art the first frame draws, named by the active
+// images, sprites and textured materials. Others are read when first drawn.
+void SpritesShown(rp::Node* n, std::set<std::string>& names) {
+  if (!n->activeSelf() || n->destroyed()) return;
+  if (auto* image = n->GetComponent<rp::Image>(); image && image->enabled() && !image->sprite.empty()) names.insert(image->sprite);
+  if (auto* sprite = n->GetComponent<rp::SpriteRenderer>(); sprite && sprite->enabled() && !sprite->sprite.empty())
+    names.insert(sprite->sprite);
+  if (auto* mesh = n->GetComponent<rp::MeshRenderer>(); mesh && mesh->enabled())
+    for (const auto& m : mesh->sharedMaterials)
+      if (m && !m->texture.empty()) names.insert(m->texture);
+  for (rp::Node* child : n->children()) SpritesShown(child, names);
+}
+
+// Decoded on the loading thread, which is done with the stores and the scene long before the
+// window is open; more threads would each keep a heap of their own for a few milliseconds' work.
+std::vector<std::pair<std::string, rp::gl::DecodedSprite>> DecodeSprites(const std::filesystem::path& art,
+                                                                        const std::set<std::string>& names) {
+  std::vector<std::pair<std::string, rp::gl::DecodedSprite>> out;
+  for (const std::string& name : names) out.emplace_back(name, rp::gl::DecodeSprite(art, name));
+  return out;
+}
+
 }  // namespace
 
 std::filesystem::path ArtDir() {
@@ -62,13 +91,22 @@ OpenedGame OpenGame(const rp::WindowDef& wdef, const rp::RuntimeOptions& options
   OpenedGame g;
   auto t0 = Clock::now();
   std::filesystem::path art = ArtDir();
-  auto font = std::async(std::launch::async, [file = art / "font.ttf"] { return rp::FontAtlas::Load(file); });
-  auto starting = std::async(std::launch::async, [&options, &wdef] {
+  std::vector<std::pair<std::string, rp::gl::DecodedSprite>> sprites;
+  rp::Result<rp::FontAtlas> font = rp::Error{"not loaded"};
+  // One loading thread for all of it: each thread that allocates keeps a heap of its own.
+  auto starting = std::async(std::launch::async, [&options, &wdef, &art, &sprites, &font] {
     rp::RuntimeOptions o = options;
     // The window's drawable size takes over before the first frame.
     o.screenSize = glm::vec2(wdef.size);
     auto started = StartGame(o);
     rp::ReleaseStartupMemory();
+    if (started.ok()) {
+      std::set<std::string> names;
+      for (rp::Node* root : started.value()->scene().roots()) SpritesShown(root, names);
+      sprites = DecodeSprites(art, names);
+      // The atlas the build baked; the glyphs are baked here only when it is missing or stale.
+      font = rp::FontAtlas::LoadBakedOrBake(art / "font.atlas", art / "font.ttf");
+    }
     return started;
   });
   auto opened = rp::DesktopWindow::Open(wdef);
@@ -91,18 +129,18 @@ OpenedGame OpenGame(const rp::WindowDef& wdef, const rp::RuntimeOptions& options
   // Only a game with a window may open the audio device; the game opens it when it wants sound.
   g.runtime->scene().Service<rp::Sound>().SetDeviceOpener(rp::OpenSdlAudio);
   auto t2 = Clock::now();
-  auto baked = font.get();
-  if (!baked.ok()) {
-    g.error = "cannot draw: " + baked.error();
+  if (!font.ok()) {
+    g.error = "cannot draw: " + font.error();
     return g;
   }
-  auto renderer = rp::gl::Renderer::Create({art, art / "font.ttf", antialias}, std::move(baked.value()));
+  auto renderer = rp::gl::Renderer::Create({art, art / "font.ttf", antialias}, std::move(font.value()));
   g.rendererMs = ms(Clock::now() - t2);
   if (!renderer.ok()) {
     g.error = "cannot draw: " + renderer.error();
     return g;
   }
   g.renderer = std::move(renderer.value());
+  g.renderer->AddDecodedSprites(std::move(sprites));
   return g;
 }
 

@@ -21,15 +21,16 @@ struct OpenedGame {
   std::unique_ptr<rp::gl::Renderer> renderer;
   bool noDisplay = false;  // the window did not open
   std::string error;
-  // Time on the calling thread: opening the window (the font bakes and the game loads on threads
-  // of their own meanwhile), then waiting for the game, then the renderer, in milliseconds.
+  // Time on the calling thread: opening the window (the font, the game and its first sprites load
+  // on threads of their own meanwhile), then waiting for them, then the renderer, in milliseconds.
   double windowMs = 0, runtimeMs = 0, rendererMs = 0;
 };
 
 // The player's start-up. Opening the window is most of it (the GL driver loads then), and
-// neither the font (its distance fields are slow to bake) nor the stores and the scene need the
-// window, so both load on threads of their own while it opens. The runtime is stepped on the
-// calling thread afterwards.
+// neither the font (the atlas the build baked, or the font baked here when that file is missing
+// or stale) nor the stores, the scene and the sprites it shows need the window, so they load and
+// decode on threads of their own while it opens. The runtime is stepped on the calling thread
+// afterwards.
 OpenedGame OpenGame(const rp::WindowDef& window, const rp::RuntimeOptions& options, bool antialias = true);
 
 // Where the built sprites and the font are: the build's art folder, or "art" beside the program.

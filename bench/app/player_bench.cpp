@@ -313,8 +313,8 @@ int main(int argc, char** argv) {
   row("  the floor: a bare SDL program's first triangle", freshFloor);
   row("the same within one process, driver already loaded", startup);
   row("  window and GL context (font, stores and scene load meanwhile)", windowMs);
-  row("  then the rest of the stores, scene file, components", runtimeMs);
-  row("  renderer: the font's last glyphs, shaders", rendererMs);
+  row("  then the rest of the stores, scene, first sprites decoded", runtimeMs);
+  row("  renderer: font atlas upload, shaders", rendererMs);
   row("  first frame: level built, uploads, driver's shader variants", firstFrameMs);
   row("frame, level 100 (14 posts), hoops moving", frame);
   row("  scene step: physics, game, UI (wall)", step);

@@ -27,6 +27,21 @@ std::vector<uint32_t> BakedCodepoints() {
 
 }  // namespace
 
+uint64_t FontAtlas::Fingerprint(const std::vector<uint8_t>& ttf, float bakePixels) {
+  // FNV-1a over the font, then over the bake's settings and code points: changing any of them
+  // makes an atlas baked earlier stale.
+  uint64_t h = 0xcbf29ce484222325ull;
+  auto mix = [&h](const void* data, size_t n) {
+    for (const auto* p = static_cast<const uint8_t*>(data); n--; ++p) h = (h ^ *p) * 0x100000001b3ull;
+  };
+  mix(ttf.data(), ttf.size());
+  const float settings[] = {bakePixels, float(kPadding), float(kOnEdge), kDistScale};
+  mix(settings, sizeof settings);
+  std::vector<uint32_t> cps = BakedCodepoints();
+  mix(cps.data(), cps.size() * sizeof(uint32_t));
+  return h;
+}
+
 Result<FontAtlas> FontAtlas::Load(const std::filesystem::path& ttf, float bakePixels) {
   FontAtlas a;
   // The font file is needed only while baking: the glyphs, metrics and kerning are copied out.
@@ -38,6 +53,7 @@ Result<FontAtlas> FontAtlas::Load(const std::filesystem::path& ttf, float bakePi
   int offset = fontData.size() >= 12 ? stbtt_GetFontOffsetForIndex(fontData.data(), 0) : -1;
   if (offset < 0 || !stbtt_InitFont(&info, fontData.data(), offset)) return Error{"not a TrueType font: " + ttf.string()};
   a.bakePixels_ = bakePixels;
+  a.fingerprint_ = Fingerprint(fontData, bakePixels);
   float scale = stbtt_ScaleForMappingEmToPixels(&info, bakePixels);
   int asc, desc, gap;
   stbtt_GetFontVMetrics(&info, &asc, &desc, &gap);

@@ -37,6 +37,16 @@ class FontAtlas {
  public:
   // Bakes the glyphs of printable ASCII and Latin-1 at `bakePixels` per em.
   static Result<FontAtlas> Load(const std::filesystem::path& ttf, float bakePixels = 40);
+  // An atlas baked ahead of time (at build time) by Save, checked against the font file and the
+  // bake's own settings: a file made from another font, another size or an older baker is refused.
+  static Result<FontAtlas> LoadBaked(const std::filesystem::path& atlas, const std::filesystem::path& ttf,
+                                     float bakePixels = 40);
+  // The baked atlas when it matches, otherwise the font baked here and now, with one log line
+  // that says why the baked file was not used.
+  static Result<FontAtlas> LoadBakedOrBake(const std::filesystem::path& atlas, const std::filesystem::path& ttf,
+                                           float bakePixels = 40);
+  // Writes what LoadBaked reads: metrics, glyphs, kerning and pixels. Needs the pixels.
+  Result<void> Save(const std::filesystem::path& atlas) const;
 
   int width() const { return width_; }
   int height() const { return height_; }
@@ -65,9 +75,12 @@ class FontAtlas {
     bool hasBitmap = false;
   };
   const Glyph* Find(uint32_t codepoint) const;
+  // What a baked file must have been made from: the font's bytes and everything the bake takes.
+  static uint64_t Fingerprint(const std::vector<uint8_t>& ttf, float bakePixels);
   float Kern(uint32_t a, uint32_t b) const;
 
   std::vector<uint8_t> pixels_;
+  uint64_t fingerprint_ = 0;
   int width_ = 0, height_ = 0;
   float bakePixels_ = 40;
   float ascent_ = 0, descent_ = 0, lineGap_ = 0;  // bake pixels

@@ -1,5 +1,7 @@
 #include "game/geometry/rounded_cube.h"
 
+#include <utility>
+
 #include "engine/core/node.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigid_body.h"
@@ -80,9 +82,11 @@ void RoundedCube::CreateVertices() {
     for (int x = 1; x < X; ++x) SetVertex(v++, x, Y, z);
   for (int z = 1; z < Z; ++z)
     for (int x = 1; x < X; ++x) SetVertex(v++, x, 0, z);
-  mesh->SetVertices(vertices);
-  mesh->SetNormals(normals);
-  mesh->SetColors(cubeUV);
+  // The mesh takes the arrays over: nothing reads them here again, and a post's arrays kept twice
+  // were most of the game's own memory in the window.
+  mesh->SetVertices(std::exchange(vertices, {}));
+  mesh->SetNormals(std::exchange(normals, {}));
+  mesh->SetColors(std::exchange(cubeUV, {}));
 }
 
 void RoundedCube::SetVertex(int i, int x, int y, int z) {
@@ -156,7 +160,7 @@ int RoundedCube::CreateTopFace(std::vector<uint32_t>& triangles, int t, int ring
 
 int RoundedCube::CreateBottomFace(std::vector<uint32_t>& triangles, int t, int ring) {
   const int X = xSize, Z = zSize;
-  const int V = static_cast<int>(vertices.size());
+  const int V = static_cast<int>(mesh->vertexCount());
   int v = 1;
   int vMid = V - (X - 1) * (Z - 1);
   t = SetQuad(triangles, t, ring - 1, vMid, 0, 1);

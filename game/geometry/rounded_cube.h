@@ -19,14 +19,14 @@ class RoundedCube : public rp::ComponentT<RoundedCube> {
   bool autoRenderer = false;
   bool autoCollider = false;
   std::shared_ptr<rp::Mesh> mesh;
+  // Filled while generating and then handed to the mesh, which holds them from there on.
   std::vector<glm::vec3> vertices;
   std::vector<glm::vec3> normals;
   std::vector<glm::u8vec4> cubeUV;
   float outbuf = 1.1f;
 
   RoundedCube() = default;
-  // A clone of a generated cube shares its mesh, which holds the same vertices, normals and
-  // colours; the clone leaves its own arrays empty instead of keeping a third copy per hoop.
+  // A clone of a generated cube shares its mesh, which holds the vertices, normals and colours.
   RoundedCube(const RoundedCube& other);
 
   void Reflect(rp::FieldVisitor& v) override;

@@ -1,5 +1,5 @@
 // Meshes: uploaded when their version changes, culled against the view, drawn lit with one call per
-// submesh.
+// run of submeshes that share a material.
 #include "engine/render/gl/renderer_impl.h"
 
 #include <algorithm>
@@ -80,10 +80,19 @@ void Renderer::Impl::DrawMesh(const MeshDraw& d) {
   glUniformMatrix4fv(meshProgram.Uniform("uModel"), 1, GL_FALSE, &d.model[0][0]);
   glUniformMatrix3fv(meshProgram.Uniform("uNormalMatrix"), 1, GL_FALSE, &normal[0][0]);
   glBindVertexArray(g->vao);
+  // Submesh i takes material i; submeshes past the list take the last material.
+  auto materialOf = [&materials](size_t s) {
+    return materials.empty() ? nullptr : materials[std::min(s, materials.size() - 1)].get();
+  };
   for (size_t s = 0; s < g->ranges.size(); ++s) {
     if (g->ranges[s].second == 0) continue;
-    // Submesh i takes material i; submeshes past the list take the last material.
-    const Material* mat = materials.empty() ? nullptr : materials[std::min(s, materials.size() - 1)].get();
+    const Material* mat = materialOf(s);
+    // Submeshes lie one after another in the index buffer, so a run of them under one material
+    // (a rounded cube's three faces) is one draw: the driver bins and sets up one call, not three.
+    uint32_t first = g->ranges[s].first, count = g->ranges[s].second;
+    while (s + 1 < g->ranges.size() && materialOf(s + 1) == mat && g->ranges[s + 1].first == first + count) {
+      count += g->ranges[++s].second;
+    }
     Color color = mat ? mat->color : Color(1);
     float gloss = mat ? mat->glossiness : 0.5f;
     glUniform4fv(meshProgram.Uniform("uColor"), 1, &color[0]);
@@ -92,8 +101,7 @@ void Renderer::Impl::DrawMesh(const MeshDraw& d) {
     glUniform1f(meshProgram.Uniform("uUseTexture"), textured ? 1.0f : 0.0f);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, textured ? Sprite(mat->texture).id : white);
-    glDrawElements(GL_TRIANGLES, GLsizei(g->ranges[s].second), GL_UNSIGNED_INT,
-                   (void*)(uintptr_t(g->ranges[s].first) * sizeof(uint32_t)));
+    glDrawElements(GL_TRIANGLES, GLsizei(count), GL_UNSIGNED_INT, (void*)(uintptr_t(first) * sizeof(uint32_t)));
     stats->drawCalls++;
   }
   stats->meshes++;

@@ -33,6 +33,8 @@ void Renderer::Impl::Sweep() {
       ++it;
     }
   }
+  // A sprite decoded ahead that the first frames did not draw is read again if it ever is.
+  decoded.clear();
   for (auto it = texts.begin(); it != texts.end();)
     it = frame - it->second.lastUsed > 120 ? texts.erase(it) : std::next(it);
 }
@@ -66,12 +68,18 @@ Result<std::unique_ptr<Renderer>> Renderer::Create(const RendererDef& def, FontA
   glGenVertexArrays(1, &impl->presentVao);
 
   const uint8_t whitePixel[4] = {255, 255, 255, 255};
-  impl->white = Impl::MakeTexture(whitePixel, {1, 1}, false);
-  // The atlas is one channel; spread it to RGBA once so the upload stays in the common subset.
+  impl->white = Impl::MakeTexture(whitePixel, {1, 1});
+  // The atlas is one channel and stays one on the GPU (GL 3.3 and GLES 3.0 both have R8): the
+  // text shader reads only red, and the driver's copy is a quarter of an RGBA one.
   const FontAtlas& f = impl->font;
-  std::vector<uint8_t> rgba(size_t(f.width()) * f.height() * 4);
-  for (size_t i = 0; i < f.pixels().size(); ++i) rgba[i * 4] = rgba[i * 4 + 1] = rgba[i * 4 + 2] = rgba[i * 4 + 3] = f.pixels()[i];
-  impl->fontTexture = Impl::MakeTexture(rgba.data(), {f.width(), f.height()}, false);
+  glGenTextures(1, &impl->fontTexture);
+  glBindTexture(GL_TEXTURE_2D, impl->fontTexture);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, f.width(), f.height(), 0, GL_RED, GL_UNSIGNED_BYTE, f.pixels().data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   impl->font.ReleasePixels();
 
   glUseProgram(impl->quadProgram.id);
@@ -95,6 +103,11 @@ Result<std::unique_ptr<Renderer>> Renderer::Create(const RendererDef& def, FontA
   glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, sizeof(QuadVertex), (void*)offsetof(QuadVertex, mode));
   impl->LoadSlices();
   return std::unique_ptr<Renderer>(new Renderer(std::move(impl)));
+}
+
+void Renderer::AddDecodedSprites(std::vector<std::pair<std::string, DecodedSprite>> sprites) {
+  for (auto& [name, sprite] : sprites)
+    if (!impl_->textures.count(name)) impl_->decoded[name] = std::move(sprite);
 }
 
 void Renderer::Draw(const Scene& scene, glm::ivec2 pixels, const ScreenOverlay* overlay) {

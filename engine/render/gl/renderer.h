@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/result.h"
@@ -33,6 +35,15 @@ struct RenderStats {
   int meshUploads = 0;  // this frame
 };
 
+// A sprite's file read, premultiplied and averaged down to its smaller levels: all the CPU work of
+// its texture, which needs no GL and so can be done on other threads while the window opens.
+struct DecodedSprite {
+  glm::ivec2 size{0};
+  std::vector<std::vector<uint8_t>> levels;  // largest first; none when the file could not be read
+  std::string error;                         // why not
+};
+DecodedSprite DecodeSprite(const std::filesystem::path& spriteDir, const std::string& name);
+
 class Renderer {
  public:
   // Loads the font and compiles the shaders; an error says what was missing.
@@ -43,6 +54,9 @@ class Renderer {
   ~Renderer();
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
+
+  // Sprites decoded ahead, each uploaded when first drawn and let go of then.
+  void AddDecodedSprites(std::vector<std::pair<std::string, DecodedSprite>> sprites);
 
   // Draws one frame into the default framebuffer of `pixels` size.
   void Draw(const Scene& scene, glm::ivec2 pixels, const ScreenOverlay* overlay = nullptr);

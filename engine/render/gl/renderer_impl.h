@@ -96,6 +96,7 @@ struct Renderer::Impl {
   GLuint batchSprite = 0;
   std::unordered_map<const Mesh*, GpuMesh> meshes;
   std::unordered_map<std::string, Texture> textures;
+  std::unordered_map<std::string, DecodedSprite> decoded;  // ahead of their first draw
   std::unordered_map<std::string, float> slices;
   std::unordered_map<const void*, TextEntry> texts;
   Target scene, resolved;
@@ -119,7 +120,8 @@ struct Renderer::Impl {
   void Present(glm::ivec2 px);
 
   // Textures: sprites by name, with their nine-slice borders.
-  static GLuint MakeTexture(const uint8_t* rgba, glm::ivec2 size, bool mipmaps);
+  static GLuint MakeTexture(const uint8_t* rgba, glm::ivec2 size);  // one level
+  static GLuint MakeTexture(const DecodedSprite& sprite);              // with its smaller levels
   void LoadSlices();
   const Texture& Sprite(const std::string& name);
 

@@ -1,4 +1,5 @@
-// Sprite textures by name, premultiplied and mipmapped at load, with their nine-slice borders.
+// Sprite textures by name, premultiplied and mipmapped at load (or decoded ahead on another thread
+// and uploaded when first drawn), with their nine-slice borders.
 #include "engine/render/gl/renderer_impl.h"
 
 #include <algorithm>
@@ -11,7 +12,7 @@
 
 namespace rp::gl {
 
-GLuint Renderer::Impl::MakeTexture(const uint8_t* rgba, glm::ivec2 size, bool mipmaps) {
+GLuint Renderer::Impl::MakeTexture(const uint8_t* rgba, glm::ivec2 size) {
   GLuint id;
   glGenTextures(1, &id);
   glBindTexture(GL_TEXTURE_2D, id);
@@ -20,35 +21,64 @@ GLuint Renderer::Impl::MakeTexture(const uint8_t* rgba, glm::ivec2 size, bool mi
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  if (!mipmaps) {
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    return id;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  return id;
+}
+
+GLuint Renderer::Impl::MakeTexture(const DecodedSprite& d) {
+  GLuint id = MakeTexture(d.levels[0].data(), d.size);
+  glm::ivec2 s = d.size;
+  for (size_t n = 1; n < d.levels.size(); ++n) {
+    s = glm::max(s / 2, glm::ivec2(1));
+    glTexImage2D(GL_TEXTURE_2D, GLint(n), GL_RGBA8, s.x, s.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, d.levels[n].data());
   }
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(d.levels.size() - 1));
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  return id;
+}
+
+DecodedSprite DecodeSprite(const std::filesystem::path& spriteDir, const std::string& name) {
+  DecodedSprite d;
+  int w = 0, h = 0, n = 0;
+  std::string file = (spriteDir / (name + ".png")).string();
+  auto png = ReadRegularFile(file);
+  unsigned char* data = nullptr;
+  if (png.ok() && png.value().size() <= size_t(std::numeric_limits<int>::max()))
+    data = stbi_load_from_memory(png.value().data(), int(png.value().size()), &w, &h, &n, 4);
+  if (!data) {
+    d.error = png.ok() ? file + ": not a readable image: " + stbi_failure_reason() : png.error();
+    return d;
+  }
+  // Premultiplied alpha keeps the soft edges of scaled sprites free of dark fringes.
+  std::vector<uint8_t> level(data, data + size_t(w) * h * 4);
+  stbi_image_free(data);
+  for (size_t i = 0; i < level.size(); i += 4) {
+    unsigned a = level[i + 3];
+    for (int c = 0; c < 3; ++c) level[i + c] = static_cast<uint8_t>((level[i + c] * a + 127) / 255);
+  }
+  d.size = {w, h};
   // The smaller levels are averaged here rather than by glGenerateMipmap, which costs the
   // software driver far more (it was most of the start-up there); the sprites are premultiplied,
   // so a plain average of the four texels is right.
-  std::vector<uint8_t> level(rgba, rgba + size_t(size.x) * size.y * 4), next;
-  glm::ivec2 s = size;
-  int n = 0;
+  glm::ivec2 s = d.size;
+  d.levels.push_back(std::move(level));
   while (s.x > 1 || s.y > 1) {
-    glm::ivec2 h = glm::max(s / 2, glm::ivec2(1));
-    next.assign(size_t(h.x) * h.y * 4, 0);
-    for (int y = 0; y < h.y; ++y)
-      for (int x = 0; x < h.x; ++x)
+    const std::vector<uint8_t>& from = d.levels.back();
+    glm::ivec2 half = glm::max(s / 2, glm::ivec2(1));
+    std::vector<uint8_t> next(size_t(half.x) * half.y * 4, 0);
+    for (int y = 0; y < half.y; ++y)
+      for (int x = 0; x < half.x; ++x)
         for (int c = 0; c < 4; ++c) {
           int x0 = std::min(2 * x, s.x - 1), x1 = std::min(2 * x + 1, s.x - 1);
           int y0 = std::min(2 * y, s.y - 1), y1 = std::min(2 * y + 1, s.y - 1);
-          unsigned sum = level[(size_t(y0) * s.x + x0) * 4 + c] + level[(size_t(y0) * s.x + x1) * 4 + c] +
-                         level[(size_t(y1) * s.x + x0) * 4 + c] + level[(size_t(y1) * s.x + x1) * 4 + c];
-          next[(size_t(y) * h.x + x) * 4 + c] = static_cast<uint8_t>((sum + 2) / 4);
+          unsigned sum = from[(size_t(y0) * s.x + x0) * 4 + c] + from[(size_t(y0) * s.x + x1) * 4 + c] +
+                         from[(size_t(y1) * s.x + x0) * 4 + c] + from[(size_t(y1) * s.x + x1) * 4 + c];
+          next[(size_t(y) * half.x + x) * 4 + c] = static_cast<uint8_t>((sum + 2) / 4);
         }
-    level.swap(next);
-    s = h;
-    glTexImage2D(GL_TEXTURE_2D, ++n, GL_RGBA8, s.x, s.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
+    d.levels.push_back(std::move(next));
+    s = half;
   }
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, n);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-  return id;
+  return d;
 }
 
 void Renderer::Impl::LoadSlices() {
@@ -68,27 +98,22 @@ const Texture& Renderer::Impl::Sprite(const std::string& name) {
   if (name.empty()) return textures.try_emplace("", Texture{white, {1, 1}, 0, false}).first->second;
   auto it = textures.find(name);
   if (it != textures.end()) return it->second;
+  // A sprite decoded ahead (on another thread while the window opened) is only uploaded here.
+  DecodedSprite d;
+  if (auto ready = decoded.find(name); ready != decoded.end()) {
+    d = std::move(ready->second);
+    decoded.erase(ready);
+  } else {
+    d = DecodeSprite(def.spriteDir, name);
+  }
   Texture t;
-  int w = 0, h = 0, n = 0;
-  std::string file = (def.spriteDir / (name + ".png")).string();
-  auto png = ReadRegularFile(file);
-  unsigned char* data = nullptr;
-  if (png.ok() && png.value().size() <= size_t(std::numeric_limits<int>::max()))
-    data = stbi_load_from_memory(png.value().data(), int(png.value().size()), &w, &h, &n, 4);
-  if (!data) {
+  if (d.levels.empty()) {
     // Shown as a plain tinted rectangle, so the scene still reads; said once per name.
-    LogWarning("sprite not found: " + name + " (" +
-               (png.ok() ? file + ": not a readable image: " + stbi_failure_reason() : png.error()) + ")");
+    LogWarning("sprite not found: " + name + " (" + d.error + ")");
     t = {white, {1, 1}, 0, true};
   } else {
-    // Premultiplied alpha keeps the soft edges of scaled sprites free of dark fringes.
-    for (int i = 0; i < w * h; ++i) {
-      unsigned a = data[i * 4 + 3];
-      for (int c = 0; c < 3; ++c) data[i * 4 + c] = static_cast<uint8_t>((data[i * 4 + c] * a + 127) / 255);
-    }
-    t.id = MakeTexture(data, {w, h}, true);
-    t.size = {w, h};
-    stbi_image_free(data);
+    t.id = MakeTexture(d);
+    t.size = d.size;
     if (auto s = slices.find(name); s != slices.end()) t.border = s->second;
   }
   return textures.emplace(name, t).first->second;

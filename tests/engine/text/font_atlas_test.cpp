@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 
 #include "tests/support/temp_dir.h"
 
@@ -60,6 +62,94 @@ TEST(FontAtlas, LoadErrorsSayWhatWasWrong) {
     auto font = FontAtlas::Load(c.file);
     ASSERT_FALSE(font.ok());
     EXPECT_NE(font.error().find(c.error), std::string::npos) << font.error();
+  }
+}
+
+std::vector<uint8_t> Bytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void Write(const std::filesystem::path& file, const std::vector<uint8_t>& bytes) {
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// Kerned pairs, a wrapped line, a sign outside ASCII and an unknown one that falls back.
+void ExpectSameAtlas(const FontAtlas& a, const FontAtlas& b) {
+  ASSERT_EQ(a.width(), b.width());
+  ASSERT_EQ(a.height(), b.height());
+  EXPECT_TRUE(a.pixels() == b.pixels());
+  TextLayoutDef d;
+  d.rectSize = {300, 400};
+  const char* text = "AVAWAY To Wa level 12 \xC3\x97 \xE2\x80\xA6 \xE4\xB8\x80";
+  auto qa = a.Layout(text, d), qb = b.Layout(text, d);
+  ASSERT_EQ(qa.size(), qb.size());
+  ASSERT_FALSE(qa.empty());
+  for (size_t i = 0; i < qa.size(); ++i) {
+    EXPECT_EQ(qa[i].min, qb[i].min) << i;
+    EXPECT_EQ(qa[i].max, qb[i].max) << i;
+    EXPECT_EQ(qa[i].uvMin, qb[i].uvMin) << i;
+    EXPECT_EQ(qa[i].uvMax, qb[i].uvMax) << i;
+  }
+  EXPECT_EQ(a.MeasureLine("AVAWAY", 40), b.MeasureLine("AVAWAY", 40));
+}
+
+// The atlas the build bakes is the one the player would bake for itself.
+TEST(FontAtlas, TheBuildsBakedAtlasIsTheFontBakedAtStart) {
+  const std::filesystem::path art = RINGPEG_TEST_ART_DIR;
+  auto baked = FontAtlas::LoadBaked(art / "font.atlas", art / "font.ttf");
+  ASSERT_TRUE(baked.ok()) << baked.error();
+  ExpectSameAtlas(baked.value(), Font());
+  rp::testing::TempDir dir;
+  ASSERT_TRUE(Font().Save(dir / "again.atlas").ok());
+  EXPECT_TRUE(Bytes(dir / "again.atlas") == Bytes(art / "font.atlas"));
+}
+
+// A baked file that does not fit the font beside it, or is damaged, is refused with a reason, and
+// the fallback bakes the font instead.
+TEST(FontAtlas, AStaleOrDamagedBakedAtlasIsRefusedAndTheFontBaked) {
+  const std::filesystem::path art = RINGPEG_TEST_ART_DIR;
+  rp::testing::TempDir dir;
+  const std::vector<uint8_t> good = Bytes(art / "font.atlas"), font = Bytes(art / "font.ttf");
+  ASSERT_GT(good.size(), 64u);
+  std::vector<uint8_t> longerFont = font;
+  longerFont.push_back(0);  // the same glyphs to the reader, another file to the fingerprint
+  Write(dir / "other.ttf", longerFont);
+  auto with = [&](auto edit) {
+    std::vector<uint8_t> b = good;
+    edit(b);
+    return b;
+  };
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> atlas;
+    std::filesystem::path ttf;
+    float bakePixels;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"missing", {}, art / "font.ttf", 40, "cannot open"},
+      {"another font", good, dir / "other.ttf", 40, "baked from another font or with other settings"},
+      {"another size", good, art / "font.ttf", 32, "baked from another font or with other settings"},
+      {"empty", std::vector<uint8_t>{}, art / "font.ttf", 40, "is not a baked font atlas"},
+      {"not an atlas", with([](auto& b) { b[0] = 'X'; }), art / "font.ttf", 40, "is not a baked font atlas"},
+      {"cut short", with([](auto& b) { b.resize(b.size() / 2); }), art / "font.ttf", 40, "is damaged"},
+      {"a byte more", with([](auto& b) { b.push_back(7); }), art / "font.ttf", 40, "is damaged"},
+      // The glyph count, after the magic, fingerprint, four metrics and the two sides.
+      {"huge glyph count", with([](auto& b) { std::fill_n(b.begin() + 40, 4, uint8_t(0xFF)); }), art / "font.ttf", 40, "is damaged"},
+      {"huge atlas", with([](auto& b) { std::fill_n(b.begin() + 32, 4, uint8_t(0x7F)); }), art / "font.ttf", 40, "is damaged"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::path file = dir / (std::string(c.name) + ".atlas");
+    if (std::string(c.name) != "missing") Write(file, c.atlas);
+    auto loaded = FontAtlas::LoadBaked(file, c.ttf, c.bakePixels);
+    ASSERT_FALSE(loaded.ok());
+    EXPECT_NE(loaded.error().find(c.error), std::string::npos) << loaded.error();
+    auto fallback = FontAtlas::LoadBakedOrBake(file, c.ttf, c.bakePixels);
+    ASSERT_TRUE(fallback.ok()) << fallback.error();
+    EXPECT_EQ(fallback.value().bakePixels(), c.bakePixels);
+    if (c.bakePixels == 40) ExpectSameAtlas(fallback.value(), Font());
   }
 }
 

@@ -77,19 +77,21 @@ TEST(RoundedCube, VerticesInTheRoundedZoneLieOnTheRadiusAndFlatOnesKeepTheirGrid
   rp::Scene s;
   RoundedCube* cube = Cube(s, 6, 6, 6, 2);
   cube->Generate(-1, false);
+  const auto& vertices = cube->mesh->vertices();
+  const auto& normals = cube->mesh->normals();
   // Vertex 0 is the grid corner (0, 0, 0): pulled into (2, 2, 2) and pushed out by 2 along the diagonal.
-  glm::vec3 corner = cube->vertices[0] + glm::vec3(3);
+  glm::vec3 corner = vertices[0] + glm::vec3(3);
   EXPECT_NEAR(glm::distance(corner, glm::vec3(2)), 2, 1e-5);
-  EXPECT_NEAR(glm::length(cube->normals[0]), 1, 1e-5);
-  EXPECT_EQ(cube->cubeUV[0], glm::u8vec4(0, 0, 0, 0));
+  EXPECT_NEAR(glm::length(normals[0]), 1, 1e-5);
+  EXPECT_EQ(cube->mesh->colors()[0], glm::u8vec4(0, 0, 0, 0));
   // Vertex 3 of the first ring is the grid point (3, 0, 0): on the flat bottom edge in x, rounded in y and z.
-  glm::vec3 v3 = cube->vertices[3] + glm::vec3(3);
+  glm::vec3 v3 = vertices[3] + glm::vec3(3);
   EXPECT_NEAR(v3.x, 3, 1e-5);
   EXPECT_NEAR(glm::distance(glm::vec2(v3.y, v3.z), glm::vec2(2, 2)), 2, 1e-5);
   // A top-cap vertex in the middle of a face keeps its grid point, shifted by half the size.
   int top = 4 * 6 * 7;  // after the seven rings of 24 vertices
-  EXPECT_NEAR(glm::distance(cube->vertices[top + 6], glm::vec3(2, 6, 2) - glm::vec3(3)), 0, 1e-5);  // (x 2, z 2) of the cap
-  EXPECT_EQ(cube->normals[top + 6], glm::vec3(0, 1, 0));
+  EXPECT_NEAR(glm::distance(vertices[top + 6], glm::vec3(2, 6, 2) - glm::vec3(3)), 0, 1e-5);  // (x 2, z 2) of the cap
+  EXPECT_EQ(normals[top + 6], glm::vec3(0, 1, 0));
 }
 
 TEST(RoundedCube, HeightsFromTheCapacityAndGeneratingOnlyOnce) {
@@ -157,9 +159,10 @@ TEST(RoundedCube, AutoRendererGeneratesAtCreationAndAddsCollidersOnlyWhenAllowed
     EXPECT_TRUE(cc->generated);
     cc->Generate(3, false);
     EXPECT_EQ(copy->GetComponent<rp::MeshFilter>()->mesh, c->mesh);
-    // The shared mesh holds the vertices; the clone keeps no copy of its own, the original does.
-    EXPECT_TRUE(cc->vertices.empty() && cc->normals.empty() && cc->cubeUV.empty());
-    EXPECT_EQ(c->vertices.size(), c->mesh->vertexCount());
+    // The shared mesh holds the vertices; neither cube keeps a copy of its own.
+    for (RoundedCube* cube : {c, cc}) EXPECT_TRUE(cube->vertices.empty() && cube->normals.empty() && cube->cubeUV.empty());
+    EXPECT_GT(c->mesh->vertexCount(), 0u);
+    EXPECT_EQ(c->mesh->normals().size(), c->mesh->vertexCount());
     EXPECT_EQ(cc->xSize, c->xSize);
     EXPECT_EQ(cc->autoCollider, autoCollider);
   }

@@ -1,5 +1,6 @@
 // The GL renderer in a real (hidden) window under a private Xvfb, read back pixel by pixel.
 #include "engine/render/gl/renderer.h"
+#include "engine/render/gl/png_writer.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -193,11 +194,24 @@ TEST_F(RendererTest, SubmeshesTakeTheirMaterialSlotAndTheLastMaterialCoversTheRe
   mesh->SetNormals(n);
   mesh->SetSubMeshCount(3);
   for (uint32_t i = 0; i < 3; ++i) mesh->SetIndices({4 * i, 4 * i + 1, 4 * i + 2, 4 * i, 4 * i + 2, 4 * i + 3}, int(i));
-  MeshNode("strip", mesh, {Mat({1, 0, 0, 1}), Mat({0, 1, 0, 1})}, {0, 0, 0});
+  Node* strip = MeshNode("strip", mesh, {Mat({1, 0, 0, 1}), Mat({0, 1, 0, 1})}, {0, 0, 0});
   Draw();
   ExpectHue(AtWorld({-2, 0, 0}), {1, 0, 0, 1}, "submesh 0");
   ExpectHue(AtWorld({0, 0, 0}), {0, 1, 0, 1}, "submesh 1");
   ExpectHue(AtWorld({2, 0, 0}), {0, 1, 0, 1}, "submesh 2 takes the last material");
+  // Neighbouring submeshes under one material are drawn in one call.
+  EXPECT_EQ(renderer_->stats().drawCalls, 2 + 1);  // and the pass that puts the frame on screen
+  auto blue = Mat({0, 0, 1, 1});
+  strip->GetComponent<MeshRenderer>()->SetMaterials({blue, Mat({1, 0, 0, 1}), blue});
+  Draw();
+  ExpectHue(AtWorld({-2, 0, 0}), {0, 0, 1, 1}, "submesh 0, blue");
+  ExpectHue(AtWorld({0, 0, 0}), {1, 0, 0, 1}, "submesh 1 between two of another material");
+  ExpectHue(AtWorld({2, 0, 0}), {0, 0, 1, 1}, "submesh 2, blue again");
+  EXPECT_EQ(renderer_->stats().drawCalls, 3 + 1);
+  strip->GetComponent<MeshRenderer>()->SetMaterials({blue});
+  Draw();
+  for (float x : {-2.0f, 0.0f, 2.0f}) ExpectHue(AtWorld({x, 0, 0}), {0, 0, 1, 1}, "one material for all three");
+  EXPECT_EQ(renderer_->stats().drawCalls, 1 + 1);
 }
 
 TEST_F(RendererTest, ChangedMeshesAndMaterialsShowInTheNextFrame) {
@@ -321,6 +335,41 @@ TEST_F(RendererTest, SpriteFilesThatCannotBeReadShowAsPlainRectangles) {
     x += 60;
   }
   r.value().reset();
+}
+
+// A sprite decoded ahead, on another thread in the player, is premultiplied and averaged down
+// level by level, and the renderer draws it from there without reading its file again.
+TEST_F(RendererTest, SpritesDecodedAheadArePremultipliedMipmappedAndDrawnWithoutTheirFile) {
+  rp::testing::TempDir dir;
+  // Opaque red, opaque blue, and two half-transparent whites: a 2 by 2 picture.
+  const std::vector<uint8_t> rgba = {255, 0, 0, 255, 0, 0, 255, 255, 255, 255, 255, 128, 255, 255, 255, 128};
+  ASSERT_TRUE(WritePng(dir / "ahead.png", rgba, {2, 2}));
+  DecodedSprite d = DecodeSprite(dir.Path(), "ahead");
+  ASSERT_EQ(d.size, glm::ivec2(2, 2)) << d.error;
+  ASSERT_EQ(d.levels.size(), 2u);
+  EXPECT_EQ(d.levels[0], (std::vector<uint8_t>{255, 0, 0, 255, 0, 0, 255, 255, 128, 128, 128, 128, 128, 128, 128, 128}));
+  EXPECT_EQ(d.levels[1], (std::vector<uint8_t>{128, 64, 128, 192}));
+
+  DecodedSprite missing = DecodeSprite(dir.Path(), "nothing");
+  EXPECT_TRUE(missing.levels.empty());
+  EXPECT_NE(missing.error.find("nothing.png"), std::string::npos) << missing.error;
+
+  // An opaque red picture under a name the renderer's own folder does not have.
+  std::vector<uint8_t> red(4 * 4 * 4);
+  for (size_t i = 0; i < red.size(); i += 4) red[i] = red[i + 3] = 255;
+  ASSERT_TRUE(WritePng(dir / "decoded-ahead-red.png", red, {4, 4}));
+  DecodedSprite ahead = DecodeSprite(dir.Path(), "decoded-ahead-red");
+  std::filesystem::remove(dir / "decoded-ahead-red.png");
+  std::vector<std::pair<std::string, DecodedSprite>> sprites;
+  sprites.emplace_back("decoded-ahead-red", std::move(ahead));
+  renderer_->AddDecodedSprites(std::move(sprites));
+  CaptureSink capture;
+  Node* image = ImageNode(MakeCanvas()->node(), {0, 0}, {120, 120}, {1, 1, 1, 1}, "decoded-ahead-red");
+  Draw();
+  Color drawn = At(glm::vec2(camera_->WorldToScreenPoint(image->TransformPoint(glm::vec3(0)))));
+  EXPECT_GT(drawn.r, 0.9f);
+  EXPECT_LT(drawn.g, 0.1f);
+  EXPECT_FALSE(capture.ContainsPrefix("sprite not found")) << "the sprite was looked for on disk";
 }
 
 TEST_F(RendererTest, ConfettiShowsAsQuadsOfItsColours) {
