@@ -145,8 +145,8 @@ bool DesktopWindow::PumpEvents(Input& input, const std::function<bool()>& overla
         break;
       case SDL_KEYDOWN:
         // Escape is the phone's back key: the game decides what it closes, and when to quit.
-        if (e.key.keysym.sym == SDLK_ESCAPE && !e.key.repeat) input.PressBack();
-        pointer = false;
+        p.kind = PointerEvent::Kind::Back;
+        pointer = e.key.keysym.sym == SDLK_ESCAPE && !e.key.repeat;
         break;
       case SDL_WINDOWEVENT:
         pointer = false;

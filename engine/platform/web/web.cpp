@@ -79,12 +79,10 @@ struct WebCanvas::Impl {
     return type == EMSCRIPTEN_EVENT_MOUSEDOWN ? EM_TRUE : EM_FALSE;
   }
 
-  bool backStaged = false;
-
   // Escape is the phone's back key, as on the desktop: the game decides what it closes.
   static EM_BOOL OnKey(int, const EmscriptenKeyboardEvent* e, void* user) {
     if (std::string_view(e->key) != "Escape" || e->repeat) return EM_FALSE;
-    static_cast<Impl*>(user)->backStaged = true;
+    static_cast<Impl*>(user)->staged.push_back({PointerEvent::Kind::Back});
     return EM_TRUE;
   }
 
@@ -172,8 +170,6 @@ double WebCanvas::pixelRatio() const { return impl_->ratio; }
 void WebCanvas::PumpEvents(Input& input, const std::function<bool()>& overlayActive,
                            const std::function<void(glm::vec2)>& overlayPress) {
   Impl& d = *impl_;
-  if (d.backStaged) input.PressBack();
-  d.backStaged = false;
   std::vector<PointerEvent> events;
   events.swap(d.staged);
   for (const PointerEvent& p : events) {

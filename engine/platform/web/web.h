@@ -45,7 +45,8 @@ class WebCanvas {
   double pixelRatio() const;
 
   // Hands the events since the last call to `input` (or, while `overlayActive` says an overlay
-  // covers the screen, presses to `overlayPress` in pixels, origin bottom left).
+  // covers the screen, presses to `overlayPress` in pixels, origin bottom left, and the back key
+  // to no one).
   void PumpEvents(Input& input, const std::function<bool()>& overlayActive = {},
                   const std::function<void(glm::vec2)>& overlayPress = {});
 
