@@ -79,9 +79,6 @@ class FrameClock {
   double last_;
 };
 
-// While the game says nothing moves, a frame is drawn at least this often.
-inline constexpr double kStillWaitSeconds = 0.25;
-
 struct DesktopRunDef {
   // Stop after this many frames; negative runs until the player quits.
   int frames = -1;
