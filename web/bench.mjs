@@ -1,6 +1,7 @@
 // The site's figures for the README: its size compressed (gzip -9 and brotli of every file the
 // page downloads) beside the native player's, and, in headless Chromium, the time from navigation
-// to the first drawn frame and the frame rate on the pack's largest level (14 posts).
+// to the first drawn frame and the frame rate on the pack's largest level (14 posts), with a finger
+// down and at rest.
 //   node web/bench.mjs [--runs N]
 import { execFileSync } from "node:child_process";
 import { existsSync, readFileSync, readdirSync, statSync } from "node:fs";
@@ -57,14 +58,27 @@ try {
     await page.goto(server.url + "?level=83");
     await s.waitFirstFrame(page);
     await s.waitSettled(page, 30000);
-    const b0 = await s.board(page);
-    const t0 = Date.now();
-    await page.waitForTimeout(5000);
-    const b1 = await s.board(page);
-    const fps = (b1.frames - b0.frames) / ((Date.now() - t0) / 1000);
+    // Frames stepped and drawn a second over `ms`, and the board at the end.
+    const rate = async (ms) => {
+      const b0 = await s.board(page);
+      const t0 = Date.now();
+      await page.waitForTimeout(ms);
+      const b1 = await s.board(page);
+      return { fps: (b1.frames - b0.frames) / ((Date.now() - t0) / 1000), board: b1 };
+    };
+    // At rest the page draws a few frames a second; a finger held at the board's edge keeps every
+    // frame drawn, as in play.
+    await page.waitForTimeout(1000);
+    const rest = await rate(3000);
+    const cdp = await context.newCDPSession(page);
+    await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ x: 2, y: shape.viewport.height / 2, id: 1 }] });
+    const held = await rate(5000);
+    await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
     await context.close();
+    const b1 = held.board;
     console.log(`${shape.name}: first frame ${median(first).toFixed(0)} ms median of ${runs} ` +
-      `(${Math.min(...first).toFixed(0)} to ${Math.max(...first).toFixed(0)}); level 83 (${b0.posts.length} posts) ${fps.toFixed(1)} frames a second, ` +
+      `(${Math.min(...first).toFixed(0)} to ${Math.max(...first).toFixed(0)}); level 83 (${b1.posts.length} posts) ` +
+      `${held.fps.toFixed(1)} frames a second with a finger down, ${rest.fps.toFixed(1)} at rest, ` +
       `page thread per frame: step ${b1.stepMs} ms, draw ${b1.drawMs} ms`);
   }
 } finally {

@@ -73,7 +73,7 @@ class Loader {
       if (!v.is_structured()) continue;
       std::string path = item.path;
       if (v.is_object())
-        if (auto name = v.find("name"); name != v.end() && name->is_string()) path += "/" + name->get<std::string>();
+        if (auto name = v.find("name"); name != v.end() && name->is_string()) path.append("/").append(name->get<std::string>());
       for (const auto& child : v) stack.push_back({&child, item.depth + 1, path});
     }
   }

@@ -20,9 +20,11 @@ BodyRec* PhysicsWorld::Impl::FindOwner(Node* node, const BodyRec* except) const 
   // RigidBody has no subclasses, so an exact type test finds it; a node of a ring holds a score
   // of colliders, and casting each of them would dominate building a board.
   for (Node* n = node; n; n = n->parent())
-    for (auto& c : n->components())
-      if (&typeid(*c) == &typeid(RigidBody) && !c->destroyed())
-        if (auto* b = static_cast<RigidBody*>(c.get()); b->rec_ && b->rec_ != except) return b->rec_;
+    for (auto& owned : n->components()) {
+      Component& c = *owned;
+      if (&typeid(c) == &typeid(RigidBody) && !c.destroyed())
+        if (auto* b = static_cast<RigidBody*>(&c); b->rec_ && b->rec_ != except) return b->rec_;
+    }
   return nullptr;
 }
 

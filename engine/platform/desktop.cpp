@@ -16,6 +16,7 @@
 #include "engine/core/file_read.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
+#include "engine/platform/frame_pacing.h"
 #include "engine/platform/pointer_router.h"
 #include "engine/platform/runtime.h"
 #include "engine/render/gl/renderer.h"
@@ -145,8 +146,8 @@ bool DesktopWindow::PumpEvents(Input& input, const std::function<bool()>& overla
         break;
       case SDL_KEYDOWN:
         // Escape is the phone's back key: the game decides what it closes, and when to quit.
-        if (e.key.keysym.sym == SDLK_ESCAPE && !e.key.repeat) input.PressBack();
-        pointer = false;
+        p.kind = PointerEvent::Kind::Back;
+        pointer = e.key.keysym.sym == SDLK_ESCAPE && !e.key.repeat;
         break;
       case SDL_WINDOWEVENT:
         pointer = false;
@@ -239,11 +240,11 @@ int RunDesktop(Runtime& runtime, DesktopWindow& window, gl::Renderer& renderer, 
     window.Swap();
     if (def.paced && !def.fixedStep && scene.time().still) {
       // Nothing moves: wait for the player, drawing a few times a second in case the window needs it.
-      window.WaitForEvents(kStillWaitSeconds);
+      window.WaitForEvents(FrameInterval(scene.time()));
       nextFrame = clock.Now();
     } else if (def.paced) {
-      int fps = scene.time().targetFrameRate > 0 ? scene.time().targetFrameRate : 60;
-      nextFrame += 1.0 / fps;
+      // A run of fixed steps keeps the game's rate even at rest.
+      nextFrame += 1.0 / MovingFrameRate(scene.time());
       double wait = nextFrame - clock.Now();
       // A late frame starts the next one at once rather than trying to catch up; with vsync the
       // swap already waited, and only a clearly early frame (a display faster than the target) sleeps.

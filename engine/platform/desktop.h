@@ -43,7 +43,8 @@ class DesktopWindow {
 
   // Takes every pending event: pointer events go to `input` (or, while `overlayActive` says an
   // overlay covers the screen, presses go to `overlayPress` in pixels); Escape becomes the back
-  // key of `input`. Returns false once the player closed the window.
+  // key of `input`, unless the overlay covers the game. Returns false once the player closed the
+  // window.
   bool PumpEvents(Input& input, const std::function<bool()>& overlayActive = {},
                   const std::function<void(glm::vec2)>& overlayPress = {});
   glm::ivec2 drawableSize() const;
@@ -77,9 +78,6 @@ class FrameClock {
   double start_;
   double last_;
 };
-
-// While the game says nothing moves, a frame is drawn at least this often.
-inline constexpr double kStillWaitSeconds = 0.25;
 
 struct DesktopRunDef {
   // Stop after this many frames; negative runs until the player quits.

@@ -10,7 +10,8 @@ namespace rp {
 
 class FileLogSink final : public LogSink {
  public:
-  // Opens (and empties) the file; ok() is false, with a line on stderr, when it cannot.
+  // Opens (and empties) the file without ever waiting on it; ok() is false, with a line on stderr,
+  // when it cannot, or when the path is not a regular file (a FIFO, a device, a folder).
   explicit FileLogSink(const std::filesystem::path& file);
   ~FileLogSink() override;
   FileLogSink(const FileLogSink&) = delete;

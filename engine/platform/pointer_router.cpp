@@ -85,6 +85,9 @@ void PointerRouter::Route(const PointerEvent& e, Input& input) {
                      fingers_.end());
       return;
     }
+    case K::Back:
+      input.PressBack();
+      return;
     case K::FocusLost:
       // A press whose release the window will never see must not stay held for ever.
       if (mouseDown_) input.Cancel(0);

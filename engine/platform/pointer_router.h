@@ -4,7 +4,8 @@
 // once: mouse events that the window system made up from a touch, and touch events it made up
 // from the mouse, are dropped, so a tap never lifts and drops a hoop in the same frame.
 // Positions arrive in window points with the origin at the top left (touches as 0..1 fractions
-// of the window) and leave in drawable pixels with the origin at the bottom left.
+// of the window) and leave in drawable pixels with the origin at the bottom left. The back key
+// takes the same road, so whatever covers the game takes it as it takes the presses.
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -16,7 +17,8 @@ namespace rp {
 class Input;
 
 struct PointerEvent {
-  enum class Kind { MouseDown, MouseUp, MouseMove, FingerDown, FingerUp, FingerMove, FocusLost };
+  // Back: the back key (Escape on the desktop and in the page, a phone's back button).
+  enum class Kind { MouseDown, MouseUp, MouseMove, FingerDown, FingerUp, FingerMove, FocusLost, Back };
   Kind kind = Kind::MouseMove;
   // Mouse: window points. Finger: fractions of the window, 0..1.
   glm::vec2 position{0};
@@ -32,7 +34,8 @@ class PointerRouter {
   void SetSizes(glm::vec2 windowPoints, glm::vec2 drawablePixels);
   void Route(const PointerEvent& e, Input& input);
   // Routes an event to the game or, while an overlay covers the game, hands its presses to the
-  // overlay (in pixels) and lets go once of whatever the game held, so no drag survives it.
+  // overlay (in pixels) and lets go once of whatever the game held, so no drag survives it. The
+  // overlay also takes the back key, as a phone's full-screen ad does: nothing beneath changes.
   void RouteUnlessCovered(const PointerEvent& e, Input& input, bool covered,
                           const std::function<void(glm::vec2)>& overlayPress);
 

@@ -43,7 +43,7 @@ struct OpenFailure {
   std::string reason;
 };
 
-std::string Quoted(std::string_view key) { return "'" + std::string(key) + "'"; }
+std::string Quoted(std::string_view key) { return std::string("'").append(key).append("'"); }
 
 bool IsDamageCode(int rc) {
   int primary = rc & 0xff;

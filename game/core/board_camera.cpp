@@ -244,7 +244,7 @@ void BoardCamera::SpreadConfetti() {
   holder->SetPosition(node()->position() + rot * glm::vec3(0, -half.y * 0.45f, depth));
   holder->SetRotation(rot);
   for (int i = 0; i < 3; ++i) {
-    rp::Node* c = NE::Child(holder, "c" + std::to_string(i));
+    rp::Node* c = NE::Child(holder, std::string("c").append(std::to_string(i)));
     if (!c) continue;
     c->SetLocalPosition({(i - 1) * half.x * 0.6f, 0, 0});
     // Fast enough to reach the top of the screen before falling back through it.

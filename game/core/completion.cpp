@@ -32,7 +32,7 @@ rp::Task Game::Confetti() {
   rp::Handle<rp::Node> confettis = scene().Find("confettis");
   for (int i = 0; i < 3; ++i) {
     if (!confettis) co_return;
-    NE::On(NE::Child(confettis.get(), "c" + std::to_string(i)));
+    NE::On(NE::Child(confettis.get(), std::string("c").append(std::to_string(i))));
     HapticMed();
     co_await rp::WaitSeconds(0.4f);
   }

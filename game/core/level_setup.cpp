@@ -43,7 +43,7 @@ void Game::StartLevel() {
   moves_.completed = false;
 
   rp::Node* confettis = scene().Find("confettis");
-  for (int i = 0; i < 3; ++i) NE::Off(NE::Child(confettis, "c" + std::to_string(i)));
+  for (int i = 0; i < 3; ++i) NE::Off(NE::Child(confettis, std::string("c").append(std::to_string(i))));
 
   int n = Util::GInt(keys::kLevel, 1);
   NE::On(page("game"));

@@ -49,7 +49,8 @@ class Scheduler {
   std::map<Key, std::function<void()>> tasks_;
   std::unordered_map<TaskId, SdkClock::time_point> dueOf_;
   TaskId nextId_ = 1;
-  bool running_ = false;
+  // A task is running on the desktop's worker; the browser's tasks run from the main-thread queue.
+  [[maybe_unused]] bool running_ = false;
   bool stopping_ = false;
   std::thread worker_;
   std::thread::id threadId_;

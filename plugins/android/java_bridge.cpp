@@ -38,7 +38,7 @@ std::string JniSignature(JavaArgs args, std::string_view result) {
                                  [](std::int32_t) { return std::string("I"); },
                                  [](const std::vector<std::int64_t>&) { return std::string("[J"); },
                                  [](const std::vector<std::int32_t>&) { return std::string("[I"); },
-                                 [](const JavaObjectArg& o) { return "L" + JniClassName(o.className) + ";"; },
+                                 [](const JavaObjectArg& o) { return std::string("L").append(JniClassName(o.className)).append(";"); },
                                  [](const std::string&) { return std::string("Ljava/lang/String;"); }},
                       arg);
   }
@@ -46,7 +46,7 @@ std::string JniSignature(JavaArgs args, std::string_view result) {
   if (result == "V" || result == "Z" || result == "I" || result == "J")
     sig += result;
   else
-    sig += "L" + JniClassName(result) + ";";
+    sig.append("L").append(JniClassName(result)).append(";");
   return sig;
 }
 

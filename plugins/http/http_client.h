@@ -71,7 +71,8 @@ class HttpClient {
   std::mutex mutex_;
   std::vector<std::unique_ptr<Job>> incoming_;
   bool stopping_ = false;
-  void* multi_ = nullptr;
+  // The desktop's libcurl multi handle; the browser carries its requests itself.
+  [[maybe_unused]] void* multi_ = nullptr;
   std::thread worker_;
 };
 

@@ -19,30 +19,49 @@ constexpr size_t kMaxResponseBytes = 4 * 1024 * 1024;
 
 }  // namespace
 
+// A job lives while the browser may still report on its fetch. The browser may fail a fetch at
+// once, inside emscripten_fetch(), before PostForm has the fetch in hand; and it goes on with a
+// fetch whatever is closed on our side (a close only frees what its answer is written into), so
+// a client that goes first leaves its running jobs to free themselves when their answer comes.
 struct HttpClient::Job {
-  HttpClient* client = nullptr;
+  HttpClient* client = nullptr;  // null once the client is gone
   std::shared_ptr<HttpRequest> request;
   Completion onComplete;
   std::string body;
   std::string contentType;
   const char* headers[3] = {nullptr, nullptr, nullptr};
   emscripten_fetch_t* fetch = nullptr;
+  bool starting = false;  // inside emscripten_fetch()
+  bool ended = false;     // the browser has reported
 
   // The browser's answer, on the main thread: the request is completed and the job let go.
   static void Ended(emscripten_fetch_t* fetch, bool succeeded) {
     auto* job = static_cast<Job*>(fetch->userData);
+    // Closing a fetch the browser has not marked done reports it failed once more, from inside
+    // the close below.
+    if (job->ended) return;
+    job->ended = true;
+    HttpClient* client = job->client;
     long status = fetch->status;
     std::string error;
     // An answer of any status is a completed exchange; status 0 means none came.
     if (!succeeded && status == 0)
       error = std::string("no answer: ") + (fetch->statusText[0] ? fetch->statusText : "the server could not be reached");
-    if (fetch->data && fetch->numBytes > 0)
+    // A request the client cancelled as it went is final already.
+    if (client && fetch->data && fetch->numBytes > 0)
       job->request->response_.assign(fetch->data, static_cast<size_t>(std::min<uint64_t>(fetch->numBytes, kMaxResponseBytes)));
     emscripten_fetch_close(fetch);
     job->fetch = nullptr;
-    HttpClient* client = job->client;
+    if (!client) {
+      delete job;
+      return;
+    }
     client->Finish(*job, status, std::move(error));
-    std::erase_if(client->incoming_, [job](const std::unique_ptr<Job>& j) { return j.get() == job; });
+    // PostForm lets go of a job that ended before emscripten_fetch() returned.
+    if (!job->starting) Forget(*client, job);
+  }
+  static void Forget(HttpClient& client, Job* job) {
+    std::erase_if(client.incoming_, [job](const std::unique_ptr<Job>& j) { return j.get() == job; });
   }
   static void Succeeded(emscripten_fetch_t* fetch) { Ended(fetch, true); }
   static void Failed(emscripten_fetch_t* fetch) { Ended(fetch, false); }
@@ -58,14 +77,13 @@ HttpClient::HttpClient() = default;
 
 HttpClient::~HttpClient() {
   stopping_ = true;
-  std::vector<std::unique_ptr<Job>> running;
-  running.swap(incoming_);
-  for (auto& job : running) {
-    // Closing a fetch that is still running aborts it; no callback comes afterwards.
-    if (job->fetch) emscripten_fetch_close(job->fetch);
-    job->fetch = nullptr;
+  for (auto& job : incoming_) {
     Finish(*job, 0, "cancelled");
+    // The job frees itself when the browser's answer comes.
+    Job* orphan = job.release();
+    orphan->client = nullptr;
   }
+  incoming_.clear();
 }
 
 std::shared_ptr<HttpRequest> HttpClient::PostForm(const std::string& url, const MultipartForm& form,
@@ -108,7 +126,17 @@ std::shared_ptr<HttpRequest> HttpClient::PostForm(const std::string& url, const 
   attr.userData = job.get();
   Job* raw = job.get();
   incoming_.push_back(std::move(job));
-  raw->fetch = emscripten_fetch(&attr, url.c_str());
+  raw->starting = true;
+  emscripten_fetch_t* fetch = emscripten_fetch(&attr, url.c_str());
+  raw->starting = false;
+  if (raw->ended) {
+    Job::Forget(*this, raw);
+  } else if (!fetch) {
+    Finish(*raw, 0, "the browser refused the request");
+    Job::Forget(*this, raw);
+  } else {
+    raw->fetch = fetch;
+  }
   return request;
 }
 

@@ -1,11 +1,13 @@
 // Files the player and the level tool are handed that are not level or scene files at all: a
 // folder, a FIFO, a device, a file far too large. Each is a clear error and exit status 1, at
-// once: nothing waits on a FIFO or reads a device until memory runs out.
+// once: nothing waits on a FIFO or reads a device until memory runs out. A log file that is not a
+// regular file is only left off.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <fstream>
 
+#include "engine/prefs/settings_store.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 
@@ -79,6 +81,35 @@ TEST(FileReads, ALevelThatCannotBeReadIsSkippedAndTheGameGoesOn) {
     EXPECT_EQ(play.status, 0) << play.output;
     EXPECT_NE(play.output.find(c.line), std::string::npos) << play.output;
     EXPECT_NE(play.output.find("level 1 could not be loaded; playing level "), std::string::npos) << play.output;
+  }
+}
+
+// The log file beside the progress that is not a regular file: a FIFO nobody reads would hold the
+// start for ever, a device would take the log. The game says so in one line, plays on without a
+// log file, and keeps the progress as always.
+TEST(FileReads, ALogFileThatIsNotARegularFileIsLeftOffAndTheGameGoesOn) {
+  struct Case {
+    const char* what;
+    void (*make)(const fs::path& file);
+  };
+  const Case cases[] = {
+      {"a FIFO", [](const fs::path& f) { mkfifo(f.c_str(), 0644); }},
+      {"/dev/null", [](const fs::path& f) { fs::create_symlink("/dev/null", f); }},
+      {"a folder", [](const fs::path& f) { fs::create_directory(f); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    rp::testing::TempDir dir;
+    fs::create_directory(dir / "data");
+    c.make(dir / "data" / "ringpeg.log");
+    auto play = rp::testing::RunCommand("timeout 20 " + Quote(rp::testing::PlayerPath()) + " --headless --frames 5 --level 3 --data-dir " +
+                                        Quote((dir / "data").string()));
+    EXPECT_EQ(play.status, 0) << play.output;
+    size_t lines = 0;
+    for (size_t at = 0; (at = play.output.find("ringpeg.log", at)) != std::string::npos; ++at) ++lines;
+    EXPECT_EQ(lines, 1u) << play.output;
+    rp::SettingsStore stored(dir / "data" / "settings.db");
+    EXPECT_EQ(stored.GetInt("level", 1), 3) << "progress is kept as always";
   }
 }
 

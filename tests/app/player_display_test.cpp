@@ -209,7 +209,7 @@ std::string BoardOf(const std::vector<std::string>& stacks, size_t capacity) {
   std::string s;
   for (size_t i = 0; i < stacks.size(); ++i) {
     if (i) s += " | ";
-    for (size_t k = 0; k < capacity; ++k) s += (k ? " " : "") + (k < stacks[i].size() ? std::string(1, stacks[i][k]) : ".");
+    for (size_t k = 0; k < capacity; ++k) s.append(k ? " " : "").append(k < stacks[i].size() ? std::string(1, stacks[i][k]) : ".");
   }
   return s;
 }

@@ -41,12 +41,12 @@ std::string FakeJavaBridge::ArgText(const JavaArg& arg) const {
     case 2: {
       std::vector<std::string> parts;
       for (auto v : std::get<2>(arg)) parts.push_back(std::to_string(v) + "L");
-      return "[" + Join(parts) + "]";
+      return std::string("[").append(Join(parts)).append("]");
     }
     case 3: {
       std::vector<std::string> parts;
       for (auto v : std::get<3>(arg)) parts.push_back(std::to_string(v));
-      return "[" + Join(parts) + "]";
+      return std::string("[").append(Join(parts)).append("]");
     }
     case 4: {
       JavaRef ref = std::get<4>(arg).ref;

@@ -45,6 +45,8 @@ ringpeg_web_test(primitives_test SOURCES engine/render/primitives_test.cpp DEPS 
 ringpeg_web_test(physics_world_test SOURCES engine/physics/physics_world_test.cpp DEPS rp_physics rp_support)
 ringpeg_web_test(rigid_body_test SOURCES engine/physics/rigid_body_test.cpp DEPS rp_physics rp_support)
 ringpeg_web_test(pointer_router_test SOURCES engine/platform/pointer_router_test.cpp DEPS rp_platform)
+ringpeg_web_test(frame_pacing_test SOURCES engine/platform/frame_pacing_test.cpp DEPS rp_platform)
+ringpeg_web_test(http_client_web_test SOURCES plugins/http/http_client_web_test.cpp DEPS rp_http)
 ringpeg_web_test(nrbf_level_test SOURCES formats/nrbf/level_test.cpp DEPS rp_nrbf nlohmann_json::nlohmann_json)
 ringpeg_web_test(nrbf_reader_test SOURCES formats/nrbf/reader_test.cpp DEPS rp_nrbf)
 ringpeg_web_test(nrbf_level_fast_test SOURCES formats/nrbf/level_fast_test.cpp DEPS rp_nrbf)

@@ -2,7 +2,7 @@
 // the posts' points (from the board the page exposes) solve it, the ending page shows, the gems
 // are counted, a reload keeps the level and the gems, the pixels at the hoops' points have their
 // colours, a two-finger touch lifts one hoop only, the symbols switch draws a shape on every hoop,
-// and the site opens again offline.
+// at rest the page draws only a few frames a second until a touch, and the site opens again offline.
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 
@@ -239,6 +239,49 @@ test("the symbols switch on the pause page draws a shape on every hoop, and a re
   await page.reload();
   await s.waitFirstFrame(page);
   await changed();
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+// Counts the browser's animation frames and the frames the page stepped and drew over `ms`.
+function framesOver(page, ms) {
+  return page.evaluate(async (wait) => {
+    let ticks = 0;
+    let on = true;
+    const tick = () => {
+      ticks += 1;
+      if (on) requestAnimationFrame(tick);
+    };
+    requestAnimationFrame(tick);
+    const first = window.ringpeg.board().frames;
+    await new Promise((r) => setTimeout(r, wait));
+    on = false;
+    return { ticks, drawn: window.ringpeg.board().frames - first };
+  }, ms);
+}
+
+test("at rest the page draws a few frames a second, and a touch has every frame drawn again", async () => {
+  const context = await s.phoneContext(browser, s.shapes[0]);
+  const page = await context.newPage();
+  const errors = s.watchErrors(page);
+  await page.goto(server.url + "?level=2&seed=5");
+  await s.waitFirstFrame(page);
+  const b = await s.waitSettled(page, WAIT);
+  // Past the short grace after the page's last input.
+  await page.waitForTimeout(1000);
+  const rest = await framesOver(page, 2000);
+  // Four a second at rest; the browser's animation frames go on at the display's rate meanwhile.
+  assert.ok(rest.drawn >= 4 && rest.drawn <= 12, `at rest ${rest.drawn} frames drawn in 2 s (${rest.ticks} animation frames)`);
+  assert.ok(rest.ticks >= 3 * rest.drawn, `at rest ${rest.drawn} frames drawn of ${rest.ticks} animation frames`);
+  const before = (await s.board(page)).frames;
+  const moving = framesOver(page, 400);
+  await tapPost(page, b, b.posts.findIndex((p) => p.hoops.length > 0));
+  const m = await moving;
+  await page.waitForFunction(() => window.ringpeg.board().lifted === 1, null, { timeout: WAIT });
+  assert.ok((await s.board(page)).frames > before);
+  // The lift and the grace after the touch: every animation frame is drawn (SwiftShader's slow
+  // frames hold the animation frames back alike).
+  assert.ok(m.drawn >= m.ticks * 0.6, `after a touch ${m.drawn} frames drawn of ${m.ticks} animation frames`);
   assert.deepEqual(errors, []);
   await context.close();
 });

@@ -10,6 +10,7 @@
 
 #include "engine/core/log.h"
 #include "engine/input/input.h"
+#include "engine/platform/frame_pacing.h"
 #include "engine/platform/pointer_router.h"
 #include "engine/platform/runtime.h"
 #include "engine/render/gl/renderer.h"
@@ -79,12 +80,10 @@ struct WebCanvas::Impl {
     return type == EMSCRIPTEN_EVENT_MOUSEDOWN ? EM_TRUE : EM_FALSE;
   }
 
-  bool backStaged = false;
-
   // Escape is the phone's back key, as on the desktop: the game decides what it closes.
   static EM_BOOL OnKey(int, const EmscriptenKeyboardEvent* e, void* user) {
     if (std::string_view(e->key) != "Escape" || e->repeat) return EM_FALSE;
-    static_cast<Impl*>(user)->backStaged = true;
+    static_cast<Impl*>(user)->staged.push_back({PointerEvent::Kind::Back});
     return EM_TRUE;
   }
 
@@ -151,19 +150,23 @@ WebCanvas::~WebCanvas() {
   if (impl_->context > 0) emscripten_webgl_destroy_context(impl_->context);
 }
 
-void WebCanvas::FollowPageSize() {
+bool WebCanvas::FollowPageSize() {
   Impl& d = *impl_;
   double w = 0, h = 0;
   emscripten_get_element_css_size(d.selector.c_str(), &w, &h);
   d.ratio = std::max(emscripten_get_device_pixel_ratio(), 0.5);
   d.page = glm::max(glm::vec2(float(w), float(h)), glm::vec2(1));
   glm::ivec2 want(std::max(1, int(std::lround(w * d.ratio))), std::max(1, int(std::lround(h * d.ratio))));
-  if (want != d.drawable) {
+  bool changed = want != d.drawable;
+  if (changed) {
     emscripten_set_canvas_element_size(d.selector.c_str(), want.x, want.y);
     d.drawable = want;
   }
   d.router.SetSizes(d.page, glm::vec2(d.drawable));
+  return changed;
 }
+
+bool WebCanvas::HasEvents() const { return !impl_->staged.empty(); }
 
 glm::ivec2 WebCanvas::drawableSize() const { return impl_->drawable; }
 glm::vec2 WebCanvas::pageSize() const { return impl_->page; }
@@ -172,8 +175,6 @@ double WebCanvas::pixelRatio() const { return impl_->ratio; }
 void WebCanvas::PumpEvents(Input& input, const std::function<bool()>& overlayActive,
                            const std::function<void(glm::vec2)>& overlayPress) {
   Impl& d = *impl_;
-  if (d.backStaged) input.PressBack();
-  d.backStaged = false;
   std::vector<PointerEvent> events;
   events.swap(d.staged);
   for (const PointerEvent& p : events) {
@@ -194,7 +195,10 @@ struct WebLoop {
   static void Frame(void* user) {
     auto& l = *static_cast<WebLoop*>(user);
     Runtime& rt = *l.runtime;
-    l.canvas->FollowPageSize();
+    bool resized = l.canvas->FollowPageSize();
+    double now = WebNow();
+    // The desktop's rule: while nothing moves the picture stands, until input or a few times a second.
+    if (!FrameDue(rt.scene().time(), now - l.last, resized || l.canvas->HasEvents())) return;
     auto overlayActive = [&] {
       const gl::ScreenOverlay* o = l.def.overlay ? l.def.overlay() : nullptr;
       return o && o->modal;
@@ -202,7 +206,6 @@ struct WebLoop {
     l.canvas->PumpEvents(rt.input(), overlayActive, l.def.overlayPress);
     glm::ivec2 px = l.canvas->drawableSize();
     rt.screen().SetSize(glm::vec2(px));
-    double now = WebNow();
     float dt = static_cast<float>(std::min(now - l.last, double(kMaxFrameTime)));
     l.last = now;
     double t0 = emscripten_get_now();

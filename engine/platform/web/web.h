@@ -37,17 +37,21 @@ class WebCanvas {
   WebCanvas(const WebCanvas&) = delete;
   WebCanvas& operator=(const WebCanvas&) = delete;
 
-  // Sets the drawing buffer to the canvas's page size times the pixel ratio, when it changed.
-  void FollowPageSize();
+  // Sets the drawing buffer to the canvas's page size times the pixel ratio, when it changed;
+  // true when it did.
+  bool FollowPageSize();
   glm::ivec2 drawableSize() const;
   // The canvas in CSS pixels.
   glm::vec2 pageSize() const;
   double pixelRatio() const;
 
   // Hands the events since the last call to `input` (or, while `overlayActive` says an overlay
-  // covers the screen, presses to `overlayPress` in pixels, origin bottom left).
+  // covers the screen, presses to `overlayPress` in pixels, origin bottom left, and the back key
+  // to no one).
   void PumpEvents(Input& input, const std::function<bool()>& overlayActive = {},
                   const std::function<void(glm::vec2)>& overlayPress = {});
+  // Events wait for the next PumpEvents.
+  bool HasEvents() const;
 
   struct Impl;
 
@@ -64,8 +68,9 @@ struct WebRunDef {
   std::function<void(glm::vec2)> overlayPress;
 };
 
-// Hands the frame loop to the browser: every animation frame steps the runtime with the real
-// frame time and draws it. Returns at once; the three live for the rest of the page.
+// Hands the frame loop to the browser: an animation frame in which a frame is due (FrameDue, as
+// the desktop paces its window) steps the runtime with the real frame time and draws it; the
+// others do nothing. Returns at once; the three live for the rest of the page.
 void RunWeb(std::unique_ptr<Runtime> runtime, std::unique_ptr<WebCanvas> canvas, std::unique_ptr<gl::Renderer> renderer,
             WebRunDef def);
 

@@ -130,5 +130,31 @@ TEST_F(PointerRouterTest, MouseMovesWithoutAPressAreHover) {
   EXPECT_EQ(input.pointer().position, glm::vec2(270, 480));
 }
 
+// A full-screen ad over the game: its presses go to the ad, the game lets go of what it held, and
+// the back key stays with the ad as on a phone; once the ad is gone the back key reaches the game.
+TEST_F(PointerRouterTest, AnOverlayTakesThePressesAndTheBackKeyAndTheGameLetsGoOfItsPress) {
+  std::vector<glm::vec2> overlayPresses;
+  auto press = [&](glm::vec2 p) { overlayPresses.push_back(p); };
+  router.RouteUnlessCovered(Mouse(K::MouseDown, {10, 470}), input, false, press);
+  ASSERT_EQ(Frame().size(), 1u);
+
+  router.RouteUnlessCovered({K::Back}, input, true, press);
+  router.RouteUnlessCovered(Finger(K::FingerDown, 9, {0.5f, 0.25f}), input, true, press);
+  router.RouteUnlessCovered({K::Back}, input, true, press);
+  auto t = Frame();
+  EXPECT_FALSE(input.backPressed()) << "the back key went beneath the overlay";
+  ASSERT_EQ(t.size(), 1u) << "the finger on the overlay reached the game";
+  EXPECT_EQ(t[0].fingerId, 0);
+  EXPECT_EQ(t[0].phase, TouchPhase::Canceled);
+  EXPECT_EQ(overlayPresses, std::vector<glm::vec2>{glm::vec2(270, 720)});
+
+  router.RouteUnlessCovered(Finger(K::FingerUp, 9, {0.5f, 0.25f}), input, false, press);
+  router.RouteUnlessCovered({K::Back}, input, false, press);
+  EXPECT_TRUE(Frame().empty());
+  EXPECT_TRUE(input.backPressed());
+  Frame();
+  EXPECT_FALSE(input.backPressed()) << "one press is one frame's back key";
+}
+
 }  // namespace
 }  // namespace rp

@@ -78,7 +78,7 @@ TEST(SettingsStoreKill, EveryReportedWriteSurvivesSigkill) {
   EXPECT_EQ(store.OpenResult(), SettingsOpenResult::Opened);
   EXPECT_TRUE(capture.Errors().empty());
   for (long i = 0; i <= lastDone; ++i) {
-    std::string key = "k" + std::to_string(i);
+    std::string key = std::string("k").append(std::to_string(i));
     switch (i % 3) {
       case 0: ASSERT_EQ(store.GetInt(key, -1), i) << key; break;
       case 1: ASSERT_EQ(store.GetFloat(key, -1.0f), static_cast<float>(i) + 0.5f) << key; break;

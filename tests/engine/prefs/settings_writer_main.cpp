@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
   rp::SettingsStore store = rp::SettingsStore::Open(argv[1]);
   long count = std::strtol(argv[2], nullptr, 10);
   for (long i = 0; i < count; ++i) {
-    std::string key = "k" + std::to_string(i);
+    std::string key = std::string("k").append(std::to_string(i));
     int32_t n = static_cast<int32_t>(i);
     bool ok = i % 3 == 0   ? store.SetInt(key, n)
               : i % 3 == 1 ? store.SetFloat(key, static_cast<float>(n) + 0.5f)

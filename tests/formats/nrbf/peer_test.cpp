@@ -142,7 +142,7 @@ TEST_F(PeerTest, TheReferenceReadsWhatWeWrite) {
     fs::path path = dir_ / ("ours" + std::to_string(i) + ".bytes");
     auto bytes = WriteLevel(levels[i]);
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    files += " " + path.string();
+    files.append(" ").append(path.string());
   }
   EXPECT_EQ(Peer("read" + files), Describe(levels));
 }

@@ -230,7 +230,7 @@ class RecordingPage final : public rp::web::PageVibrator {
   bool Present() const override { return present_; }
   void Vibrate(const std::vector<std::int64_t>& onOff) override {
     std::string line;
-    for (auto ms : onOff) line += (line.empty() ? "" : ",") + std::to_string(ms);
+    for (auto ms : onOff) line.append(line.empty() ? "" : ",").append(std::to_string(ms));
     played.push_back(line);
   }
   void Cancel() override { played.push_back("cancel"); }
