@@ -244,13 +244,29 @@ int Blocked(const Shape& s, const uint64_t* w, int cutAt) {
     for (int k = 0; k < h; ++k) on += int((x >> (4 * k)) & 15) == c + 1;
     return on;
   };
-  // Whether some choice costs less than `cutAt`.
+  // Whether some choice costs less than `cutAt`. The cycles among the chosen colours alone,
+  // those a choice drops left out, are already a bound for every choice that drops the same, so
+  // they are weighed once per dropped set and the whole graph only where they fall short of the
+  // cut. Three colours with nothing kept on fourteen posts make thousands of choices; past
+  // kChoices weighings a choice counts as below the cut, which only weakens the bound.
+  constexpr int kChoices = 2048;
   bool below = false;
+  int weighings = 0;
   uint64_t chosen = 0;
+  uint32_t knownDrop[16];
+  int knownCycles[16], known = 0;
   auto place = [&](auto& self, int f, uint64_t used, uint32_t dropped, int extra) -> void {
     if (below || extra >= cutAt) return;
     if (f == nfree) {
-      below = extra + evaluate(m + nfree, dropped) < cutAt;
+      int alone = -1;
+      for (int q = 0; q < known && alone < 0; ++q)
+        if (knownDrop[q] == dropped) alone = knownCycles[q];
+      if (alone < 0) {
+        alone = evaluate(m, dropped);
+        if (known < 16) knownDrop[known] = dropped, knownCycles[known++] = alone;
+      }
+      if (extra + alone >= cutAt) return;
+      below = ++weighings > kChoices || extra + std::max(alone, evaluate(m + nfree, dropped)) < cutAt;
       return;
     }
     int c = freeColour[f], k = m + f;
@@ -273,6 +289,7 @@ int Blocked(const Shape& s, const uint64_t* w, int cutAt) {
   };
   for (int combo = 0; combo < combos && !below; ++combo) {
     choose(combo);
+    known = 0;
     chosen = 0;
     for (int k = 0; k < m; ++k) chosen |= 1ull << post[k];
     place(place, 0, 0, 0, 0);
