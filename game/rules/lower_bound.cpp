@@ -19,9 +19,10 @@ int KeptOnSmallPosts(const Shape& s, const uint64_t* w, int colour) {
   return best[size_t(need)];
 }
 
-// The most cycles of waiting posts that share no hoop, each post in at most capOf of them.
+// The most cycles of waiting posts that share no hoop, each post in at most capOf of them; or
+// any number from `enough` up, once that many are found.
 // mult[a][b]: hoops on a's post, above its kept run, whose colour's place is b's post.
-int PackCycles(int m, uint8_t (&mult)[16][16], int (&capOf)[16]) {
+int PackCycles(int m, uint8_t (&mult)[16][16], int (&capOf)[16], int enough) {
   int cycles = 0;
   for (int a = 0; a < m; ++a)
     for (int b = a + 1; b < m; ++b) {
@@ -29,6 +30,7 @@ int PackCycles(int m, uint8_t (&mult)[16][16], int (&capOf)[16]) {
       int k = std::min(std::min(int(mult[a][b]), int(mult[b][a])), std::min(capOf[a], capOf[b]));
       if (k <= 0) continue;
       cycles += k;
+      if (cycles >= enough) return cycles;
       capOf[a] -= k, capOf[b] -= k;
       mult[a][b] = uint8_t(mult[a][b] - k), mult[b][a] = uint8_t(mult[b][a] - k);
     }
@@ -66,7 +68,7 @@ int PackCycles(int m, uint8_t (&mult)[16][16], int (&capOf)[16]) {
       }
       if (last < 0) continue;
       found = true;
-      ++cycles;
+      if (++cycles >= enough) return cycles;
       for (int v = last, to = a;; to = v, v = parent[v]) {
         if (--capOf[v] <= 0) alive &= ~(1u << v);
         if (--mult[v][to] == 0) adj[v] &= ~(1u << to);
@@ -187,8 +189,9 @@ int Blocked(const Shape& s, const uint64_t* w, int cutAt) {
     colour[k] = colourOf[k];
     capOf[k] = slack[k];
   }
-  // The cycles among the first `nodes` nodes, leaving out those in `dropped`.
-  auto evaluate = [&](int nodes, uint32_t dropped) {
+  // The cycles among the first `nodes` nodes, leaving out those in `dropped`; counted only up to
+  // `enough` where more would change nothing.
+  auto evaluate = [&](int nodes, uint32_t dropped, int enough = INT32_MAX) {
     std::array<int, 16> targetOf;
     targetOf.fill(-1);
     int idx[16], n = 0;
@@ -210,7 +213,7 @@ int Blocked(const Shape& s, const uint64_t* w, int cutAt) {
         if (t >= 0 && t != a) ++mult[a][t];
       }
     }
-    return PackCycles(n, mult, caps);
+    return PackCycles(n, mult, caps, enough);
   };
   int without = evaluate(fixed, 0);
   if ((m == fixed && nfree == 0) || (cutAt > 0 && without >= cutAt)) return without;
@@ -262,11 +265,11 @@ int Blocked(const Shape& s, const uint64_t* w, int cutAt) {
       for (int q = 0; q < known && alone < 0; ++q)
         if (knownDrop[q] == dropped) alone = knownCycles[q];
       if (alone < 0) {
-        alone = evaluate(m, dropped);
+        alone = evaluate(m, dropped, cutAt);
         if (known < 16) knownDrop[known] = dropped, knownCycles[known++] = alone;
       }
       if (extra + alone >= cutAt) return;
-      below = ++weighings > kChoices || extra + std::max(alone, evaluate(m + nfree, dropped)) < cutAt;
+      below = ++weighings > kChoices || extra + std::max(alone, evaluate(m + nfree, dropped, cutAt - extra)) < cutAt;
       return;
     }
     int c = freeColour[f], k = m + f;
