@@ -156,7 +156,9 @@ int Blocked(const Shape& s, const uint64_t* w, int cutAt) {
   int fixed = 0, m = 0, combos = 1;
   for (int pass = 0; pass < 2; ++pass)
     for (int c = 0; c < kColours; ++c) {
-      int choices = std::popcount(ties[size_t(c)]);
+      uint64_t t = ties[size_t(c)];
+      // Mostly none or one, which needs no count (nor the library call it is without POPCNT).
+      int choices = (t & (t - 1)) == 0 ? int(t != 0) : std::popcount(t);
       if (!choices || (choices > 1) != (pass == 1)) continue;
       int small = smallCap[size_t(c)] <= s.count[size_t(c)] ? smallRun[size_t(c)] : KeptOnSmallPosts(s, w, c);
       int k = best[size_t(c)] - std::max({alt[size_t(c)], small, 0});
