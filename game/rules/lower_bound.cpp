@@ -260,6 +260,8 @@ int Blocked(const Shape& s, const uint64_t* w, int cutAt) {
   uint64_t chosen = 0;
   uint32_t knownDrop[16];
   int knownCycles[16], known = 0;
+  // Per post: what keeping each free colour there costs, and the chosen colour kept there.
+  int lossOf[16][kMaxPosts], nodeAt[kMaxPosts];
   auto place = [&](auto& self, int f, uint64_t used, uint32_t dropped, int extra) -> void {
     if (below || extra >= cutAt) return;
     if (f == nfree) {
@@ -278,13 +280,13 @@ int Blocked(const Shape& s, const uint64_t* w, int cutAt) {
     for (uint64_t open : {~chosen, chosen})
       for (uint64_t t = postsOf[s.count[size_t(c)]] & ~used & open; t && !below; t &= t - 1) {
         int i = std::countr_zero(t);
-        int cost = extra + std::max(0, loss(c, i));
+        int cost = extra + lossOf[f][i];
         uint32_t drop = dropped;
-        for (int j = 0; j < m; ++j)
-          if (post[j] == i) {
-            drop |= 1u << j;
-            cost += slack[j];
-          }
+        // A post keeps only its bottom colour, so at most one chosen colour gives it up.
+        if (int j = nodeAt[i]; j >= 0) {
+          drop |= 1u << j;
+          cost += slack[j];
+        }
         colour[k] = c;
         post[k] = i;
         capOf[k] = 1 << 20;
@@ -292,11 +294,17 @@ int Blocked(const Shape& s, const uint64_t* w, int cutAt) {
         self(self, f + 1, used | 1ull << i, drop, cost);
       }
   };
+  for (int f = 0; f < nfree; ++f)
+    for (int i = 0; i < s.n; ++i) lossOf[f][i] = std::max(0, loss(freeColour[f], i));
   for (int combo = 0; combo < combos && !below; ++combo) {
     choose(combo);
     known = 0;
     chosen = 0;
-    for (int k = 0; k < m; ++k) chosen |= 1ull << post[k];
+    std::fill(nodeAt, nodeAt + s.n, -1);
+    for (int k = 0; k < m; ++k) {
+      chosen |= 1ull << post[k];
+      nodeAt[post[k]] = k;
+    }
     place(place, 0, 0, 0, 0);
   }
   // Every choice reaches the cut, or the bound without the ties stands.
