@@ -122,7 +122,8 @@ TEST(Solver, ProvesTheSameShortestLengthAsBreadthFirstSearch) {
 // Posts of one capacity, nearly full, every colour filling one post and dealt at random: boards
 // where posts wait on one another, so hoops must step aside.
 Board DenseBoard(std::mt19937& rng) {
-  static const int shapes[][3] = {{4, 3, 3}, {5, 2, 4}, {5, 3, 3}, {4, 2, 3}, {6, 2, 4}};
+  // {5, 3, 4} leaves one slot in five posts: colours that keep nothing and have no empty post.
+  static const int shapes[][3] = {{4, 3, 3}, {5, 2, 4}, {5, 3, 3}, {4, 2, 3}, {6, 2, 4}, {5, 3, 4}};
   const int* shape = shapes[rng() % std::size(shapes)];
   int posts = shape[0], capacity = shape[1], colours = shape[2];
   std::vector<int8_t> hoops;
