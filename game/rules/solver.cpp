@@ -20,9 +20,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kFound = -1;
 constexpr int kInf = 1 << 20;
-// Positions searched after which the quick search's solution is sought as an upper bound: about
-// a second and a half of passes, against the few tenths it takes on the largest boards.
-constexpr uint64_t kCostlyPasses = 2'000'000;
 
 struct Child {
   uint8_t from, to;
@@ -417,9 +414,9 @@ Solution Solver::Solve(const Board& board) {
     threshold = std::max(threshold + 1, r);
     // Once the passes grow costly, a solution found by the quick search may already meet the next
     // threshold: the pass that would find a solution of that length is then not needed.
-    if (!wide && s.nodes >= kCostlyPasses) {
-      quick(256);
-    }
+    // By default after about a second and a half of passes, against the few tenths the quick
+    // search takes on the largest boards.
+    if (!wide && s.nodes >= limits_.quickSearchAfter) quick(256);
     if (!walked && threshold >= start + 4) {
       walked = true;
       if (s.Reachable(50'000) == false) return finish(Solution::Status::Unsolvable, {}, threshold);

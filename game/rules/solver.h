@@ -21,6 +21,9 @@ struct SolveLimits {
   size_t memoryBytes = size_t(32) << 20;
   // Positions searched, where a result must not depend on the machine's speed; 0 for no limit.
   uint64_t maxPositions = 0;
+  // Positions searched after which the quick search's solution is sought as an upper bound, so
+  // that a pass that would only find a solution of that length need not run.
+  uint64_t quickSearchAfter = 2'000'000;
 };
 
 struct Solution {

@@ -154,6 +154,14 @@ TEST(Solver, TheBoundNeverOvershootsOnCrowdedBoards) {
     ASSERT_EQ(got.status, expected < 0 ? Solution::Status::Unsolvable : Solution::Status::Proven) << where;
     if (expected < 0) continue;
     EXPECT_EQ(int(got.moves.size()), expected) << where;
+    // With the quick search's solution sought after the first pass, a longer one must not pass
+    // for the shortest, and one of the right length ends the search as proven.
+    SolveLimits early;
+    early.quickSearchAfter = 0;
+    Solution bounded = SolveBoard(b, early);
+    ASSERT_EQ(bounded.status, Solution::Status::Proven) << where;
+    EXPECT_EQ(int(bounded.moves.size()), expected) << where;
+    ExpectReplaysToSolved(b, bounded.moves, where + " with the upper bound");
     // Admissible at every position of a shortest solution, and zero exactly on solved boards.
     Board at = b;
     for (size_t k = 0; k <= got.moves.size(); ++k) {
