@@ -19,9 +19,10 @@ int KeptOnSmallPosts(const Shape& s, const uint64_t* w, int colour) {
   return best[size_t(need)];
 }
 
-// The most cycles of waiting posts that share no hoop, each post in at most capOf of them.
+// The most cycles of waiting posts that share no hoop, each post in at most capOf of them; or
+// any number from `enough` up, once that many are found.
 // mult[a][b]: hoops on a's post, above its kept run, whose colour's place is b's post.
-int PackCycles(int m, uint8_t (&mult)[16][16], int (&capOf)[16]) {
+int PackCycles(int m, uint8_t (&mult)[16][16], int (&capOf)[16], int enough) {
   int cycles = 0;
   for (int a = 0; a < m; ++a)
     for (int b = a + 1; b < m; ++b) {
@@ -29,6 +30,7 @@ int PackCycles(int m, uint8_t (&mult)[16][16], int (&capOf)[16]) {
       int k = std::min(std::min(int(mult[a][b]), int(mult[b][a])), std::min(capOf[a], capOf[b]));
       if (k <= 0) continue;
       cycles += k;
+      if (cycles >= enough) return cycles;
       capOf[a] -= k, capOf[b] -= k;
       mult[a][b] = uint8_t(mult[a][b] - k), mult[b][a] = uint8_t(mult[b][a] - k);
     }
@@ -66,7 +68,7 @@ int PackCycles(int m, uint8_t (&mult)[16][16], int (&capOf)[16]) {
       }
       if (last < 0) continue;
       found = true;
-      ++cycles;
+      if (++cycles >= enough) return cycles;
       for (int v = last, to = a;; to = v, v = parent[v]) {
         if (--capOf[v] <= 0) alive &= ~(1u << v);
         if (--mult[v][to] == 0) adj[v] &= ~(1u << to);
@@ -154,7 +156,9 @@ int Blocked(const Shape& s, const uint64_t* w, int cutAt) {
   int fixed = 0, m = 0, combos = 1;
   for (int pass = 0; pass < 2; ++pass)
     for (int c = 0; c < kColours; ++c) {
-      int choices = std::popcount(ties[size_t(c)]);
+      uint64_t t = ties[size_t(c)];
+      // Mostly none or one, which needs no count (nor the library call it is without POPCNT).
+      int choices = (t & (t - 1)) == 0 ? int(t != 0) : std::popcount(t);
       if (!choices || (choices > 1) != (pass == 1)) continue;
       int small = smallCap[size_t(c)] <= s.count[size_t(c)] ? smallRun[size_t(c)] : KeptOnSmallPosts(s, w, c);
       int k = best[size_t(c)] - std::max({alt[size_t(c)], small, 0});
@@ -187,8 +191,9 @@ int Blocked(const Shape& s, const uint64_t* w, int cutAt) {
     colour[k] = colourOf[k];
     capOf[k] = slack[k];
   }
-  // The cycles among the first `nodes` nodes, leaving out those in `dropped`.
-  auto evaluate = [&](int nodes, uint32_t dropped) {
+  // The cycles among the first `nodes` nodes, leaving out those in `dropped`; counted only up to
+  // `enough` where more would change nothing.
+  auto evaluate = [&](int nodes, uint32_t dropped, int enough = INT32_MAX) {
     std::array<int, 16> targetOf;
     targetOf.fill(-1);
     int idx[16], n = 0;
@@ -210,7 +215,7 @@ int Blocked(const Shape& s, const uint64_t* w, int cutAt) {
         if (t >= 0 && t != a) ++mult[a][t];
       }
     }
-    return PackCycles(n, mult, caps);
+    return PackCycles(n, mult, caps, enough);
   };
   int without = evaluate(fixed, 0);
   if ((m == fixed && nfree == 0) || (cutAt > 0 && without >= cutAt)) return without;
@@ -244,26 +249,44 @@ int Blocked(const Shape& s, const uint64_t* w, int cutAt) {
     for (int k = 0; k < h; ++k) on += int((x >> (4 * k)) & 15) == c + 1;
     return on;
   };
-  // Whether some choice costs less than `cutAt`.
+  // Whether some choice costs less than `cutAt`. The cycles among the chosen colours alone,
+  // those a choice drops left out, are already a bound for every choice that drops the same, so
+  // they are weighed once per dropped set and the whole graph only where they fall short of the
+  // cut. Three colours with nothing kept on fourteen posts make thousands of choices; past
+  // kChoices weighings a choice counts as below the cut, which only weakens the bound.
+  constexpr int kChoices = 2048;
   bool below = false;
+  int weighings = 0;
   uint64_t chosen = 0;
+  uint32_t knownDrop[16];
+  int knownCycles[16], known = 0;
+  // Per post: what keeping each free colour there costs, and the chosen colour kept there.
+  int lossOf[16][kMaxPosts], nodeAt[kMaxPosts];
   auto place = [&](auto& self, int f, uint64_t used, uint32_t dropped, int extra) -> void {
     if (below || extra >= cutAt) return;
     if (f == nfree) {
-      below = extra + evaluate(m + nfree, dropped) < cutAt;
+      int alone = -1;
+      for (int q = 0; q < known && alone < 0; ++q)
+        if (knownDrop[q] == dropped) alone = knownCycles[q];
+      if (alone < 0) {
+        alone = evaluate(m, dropped, cutAt);
+        if (known < 16) knownDrop[known] = dropped, knownCycles[known++] = alone;
+      }
+      if (extra + alone >= cutAt) return;
+      below = ++weighings > kChoices || extra + std::max(alone, evaluate(m + nfree, dropped, cutAt - extra)) < cutAt;
       return;
     }
     int c = freeColour[f], k = m + f;
     for (uint64_t open : {~chosen, chosen})
       for (uint64_t t = postsOf[s.count[size_t(c)]] & ~used & open; t && !below; t &= t - 1) {
         int i = std::countr_zero(t);
-        int cost = extra + std::max(0, loss(c, i));
+        int cost = extra + lossOf[f][i];
         uint32_t drop = dropped;
-        for (int j = 0; j < m; ++j)
-          if (post[j] == i) {
-            drop |= 1u << j;
-            cost += slack[j];
-          }
+        // A post keeps only its bottom colour, so at most one chosen colour gives it up.
+        if (int j = nodeAt[i]; j >= 0) {
+          drop |= 1u << j;
+          cost += slack[j];
+        }
         colour[k] = c;
         post[k] = i;
         capOf[k] = 1 << 20;
@@ -271,10 +294,17 @@ int Blocked(const Shape& s, const uint64_t* w, int cutAt) {
         self(self, f + 1, used | 1ull << i, drop, cost);
       }
   };
+  for (int f = 0; f < nfree; ++f)
+    for (int i = 0; i < s.n; ++i) lossOf[f][i] = std::max(0, loss(freeColour[f], i));
   for (int combo = 0; combo < combos && !below; ++combo) {
     choose(combo);
+    known = 0;
     chosen = 0;
-    for (int k = 0; k < m; ++k) chosen |= 1ull << post[k];
+    std::fill(nodeAt, nodeAt + s.n, -1);
+    for (int k = 0; k < m; ++k) {
+      chosen |= 1ull << post[k];
+      nodeAt[post[k]] = k;
+    }
     place(place, 0, 0, 0, 0);
   }
   // Every choice reaches the cut, or the bound without the ties stands.

@@ -34,7 +34,8 @@ class Table {
   Entry* Find(const uint64_t* key, uint64_t hash) {
     for (size_t k = 0; k < kProbe; ++k) {
       size_t i = (size_t(hash) + k) & mask_;
-      if (entries_[i].stamp && std::memcmp(&keys_[i * size_t(words_)], key, sizeof(uint64_t) * size_t(words_)) == 0) return &entries_[i];
+      const uint64_t* at = &keys_[i * size_t(words_)];
+      if (entries_[i].stamp && at[0] == key[0] && std::memcmp(at, key, sizeof(uint64_t) * size_t(words_)) == 0) return &entries_[i];
     }
     return nullptr;
   }

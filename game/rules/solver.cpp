@@ -389,7 +389,16 @@ Solution Solver::Solve(const Board& board) {
   uint64_t key[kMaxPosts];
   MakeKey(s.shape, s.w, key);
   int threshold = Bound(s.shape, s.w);
-  bool walked = false;
+  bool walked = false, wide = false;
+  // Some solution from the quick search, kept when shorter than the best so far.
+  auto quick = [&](size_t width) {
+    s.Prepare(board, limits_.memoryBytes);
+    size_t held = 0;
+    std::vector<Move> found = s.Beam(width, held);
+    beamBytes = std::max(beamBytes, held);
+    if (!found.empty() && (best.empty() || found.size() < best.size())) best = std::move(found);
+    if (width >= 256) wide = true;
+  };
   if (Table::Entry* e = s.table.Find(key, HashKey(key, s.shape.keyWords))) threshold = std::max(threshold, int(e->bound));
   for (;;) {
     if (!best.empty() && threshold >= int(best.size())) return finish(Solution::Status::Proven, best, int(best.size()));
@@ -410,17 +419,17 @@ Solution Solver::Solve(const Board& board) {
       s.deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(extra));
       if (s.maxNodes) s.maxNodes = s.nodes + std::max<uint64_t>(limits_.maxPositions / 5, 1000);
       // A narrow pass finds some solution quickly even in a slow build; a wide one a shorter one.
-      for (size_t width : {size_t(16), size_t(256)}) {
-        s.Prepare(board, limits_.memoryBytes);
-        size_t held = 0;
-        std::vector<Move> found = s.Beam(width, held);
-        beamBytes = std::max(beamBytes, held);
-        if (!found.empty() && (best.empty() || found.size() < best.size())) best = std::move(found);
-      }
+      quick(16);
+      if (!wide) quick(256);
       return finish(Solution::Status::Unproven, best, threshold);
     }
     if (!s.cutoff) return finish(Solution::Status::Unsolvable, {}, threshold);
     threshold = std::max(threshold + 1, r);
+    // Once the passes grow costly, a solution found by the quick search may already meet the next
+    // threshold: the pass that would find a solution of that length is then not needed.
+    // By default after about a second and a half of passes, against the few tenths the quick
+    // search takes on the largest boards.
+    if (!wide && s.nodes >= limits_.quickSearchAfter) quick(256);
     if (!walked && threshold >= start + 4) {
       walked = true;
       if (s.Reachable(50'000) == false) return finish(Solution::Status::Unsolvable, {}, threshold);

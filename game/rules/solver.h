@@ -25,6 +25,9 @@ struct SolveLimits {
   // When given, checked as often as the clock: once it reads true the search ends at once,
   // unproven and with no solution, skipping the quick search (a game closing, a level left).
   const std::atomic<bool>* stop = nullptr;
+  // Positions searched after which the quick search's solution is sought as an upper bound, so
+  // that a pass that would only find a solution of that length need not run.
+  uint64_t quickSearchAfter = 2'000'000;
 };
 
 struct Solution {

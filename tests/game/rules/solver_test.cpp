@@ -122,7 +122,8 @@ TEST(Solver, ProvesTheSameShortestLengthAsBreadthFirstSearch) {
 // Posts of one capacity, nearly full, every colour filling one post and dealt at random: boards
 // where posts wait on one another, so hoops must step aside.
 Board DenseBoard(std::mt19937& rng) {
-  static const int shapes[][3] = {{4, 3, 3}, {5, 2, 4}, {5, 3, 3}, {4, 2, 3}, {6, 2, 4}};
+  // {5, 3, 4} leaves one slot in five posts: colours that keep nothing and have no empty post.
+  static const int shapes[][3] = {{4, 3, 3}, {5, 2, 4}, {5, 3, 3}, {4, 2, 3}, {6, 2, 4}, {5, 3, 4}};
   const int* shape = shapes[rng() % std::size(shapes)];
   int posts = shape[0], capacity = shape[1], colours = shape[2];
   std::vector<int8_t> hoops;
@@ -153,6 +154,14 @@ TEST(Solver, TheBoundNeverOvershootsOnCrowdedBoards) {
     ASSERT_EQ(got.status, expected < 0 ? Solution::Status::Unsolvable : Solution::Status::Proven) << where;
     if (expected < 0) continue;
     EXPECT_EQ(int(got.moves.size()), expected) << where;
+    // With the quick search's solution sought after the first pass, a longer one must not pass
+    // for the shortest, and one of the right length ends the search as proven.
+    SolveLimits early;
+    early.quickSearchAfter = 0;
+    Solution bounded = SolveBoard(b, early);
+    ASSERT_EQ(bounded.status, Solution::Status::Proven) << where;
+    EXPECT_EQ(int(bounded.moves.size()), expected) << where;
+    ExpectReplaysToSolved(b, bounded.moves, where + " with the upper bound");
     // Admissible at every position of a shortest solution, and zero exactly on solved boards.
     Board at = b;
     for (size_t k = 0; k <= got.moves.size(); ++k) {
