@@ -24,15 +24,15 @@ enum class BinaryType : uint8_t {
   StringArray = 6, PrimitiveArray = 7,
 };
 
+inline constexpr uint32_t kNoText = UINT32_MAX;
+
 // A member's declared type, as far as the stream states it.
 struct MemberType {
   BinaryType binaryType = BinaryType::Object;
   PrimitiveType primitive = PrimitiveType::Null;  // for Primitive and PrimitiveArray
-  std::string className;                          // for SystemClass and Class
+  uint32_t className = kNoText;                   // for SystemClass and Class: in Graph::typeNames
   int32_t libraryId = 0;                          // for Class
 };
-
-inline constexpr uint32_t kNoText = UINT32_MAX;
 
 // 16 bytes: which of the overlapping fields holds the value follows from kind and primitive.
 struct Value {
@@ -100,33 +100,31 @@ class IdIndex {
   void Reserve(size_t dense) { limit_ = int64_t(dense); }
   // Forgets every id and keeps the memory.
   void Clear() {
-    std::fill(positive_.begin(), positive_.begin() + std::ptrdiff_t(std::min(usedPositive_, positive_.size())), kNone);
-    std::fill(negative_.begin(), negative_.begin() + std::ptrdiff_t(std::min(usedNegative_, negative_.size())), kNone);
+    std::fill(positive_.begin(), positive_.begin() + std::ptrdiff_t(usedPositive_), kNone);
+    std::fill(negative_.begin(), negative_.begin() + std::ptrdiff_t(usedNegative_), kNone);
     usedPositive_ = usedNegative_ = 0;
     sparse_.clear();
   }
   uint32_t Find(int32_t id) const {
-    if (Dense(id)) {
-      const auto& side = id >= 0 ? positive_ : negative_;
-      size_t k = Key(id);
-      return k < side.size() ? side[k] : kNone;
+    // The tables never grow past the dense range, so an id inside them is never in the map.
+    if (id >= 0) {
+      if (size_t(id) < positive_.size()) return positive_[size_t(id)];
+    } else if (size_t k = Key(id); k < negative_.size()) {
+      return negative_[k];
     }
-    auto it = sparse_.find(id);
-    return it == sparse_.end() ? kNone : it->second;
+    return sparse_.empty() ? kNone : FindSparse(id);
   }
   // False when the id is taken.
   bool Insert(int32_t id, uint32_t index) {
-    if (Dense(id)) {
-      auto& side = id >= 0 ? positive_ : negative_;
-      size_t k = Key(id);
-      if (k >= side.size()) side.resize(std::max({k + 1, side.size() * 2, size_t(256)}), kNone);
-      if (side[k] != kNone) return false;
-      side[k] = index;
-      size_t& used = id >= 0 ? usedPositive_ : usedNegative_;
-      used = std::max(used, k + 1);
-      return true;
-    }
-    return sparse_.emplace(id, index).second;
+    auto& side = id >= 0 ? positive_ : negative_;
+    size_t k = Key(id);
+    if (k >= side.size()) [[unlikely]]
+      return InsertOutside(id, index);
+    if (side[k] != kNone) return false;
+    side[k] = index;
+    size_t& used = id >= 0 ? usedPositive_ : usedNegative_;
+    used = std::max(used, k + 1);
+    return true;
   }
 
  private:
@@ -137,6 +135,96 @@ class IdIndex {
   std::unordered_map<int32_t, uint32_t> sparse_;
   bool Dense(int32_t id) const { return int64_t(id) < limit_ && -int64_t(id) < limit_; }
   static size_t Key(int32_t id) { return id >= 0 ? size_t(id) : size_t(-int64_t(id)); }
+  [[gnu::noinline]] uint32_t FindSparse(int32_t id) const {
+    auto it = sparse_.find(id);
+    return it == sparse_.end() ? kNone : it->second;
+  }
+  [[gnu::noinline]] bool InsertOutside(int32_t id, uint32_t index) {
+    if (!Dense(id)) return sparse_.emplace(id, index).second;
+    auto& side = id >= 0 ? positive_ : negative_;
+    size_t k = Key(id);
+    side.resize(std::min(std::max({k + 1, side.size() * 2, size_t(256)}), size_t(limit_)), kNone);
+    return Insert(id, index);
+  }
+};
+
+// Library names by id. A stream names one or two; a long list is looked up through a map.
+class LibraryTable {
+ public:
+  size_t size() const { return count_; }
+  const std::string* Find(int32_t id) const {
+    if (count_ > kLinear) {
+      auto it = index_.find(id);
+      return it == index_.end() ? nullptr : &names_[it->second];
+    }
+    for (size_t i = 0; i < count_; ++i)
+      if (ids_[i] == id) return &names_[i];
+    return nullptr;
+  }
+  // False when the id is taken.
+  bool Add(int32_t id, std::string_view name) {
+    if (Find(id)) return false;
+    if (count_ == names_.size()) {
+      names_.emplace_back();
+      ids_.push_back(0);
+    }
+    ids_[count_] = id;
+    names_[count_].assign(name);
+    if (count_ == kLinear)
+      for (size_t i = 0; i < count_; ++i) index_.emplace(ids_[i], uint32_t(i));
+    if (count_ >= kLinear) index_.emplace(id, uint32_t(count_));
+    ++count_;
+    return true;
+  }
+  // Forgets every library and keeps the names' memory for the next read.
+  void Clear() {
+    count_ = 0;
+    index_.clear();
+  }
+
+ private:
+  static constexpr size_t kLinear = 8;
+  size_t count_ = 0;
+  std::vector<int32_t> ids_;
+  std::vector<std::string> names_;
+  std::unordered_map<int32_t, uint32_t> index_;
+};
+
+// Names a stream repeats, the declared types of members and array elements, each held once.
+class NameTable {
+ public:
+  size_t size() const { return count_; }
+  const std::string& operator[](uint32_t index) const { return names_[index]; }
+  uint32_t Intern(std::string_view name) {
+    if (count_ > kLinear) {
+      auto it = index_.find(name);
+      if (it != index_.end()) return it->second;
+    } else {
+      for (size_t i = 0; i < count_; ++i)
+        if (names_[i] == name) return uint32_t(i);
+    }
+    if (count_ == names_.size()) names_.emplace_back();
+    names_[count_].assign(name);
+    if (count_ == kLinear)
+      for (size_t i = 0; i < count_; ++i) index_.emplace(names_[i], uint32_t(i));
+    if (count_ >= kLinear) index_.emplace(names_[count_], uint32_t(count_));
+    return uint32_t(count_++);
+  }
+  // Forgets every name and keeps their memory for the next read.
+  void Clear() {
+    count_ = 0;
+    index_.clear();
+  }
+
+ private:
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  static constexpr size_t kLinear = 8;
+  size_t count_ = 0;
+  std::vector<std::string> names_;
+  std::unordered_map<std::string, uint32_t, Hash, std::equal_to<>> index_;
 };
 
 struct Graph {
@@ -147,7 +235,8 @@ struct Graph {
   std::vector<Value> values;
   std::vector<int32_t> lengths;
   std::vector<std::string> texts;
-  std::unordered_map<int32_t, std::string> libraries;
+  NameTable typeNames;
+  LibraryTable libraries;
   IdIndex byId;
 
   // Empties the graph and keeps its memory for the next read.
@@ -159,7 +248,8 @@ struct Graph {
     values.clear();
     lengths.clear();
     texts.clear();
-    libraries.clear();
+    typeNames.Clear();
+    libraries.Clear();
     byId.Clear();
   }
 
