@@ -89,61 +89,55 @@ struct Object {
 // "Game.Levels.Data" and "Outer+Data" both name the class "Data"; generic arguments stay, and
 // the dots inside them do not count.
 inline std::string_view ShortName(std::string_view name) {
-  size_t cut = name.substr(0, name.find('[')).find_last_of(".+");
-  return cut == std::string_view::npos ? name : name.substr(cut + 1);
+  size_t end = std::min(name.find('['), name.size());
+  for (size_t i = end; i > 0; --i)
+    if (name[i - 1] == '.' || name[i - 1] == '+') return name.substr(i);
+  return name;
 }
 
-// Object ids as a serializer hands them out are small numbers of either sign; others go to a map.
+// Object ids as a serializer hands them out are small numbers of either sign, kept in one table
+// with positive and negative ids interleaved (0, -1, 1, -2, ...); others go to a map.
 class IdIndex {
  public:
   static constexpr uint32_t kNone = UINT32_MAX;
-  void Reserve(size_t dense) { limit_ = int64_t(dense); }
+  void Reserve(size_t dense) { limit_ = 2 * dense; }
   // Forgets every id and keeps the memory.
   void Clear() {
-    std::fill(positive_.begin(), positive_.begin() + std::ptrdiff_t(usedPositive_), kNone);
-    std::fill(negative_.begin(), negative_.begin() + std::ptrdiff_t(usedNegative_), kNone);
-    usedPositive_ = usedNegative_ = 0;
+    std::fill(slots_.begin(), slots_.begin() + std::ptrdiff_t(used_), kNone);
+    used_ = 0;
     sparse_.clear();
   }
   uint32_t Find(int32_t id) const {
-    // The tables never grow past the dense range, so an id inside them is never in the map.
-    if (id >= 0) {
-      if (size_t(id) < positive_.size()) return positive_[size_t(id)];
-    } else if (size_t k = Key(id); k < negative_.size()) {
-      return negative_[k];
-    }
+    // The table never grows past the dense range, so an id inside it is never in the map.
+    if (uint32_t k = Key(id); k < slots_.size()) return slots_[k];
     return sparse_.empty() ? kNone : FindSparse(id);
   }
   // False when the id is taken.
   bool Insert(int32_t id, uint32_t index) {
-    auto& side = id >= 0 ? positive_ : negative_;
-    size_t k = Key(id);
-    if (k >= side.size()) [[unlikely]]
+    uint32_t k = Key(id);
+    if (k >= slots_.size()) [[unlikely]]
       return InsertOutside(id, index);
-    if (side[k] != kNone) return false;
-    side[k] = index;
-    size_t& used = id >= 0 ? usedPositive_ : usedNegative_;
-    used = std::max(used, k + 1);
+    if (slots_[k] != kNone) return false;
+    slots_[k] = index;
+    used_ = std::max(used_, size_t(k) + 1);
     return true;
   }
 
  private:
-  int64_t limit_ = 1024;
-  std::vector<uint32_t> positive_, negative_;
+  size_t limit_ = 2048;
+  std::vector<uint32_t> slots_;
   // One past the highest slot written since the last Clear.
-  size_t usedPositive_ = 0, usedNegative_ = 0;
+  size_t used_ = 0;
   std::unordered_map<int32_t, uint32_t> sparse_;
-  bool Dense(int32_t id) const { return int64_t(id) < limit_ && -int64_t(id) < limit_; }
-  static size_t Key(int32_t id) { return id >= 0 ? size_t(id) : size_t(-int64_t(id)); }
+  static uint32_t Key(int32_t id) { return (uint32_t(id) << 1) ^ uint32_t(id >> 31); }
   [[gnu::noinline]] uint32_t FindSparse(int32_t id) const {
     auto it = sparse_.find(id);
     return it == sparse_.end() ? kNone : it->second;
   }
   [[gnu::noinline]] bool InsertOutside(int32_t id, uint32_t index) {
-    if (!Dense(id)) return sparse_.emplace(id, index).second;
-    auto& side = id >= 0 ? positive_ : negative_;
     size_t k = Key(id);
-    side.resize(std::min(std::max({k + 1, side.size() * 2, size_t(256)}), size_t(limit_)), kNone);
+    if (k >= limit_) return sparse_.emplace(id, index).second;
+    slots_.resize(std::min(std::max({k + 1, slots_.size() * 2, size_t(512)}), limit_), kNone);
     return Insert(id, index);
   }
 };
@@ -196,6 +190,19 @@ class NameTable {
   size_t size() const { return count_; }
   const std::string& operator[](uint32_t index) const { return names_[index]; }
   uint32_t Intern(std::string_view name) {
+    // Arrays of one element type mostly follow one another.
+    if (last_ < count_ && names_[last_] == name) return last_;
+    last_ = Find(name);
+    return last_;
+  }
+  // Forgets every name and keeps their memory for the next read.
+  void Clear() {
+    count_ = 0;
+    index_.clear();
+  }
+
+ private:
+  uint32_t Find(std::string_view name) {
     if (count_ > kLinear) {
       auto it = index_.find(name);
       if (it != index_.end()) return it->second;
@@ -210,19 +217,14 @@ class NameTable {
     if (count_ >= kLinear) index_.emplace(names_[count_], uint32_t(count_));
     return uint32_t(count_++);
   }
-  // Forgets every name and keeps their memory for the next read.
-  void Clear() {
-    count_ = 0;
-    index_.clear();
-  }
 
- private:
   struct Hash {
     using is_transparent = void;
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
   };
   static constexpr size_t kLinear = 8;
   size_t count_ = 0;
+  uint32_t last_ = 0;
   std::vector<std::string> names_;
   std::unordered_map<std::string, uint32_t, Hash, std::equal_to<>> index_;
 };

@@ -203,21 +203,24 @@ class Mapper {
     return graph_.Find(v.id);
   }
 
-  const Object* Array1(const Value& v, const Where& where) {
+  // A one-dimensional array; with nullsChecked, one whose null elements, refused in every array
+  // of a level, the caller looks for itself (NoNulls) before it reports anything else.
+  const Object* Array1(const Value& v, const Where& where, bool nullsChecked = true) {
     const Object* o = Deref(v, where);
     if (!o) return nullptr;
     if (o->kind != Object::Kind::Array || graph_.ArrayOf(*o).rank != 1) {
       NotArray(where, *o);
       return nullptr;
     }
-    // Null elements are refused in every array of a level.
-    auto values = graph_.ValuesOf(*o);
-    for (size_t k = 0; k < values.size(); ++k)
-      if (values[k].kind == Value::Kind::Null) {
-        NullElement(where, k);
-        return nullptr;
-      }
+    if (nullsChecked && !NoNulls(*o, where)) return nullptr;
     return o;
+  }
+
+  bool NoNulls(const Object& array, const Where& where) {
+    auto values = graph_.ValuesOf(array);
+    for (size_t k = 0; k < values.size(); ++k)
+      if (values[k].kind == Value::Kind::Null) return NullElement(where, k);
+    return true;
   }
 
   const Object* ClassOfKind(const Value& v, int8_t kind, const char* name, const Where& where) {
@@ -282,18 +285,27 @@ class Mapper {
     level.vialContents.resize(vials.size());
     for (size_t i = 0; i < vials.size(); ++i) {
       const Where at = where.At(int(i));
-      const Object* inner = Array1(vials[i], at);
+      // A vial's nulls are looked for only once one of its slots is not a plain colour, and
+      // still reported before anything else about the vial.
+      const Object* inner = Array1(vials[i], at, false);
       if (!inner) return false;
       auto slots = graph_.ValuesOf(*inner);
-      if (slots.size() > slotBudget_)
+      if (slots.size() > slotBudget_) {
+        if (!NoNulls(*inner, at)) return false;
         return Fail("vialContents holds more slots than a stream of this size can describe");
+      }
       slotBudget_ -= slots.size();
-      path_.push_back(inner->id);
       auto& vial = level.vialContents[i];
       vial.resize(slots.size());
-      for (size_t j = 0; j < slots.size(); ++j)
-        if (!PlainColour(slots[j], vial[j]) && !Colour(slots[j], at.At(int(j)), vial[j])) return false;
-      path_.pop_back();
+      bool nullsChecked = false;
+      for (size_t j = 0; j < slots.size(); ++j) {
+        if (PlainColour(slots[j], vial[j])) continue;
+        if (!nullsChecked && !NoNulls(*inner, at)) return false;
+        nullsChecked = true;
+        path_.push_back(inner->id);
+        if (!Colour(slots[j], at.At(int(j)), vial[j])) return false;
+        path_.pop_back();
+      }
     }
     path_.pop_back();
     return true;

@@ -1,5 +1,6 @@
 #include "formats/nrbf/reader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <unordered_set>
@@ -151,7 +152,7 @@ class Reader {
   }
 
   // The text stays in the stream's bytes.
-  bool StringView(std::string_view& out, const char* what) {
+  [[gnu::always_inline]] bool StringView(std::string_view& out, const char* what) {
     size_t at = pos_;
     uint32_t length = 0;
     for (int shift = 0;; shift += 7) {
@@ -185,6 +186,11 @@ class Reader {
 
   bool ReadTopLevel() {
     while (true) {
+      if (RunAhead()) {
+        bool failed = false;
+        if (ReadRun<false>(SIZE_MAX, failed) != 0) continue;
+        if (failed) return false;
+      }
       size_t at = pos_;
       uint8_t type = 0;
       if (!U8(type, "record type")) return Failf("truncated stream: no message end record");
@@ -407,6 +413,11 @@ class Reader {
     }
     // A class of many members is rare; it is read member by member, which bounds each read.
     plan.fixedBytes = allFixed && fixed <= 4096 ? uint32_t(fixed) : 0;
+    plan.uniform = PrimitiveType::Null;
+    if (allFixed && !codes_.empty() && plan.members != 0 &&
+        std::all_of(codes_.begin() + plan.firstCode, codes_.end(), [&](uint8_t c) { return c == codes_[plan.firstCode]; }))
+      plan.uniform = PrimitiveType(codes_[plan.firstCode]);
+    plan.stretch = uint32_t(std::max<size_t>(1, 1024 / std::max<size_t>(1, info.memberNames.size())));
   }
 
   // The class of an earlier object whose metadata a record reuses.
@@ -445,52 +456,68 @@ class Reader {
     return true;
   }
 
-  // Objects of the class whose metadata was last reused, written in place one after another as
-  // the boxed values of an array are, when that class holds only primitives of fixed size: read
-  // in one loop, with room for a stretch of them taken at once. Each adds an object, its members
-  // and the array's reference to it. Gives how many it read; none where the next record is not
-  // one of them or is cut short, which the general path then reads or explains.
+  // Whether the next record may start a run (below).
+  bool RunAhead() const {
+    return pos_ < bytes_.size() && bytes_[pos_] == kClassWithId && lastMetadataInfo_ != UINT32_MAX &&
+           plans_[lastMetadataInfo_].fixedBytes != 0;
+  }
+
+  // Objects of the class whose metadata was last reused, written one after another as the boxed
+  // values of an array are, or the objects an array refers to, when that class holds only
+  // primitives of fixed size: read in one loop, with room for a stretch of them taken at once.
+  // Each adds an object and its members, and in an array (kElements) the array's reference to
+  // it. Gives how many it read; none where the next record is not one of them or is cut short,
+  // which the general path then reads or explains.
+  template <bool kElements>
   size_t ReadRun(size_t elementsLeft, bool& failed) {
+    // Members all of one type, as colours and coordinates are, decode without a switch each.
+    switch (plans_[lastMetadataInfo_].uniform) {
+      case PrimitiveType::Int32: return ReadRunOf<kElements, PrimitiveType::Int32>(elementsLeft, failed);
+      case PrimitiveType::Single: return ReadRunOf<kElements, PrimitiveType::Single>(elementsLeft, failed);
+      default: return ReadRunOf<kElements, PrimitiveType::Null>(elementsLeft, failed);
+    }
+  }
+
+  // kUniform: the type of every member, or Null where they differ.
+  template <bool kElements, PrimitiveType kUniform>
+  size_t ReadRunOf(size_t elementsLeft, bool& failed) {
     const uint32_t info = lastMetadataInfo_;
     const ReadBuffers::ClassPlan plan = plans_[info];
     const size_t recordSize = 9 + plan.fixedBytes;
-    // The stretch is bounded by the bytes left, so the room taken stays a small multiple of
-    // the stream, and by a fixed count of values.
-    const size_t most = std::min({elementsLeft, Left() / recordSize, std::max<size_t>(1, 1024 / std::max<size_t>(1, plan.members))});
-    if (most == 0) return 0;
+    const size_t most = std::min(elementsLeft, size_t(plan.stretch));
     auto& objects = graph_.objects;
     auto& values = graph_.values;
-    const size_t objectsAt = objects.size(), valuesAt = values.size(), elementsAt = scratch_.size();
-    objects.resize(objectsAt + most);
-    values.resize(valuesAt + most * plan.members);
-    scratch_.resize(elementsAt + most);
-    Object* object = objects.data() + objectsAt;
-    Value* value = values.data() + valuesAt;
-    Value* element = scratch_.data() + elementsAt;
+    // Room for the whole stretch first, so that nothing moves while it is read.
+    if (objects.capacity() - objects.size() < most) objects.reserve(objects.size() + most);
+    if (values.capacity() - values.size() < most * plan.members) values.reserve(values.size() + most * plan.members);
+    if (kElements && scratch_.capacity() - scratch_.size() < most) scratch_.reserve(scratch_.size() + most);
     const uint8_t* codes = codes_.data() + plan.firstCode;
     const uint8_t* p = bytes_.data() + pos_;
     size_t n = 0;
-    for (; n < most; ++n, ++object, ++element) {
+    const uint8_t* end = bytes_.data() + bytes_.size();
+    for (; n < most && size_t(end - p) >= recordSize; ++n) {
       int32_t id = 0, metadataId = 0;
       std::memcpy(&id, p + 1, 4);
       std::memcpy(&metadataId, p + 5, 4);
       if (p[0] != kClassWithId || metadataId != lastMetadataId_) break;
-      if (!graph_.byId.Insert(id, uint32_t(objectsAt + n))) [[unlikely]] {
+      if (!graph_.byId.Insert(id, uint32_t(objects.size()))) [[unlikely]] {
         failed = true;
         Failf("duplicate object id ", id, " at offset ", size_t(p - bytes_.data()));
         break;
       }
-      object->id = id;
-      object->info = info;
-      object->firstValue = uint32_t(value - values.data());
-      object->valueCount = plan.members;
+      Object& object = objects.emplace_back();
+      object.id = id;
+      object.info = info;
+      object.firstValue = uint32_t(values.size());
+      object.valueCount = plan.members;
       p += 9;
-      for (uint32_t m = 0; m < plan.members; ++m) p += Decode(PrimitiveType(codes[m]), p, *value++);
-      *element = ReferenceTo(id);
+      for (uint32_t m = 0; m < plan.members; ++m) {
+        Value v;
+        p += Decode(kUniform != PrimitiveType::Null ? kUniform : PrimitiveType(codes[m]), p, v);
+        values.push_back(v);
+      }
+      if constexpr (kElements) scratch_.push_back(ReferenceTo(id));
     }
-    objects.resize(objectsAt + n);
-    values.resize(valuesAt + n * plan.members);
-    scratch_.resize(elementsAt + n);
     pos_ = size_t(p - bytes_.data());
     return n;
   }
@@ -646,7 +673,9 @@ class Reader {
     struct {
       int32_t id = 0;
     } object;
-    ArrayInfo array;
+    // Filled in place, as objects are; the entry is not used once inner arrays may add others.
+    const uint32_t info = uint32_t(graph_.arrays.size());
+    ArrayInfo& array = graph_.arrays.emplace_back();
     array.firstLength = uint32_t(graph_.lengths.size());
     uint64_t total = 1;
     if (type == kBinaryArray) {
@@ -686,10 +715,8 @@ class Reader {
         array.elementType.binaryType = type == kArraySingleString ? BinaryType::String : BinaryType::Object;
       }
     }
-    const uint32_t info = uint32_t(graph_.arrays.size());
     const BinaryType elementKind = array.elementType.binaryType;
     const PrimitiveType elementPrimitive = array.elementType.primitive;
-    graph_.arrays.push_back(std::move(array));
     objectId = object.id;
     size_t index = 0;
     if (elementKind == BinaryType::Primitive) {
@@ -725,9 +752,9 @@ class Reader {
         // Objects of the class just before, written in place one after another, as the boxed
         // values of an array are: their metadata needs no lookup and, when the class holds only
         // primitives of fixed size, their members no record.
-        if (next == kClassWithId && lastMetadataInfo_ != UINT32_MAX && plans_[lastMetadataInfo_].fixedBytes != 0) {
+        if (RunAhead()) {
           bool failed = false;
-          size_t run = ReadRun(size_t(total - filled), failed);
+          size_t run = ReadRun<true>(size_t(total - filled), failed);
           if (failed) return false;
           if (run != 0) {
             filled += run;
