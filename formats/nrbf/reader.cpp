@@ -417,7 +417,6 @@ class Reader {
     if (allFixed && !codes_.empty() && plan.members != 0 &&
         std::all_of(codes_.begin() + plan.firstCode, codes_.end(), [&](uint8_t c) { return c == codes_[plan.firstCode]; }))
       plan.uniform = PrimitiveType(codes_[plan.firstCode]);
-    plan.stretch = uint32_t(std::max<size_t>(1, 1024 / std::max<size_t>(1, info.memberNames.size())));
   }
 
   // The class of an earlier object whose metadata a record reuses.
@@ -464,10 +463,9 @@ class Reader {
 
   // Objects of the class whose metadata was last reused, written one after another as the boxed
   // values of an array are, or the objects an array refers to, when that class holds only
-  // primitives of fixed size: read in one loop, with room for a stretch of them taken at once.
-  // Each adds an object and its members, and in an array (kElements) the array's reference to
-  // it. Gives how many it read; none where the next record is not one of them or is cut short,
-  // which the general path then reads or explains.
+  // primitives of fixed size: read in one loop. Each adds an object and its members, and in an
+  // array (kElements) the array's reference to it. Gives how many it read; none where the next
+  // record is not one of them or is cut short, which the general path then reads or explains.
   template <bool kElements>
   size_t ReadRun(size_t elementsLeft, bool& failed) {
     // Members all of one type, as colours and coordinates are, decode without a switch each.
@@ -484,13 +482,9 @@ class Reader {
     const uint32_t info = lastMetadataInfo_;
     const ReadBuffers::ClassPlan plan = plans_[info];
     const size_t recordSize = 9 + plan.fixedBytes;
-    const size_t most = std::min(elementsLeft, size_t(plan.stretch));
+    const size_t most = elementsLeft;
     auto& objects = graph_.objects;
     auto& values = graph_.values;
-    // Room for the whole stretch first, so that nothing moves while it is read.
-    if (objects.capacity() - objects.size() < most) objects.reserve(objects.size() + most);
-    if (values.capacity() - values.size() < most * plan.members) values.reserve(values.size() + most * plan.members);
-    if (kElements && scratch_.capacity() - scratch_.size() < most) scratch_.reserve(scratch_.size() + most);
     const uint8_t* codes = codes_.data() + plan.firstCode;
     const uint8_t* p = bytes_.data() + pos_;
     size_t n = 0;

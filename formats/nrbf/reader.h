@@ -34,9 +34,6 @@ struct ReadBuffers {
     uint32_t firstCode = 0;
     // Bytes of the members when every one is a primitive of fixed size, else 0 (not fixed).
     uint32_t fixedBytes = 0;
-    // How many objects of the class a run reads at most before it takes room again: a fixed
-    // count of values, so that the room taken never depends on counts the stream states.
-    uint32_t stretch = 1;
     // The type of every member when they are all of one fixed-size type, else Null.
     PrimitiveType uniform = PrimitiveType::Null;
   };
