@@ -195,6 +195,16 @@ class Reader {
       uint8_t type = 0;
       if (!U8(type, "record type")) return Failf("truncated stream: no message end record");
       if (type == kMessageEnd) return true;
+      // The records that fill a stream's top level, objects and arrays, go straight to their reader.
+      int32_t id = 0;
+      if (type == kBinaryArray) {
+        if (!ReadArray(type, at, 0, id)) return false;
+        continue;
+      }
+      if (type == kClassWithId || type == kClassWithMembersAndTypes || type == kClassWithMembers) {
+        if (!ReadClass(type, at, 0, id)) return false;
+        continue;
+      }
       Value ignored;
       uint32_t ignoredNulls = 0;
       if (!ReadRecord(type, at, Slot::TopLevel, 0, ignored, ignoredNulls)) return false;
