@@ -44,6 +44,22 @@ int OpenChecked(const std::filesystem::path& file, size_t maxBytes, size_t& size
   return -1;
 }
 
+// Reads `room` bytes into `buffer` and, only once those are all there, up to `want` more into
+// `probe`, both from offset `at`: one preadv. The browser build's preadv reads every part from
+// the same offset, so there it is two reads, the second only when the first filled its part.
+ssize_t ReadBoth(int fd, char* buffer, size_t room, char* probe, size_t want, off_t at) {
+#ifdef __EMSCRIPTEN__
+  ssize_t n = room ? ::pread(fd, buffer, room, at) : 0;
+  if (n < 0 || size_t(n) < room || want == 0) return n;
+  ssize_t more = ::pread(fd, probe, want, at + n);
+  // A failed second read leaves what the first gave; the caller reads on from there.
+  return more < 0 ? (n > 0 ? n : more) : n + more;
+#else
+  struct iovec parts[2] = {{buffer, room}, {probe, want}};
+  return ::preadv(fd, parts, 2, at);
+#endif
+}
+
 // Appends the whole file behind fd, from its start, to out; on an error out is left as it was.
 // The first read asks for the size the file had when opened and, in the same call, for a little
 // more into a small local buffer: when that part stays empty the file is read whole with one
@@ -65,8 +81,7 @@ Result<void> AppendFile(int fd, size_t size, size_t maxBytes, const std::filesys
     // Past the room: only as much as tells the end from growth, and never past the limit.
     const size_t want = std::min(sizeof probe, maxBytes + 1 - std::min(maxBytes + 1, got + room));
     if (room == 0 && want == 0) return fail(TooLarge(file, maxBytes));
-    struct iovec parts[2] = {{reinterpret_cast<char*>(out.data()) + start + got, room}, {probe, want}};
-    ssize_t n = ::preadv(fd, parts, 2, static_cast<off_t>(got));
+    ssize_t n = ReadBoth(fd, reinterpret_cast<char*>(out.data()) + start + got, room, probe, want, static_cast<off_t>(got));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return fail(Error{"cannot read " + file.string() + ": " + std::strerror(errno)});
     size_t read = static_cast<size_t>(n);

@@ -136,16 +136,15 @@ class Mapper {
     return shape;
   }
 
+  // Once per class of the graph.
   [[gnu::noinline]] void FindShape(const Object& o, Shape& shape) const {
-    {
-      const ClassInfo& info = graph_.ClassOf(o);
-      std::string_view name = ShortName(info.name);
-      shape.kind = name == "BallColor" ? 1 : name == "V2" ? 2 : 0;
-      if (shape.kind == 1) shape.first = MemberIndex(info, "value__");
-      if (shape.kind == 2) {
-        shape.first = MemberIndex(info, "x");
-        shape.second = MemberIndex(info, "y");
-      }
+    const ClassInfo& info = graph_.ClassOf(o);
+    std::string_view name = ShortName(info.name);
+    shape.kind = name == "BallColor" ? 1 : name == "V2" ? 2 : 0;
+    if (shape.kind == 1) shape.first = MemberIndex(info, "value__");
+    if (shape.kind == 2) {
+      shape.first = MemberIndex(info, "x");
+      shape.second = MemberIndex(info, "y");
     }
   }
 

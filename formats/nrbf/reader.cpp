@@ -421,7 +421,7 @@ class Reader {
       allFixed = allFixed && size != 0;
       fixed += size;
     }
-    // A class of many members is rare; it is read member by member, which bounds each read.
+    // A very wide class is rare; it is read member by member.
     plan.fixedBytes = allFixed && fixed <= 4096 ? uint32_t(fixed) : 0;
     plan.uniform = PrimitiveType::Null;
     if (allFixed && !codes_.empty() && plan.members != 0 &&
