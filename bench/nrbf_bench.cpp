@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "engine/core/file_read.h"
 #include "formats/nrbf/level.h"
 #include "formats/nrbf/reader.h"
 
@@ -128,19 +129,10 @@ std::vector<fs::path> NamedFiles() {
   return out;
 }
 
-// One sized read, as a reader that knows the file's length makes it.
+// The file as the game reads it: a regular file only, up to the size limit, never waiting on a FIFO.
 std::vector<uint8_t> ReadFile(const fs::path& p) {
-  std::vector<uint8_t> bytes;
-  int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return bytes;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && st.st_size > 0) {
-    bytes.resize(size_t(st.st_size));
-    ssize_t got = ::read(fd, bytes.data(), bytes.size());
-    bytes.resize(got > 0 ? size_t(got) : 0);
-  }
-  ::close(fd);
-  return bytes;
+  auto bytes = rp::ReadRegularFile(p);
+  return bytes.ok() ? std::move(bytes.value()) : std::vector<uint8_t>{};
 }
 
 // Every named file parsed by `read` per iteration: from bytes already in memory, or opened and
@@ -189,7 +181,7 @@ BENCHMARK(ReaderFromMemory);
 void ReaderFromDisk(benchmark::State& state) { FromDisk(state, AsALevelStart); }
 BENCHMARK(ReaderFromDisk);
 
-// The floor under GeneralFromDisk: the same files opened and read, nothing parsed.
+// Under GeneralFromDisk: the same files opened and read as the game reads them, nothing parsed.
 void OpenAndReadOnly(benchmark::State& state) {
   auto paths = NamedFiles();
   if (paths.empty()) return state.SkipWithError("no files: set RINGPEG_NRBF_FILES or run from the repository root");
@@ -198,5 +190,25 @@ void OpenAndReadOnly(benchmark::State& state) {
   state.counters["per_file"] = benchmark::Counter(double(paths.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(OpenAndReadOnly);
+
+// The floor under that: the four system calls the checks need (open, fstat for the kind and the
+// size, one read, close) made bare, into a buffer kept between files, with no check acted on.
+void SyscallFloor(benchmark::State& state) {
+  auto paths = NamedFiles();
+  if (paths.empty()) return state.SkipWithError("no files: set RINGPEG_NRBF_FILES or run from the repository root");
+  std::vector<std::string> names;
+  for (const auto& p : paths) names.push_back(p.string());
+  std::vector<char> buffer(size_t(1) << 20);
+  for (auto _ : state)
+    for (const auto& name : names) {
+      int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      struct stat info {};
+      ::fstat(fd, &info);
+      benchmark::DoNotOptimize(::read(fd, buffer.data(), buffer.size()));
+      ::close(fd);
+    }
+  state.counters["per_file"] = benchmark::Counter(double(paths.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(SyscallFloor);
 
 }  // namespace

@@ -110,6 +110,13 @@ def nrbf():
         m = re.match(r"(.*?): ours [0-9.]+ ns, mono [0-9.]+ ns per file: ours ([0-9.]+) times faster", line) or \
             re.match(r"ours is ([0-9.]+) times faster", line)
         floor = re.match(r"(.*?), opening and reading the files alone: ([0-9.]+) ns per file", line)
+        bare = re.match(r"(.*?), bare system calls alone: ([0-9.]+) ns per file, ([0-9.]+) times faster than mono from disk, "
+                        r"whose fiftieth is ([0-9.]+) ns", line)
+        if bare:
+            add(f"bare system calls alone, {bare.group(1)} (us)", float(bare.group(2)) / 1000)
+            add(f"bare system calls alone / Mono from disk, {bare.group(1)} (x)", float(bare.group(3)))
+            add(f"Mono from disk / 50, {bare.group(1)} (us)", float(bare.group(4)) / 1000)
+            continue
         disk = re.match(r"(.*?), ((?:reader|general path) from disk): ours ([0-9.]+) ns", line)
         if floor:
             add(f"opening and reading alone, {floor.group(1)} (us)", float(floor.group(2)) / 1000)

@@ -3,7 +3,8 @@
 # both with the ratio: the pack through the reader's direct path, then every shape of file the
 # reference serializer writes (member types given or left out, vials sharing one array, the types
 # under another library and namespace) through the reader as the game calls it and through the
-# general path alone, from memory and from disk, beside the cost of opening and reading the files.
+# general path alone, from memory and from disk, beside the cost of opening and reading the files
+# as the game does and beside the bare system calls that needs (open, fstat, read, close).
 # Needs the release build (./run build release).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -37,13 +38,14 @@ for shape in typed untyped shared "untyped shared" renamed "shared renamed"; do
   shaped=("$dir"/*.bin)
   list=$(IFS=:; echo "${shaped[*]}")
   rename=$([[ $shape == *renamed* ]] && echo renamed || true)
-  json=$(RINGPEG_NRBF_FILES="$list" "$bench" --benchmark_filter='^General|^Reader|^OpenAndReadOnly' --benchmark_format=json --benchmark_min_time=0.5)
+  json=$(RINGPEG_NRBF_FILES="$list" "$bench" --benchmark_filter='^General|^Reader|^OpenAndReadOnly|^SyscallFloor' --benchmark_format=json --benchmark_min_time=0.5)
   figure() { echo "$json" | awk -v n="\"name\": \"$1\"" 'index($0, n) { f = 1 } f && /"per_file"/ { gsub(/[ ,]/, "", $2); print $2 * 1e9; exit }' FS=': '; }
   mem=$(figure GeneralFromMemory)
   disk=$(figure GeneralFromDisk)
   reader_mem=$(figure ReaderFromMemory)
   reader_disk=$(figure ReaderFromDisk)
   floor=$(figure OpenAndReadOnly)
+  bare=$(figure SyscallFloor)
   mono_mem=$(mono "$peer" time 100 "${shaped[@]}" $rename | awk '{ print $2 }')
   mono_disk=$(mono "$peer" time-disk 50 "${shaped[@]}" $rename | awk '{ print $2 }')
   printf '%s, reader from memory: ours %.0f ns, mono %s ns per file: ours %s times faster\n' \
@@ -56,4 +58,6 @@ for shape in typed untyped shared "untyped shared" renamed "shared renamed"; do
     "$shape" "$disk" "$mono_disk" "$(ratio "$disk" "$mono_disk")"
   printf '%s, opening and reading the files alone: %.0f ns per file, %s times faster than mono from disk\n' \
     "$shape" "$floor" "$(ratio "$floor" "$mono_disk")"
+  printf '%s, bare system calls alone: %.0f ns per file, %s times faster than mono from disk, whose fiftieth is %.0f ns\n' \
+    "$shape" "$bare" "$(ratio "$bare" "$mono_disk")" "$(awk -v m="$mono_disk" 'BEGIN { print m / 50 }')"
 done

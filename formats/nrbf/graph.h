@@ -5,8 +5,9 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
+
+#include "formats/nrbf/tables.h"
 
 namespace rp::nrbf {
 
@@ -24,15 +25,15 @@ enum class BinaryType : uint8_t {
   StringArray = 6, PrimitiveArray = 7,
 };
 
+inline constexpr uint32_t kNoText = UINT32_MAX;
+
 // A member's declared type, as far as the stream states it.
 struct MemberType {
   BinaryType binaryType = BinaryType::Object;
   PrimitiveType primitive = PrimitiveType::Null;  // for Primitive and PrimitiveArray
-  std::string className;                          // for SystemClass and Class
+  uint32_t className = kNoText;                   // for SystemClass and Class: in Graph::typeNames
   int32_t libraryId = 0;                          // for Class
 };
-
-inline constexpr uint32_t kNoText = UINT32_MAX;
 
 // 16 bytes: which of the overlapping fields holds the value follows from kind and primitive.
 struct Value {
@@ -89,55 +90,11 @@ struct Object {
 // "Game.Levels.Data" and "Outer+Data" both name the class "Data"; generic arguments stay, and
 // the dots inside them do not count.
 inline std::string_view ShortName(std::string_view name) {
-  size_t cut = name.substr(0, name.find('[')).find_last_of(".+");
-  return cut == std::string_view::npos ? name : name.substr(cut + 1);
+  size_t end = std::min(name.find('['), name.size());
+  for (size_t i = end; i > 0; --i)
+    if (name[i - 1] == '.' || name[i - 1] == '+') return name.substr(i);
+  return name;
 }
-
-// Object ids as a serializer hands them out are small numbers of either sign; others go to a map.
-class IdIndex {
- public:
-  static constexpr uint32_t kNone = UINT32_MAX;
-  void Reserve(size_t dense) { limit_ = int64_t(dense); }
-  // Forgets every id and keeps the memory.
-  void Clear() {
-    std::fill(positive_.begin(), positive_.begin() + std::ptrdiff_t(std::min(usedPositive_, positive_.size())), kNone);
-    std::fill(negative_.begin(), negative_.begin() + std::ptrdiff_t(std::min(usedNegative_, negative_.size())), kNone);
-    usedPositive_ = usedNegative_ = 0;
-    sparse_.clear();
-  }
-  uint32_t Find(int32_t id) const {
-    if (Dense(id)) {
-      const auto& side = id >= 0 ? positive_ : negative_;
-      size_t k = Key(id);
-      return k < side.size() ? side[k] : kNone;
-    }
-    auto it = sparse_.find(id);
-    return it == sparse_.end() ? kNone : it->second;
-  }
-  // False when the id is taken.
-  bool Insert(int32_t id, uint32_t index) {
-    if (Dense(id)) {
-      auto& side = id >= 0 ? positive_ : negative_;
-      size_t k = Key(id);
-      if (k >= side.size()) side.resize(std::max({k + 1, side.size() * 2, size_t(256)}), kNone);
-      if (side[k] != kNone) return false;
-      side[k] = index;
-      size_t& used = id >= 0 ? usedPositive_ : usedNegative_;
-      used = std::max(used, k + 1);
-      return true;
-    }
-    return sparse_.emplace(id, index).second;
-  }
-
- private:
-  int64_t limit_ = 1024;
-  std::vector<uint32_t> positive_, negative_;
-  // One past the highest slot written since the last Clear.
-  size_t usedPositive_ = 0, usedNegative_ = 0;
-  std::unordered_map<int32_t, uint32_t> sparse_;
-  bool Dense(int32_t id) const { return int64_t(id) < limit_ && -int64_t(id) < limit_; }
-  static size_t Key(int32_t id) { return id >= 0 ? size_t(id) : size_t(-int64_t(id)); }
-};
 
 struct Graph {
   int32_t rootId = 0;
@@ -147,7 +104,8 @@ struct Graph {
   std::vector<Value> values;
   std::vector<int32_t> lengths;
   std::vector<std::string> texts;
-  std::unordered_map<int32_t, std::string> libraries;
+  NameTable typeNames;
+  LibraryTable libraries;
   IdIndex byId;
 
   // Empties the graph and keeps its memory for the next read.
@@ -159,7 +117,8 @@ struct Graph {
     values.clear();
     lengths.clear();
     texts.clear();
-    libraries.clear();
+    typeNames.Clear();
+    libraries.Clear();
     byId.Clear();
   }
 

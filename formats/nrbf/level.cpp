@@ -131,17 +131,60 @@ class Mapper {
 
   const Shape& ShapeOf(const Object& o) {
     Shape& shape = shapes_[o.info];
-    if (shape.kind == -2) {
-      const ClassInfo& info = graph_.ClassOf(o);
-      std::string_view name = ShortName(info.name);
-      shape.kind = name == "BallColor" ? 1 : name == "V2" ? 2 : 0;
-      if (shape.kind == 1) shape.first = MemberIndex(info, "value__");
-      if (shape.kind == 2) {
-        shape.first = MemberIndex(info, "x");
-        shape.second = MemberIndex(info, "y");
-      }
-    }
+    if (shape.kind == -2) [[unlikely]]
+      FindShape(o, shape);
     return shape;
+  }
+
+  // Once per class of the graph.
+  [[gnu::noinline]] void FindShape(const Object& o, Shape& shape) const {
+    const ClassInfo& info = graph_.ClassOf(o);
+    std::string_view name = ShortName(info.name);
+    shape.kind = name == "BallColor" ? 1 : name == "V2" ? 2 : 0;
+    if (shape.kind == 1) shape.first = MemberIndex(info, "value__");
+    if (shape.kind == 2) {
+      shape.first = MemberIndex(info, "x");
+      shape.second = MemberIndex(info, "y");
+    }
+  }
+
+  // The colour in a slot as the reference serializer writes it, a boxed BallColor, or a plain
+  // Int32; false for anything else, which Colour then explains. A BallColor is never on the
+  // path (it holds the root, a Data, and arrays), so no cycle needs looking for.
+  bool PlainColour(const Value& v, int32_t& out) {
+    int64_t colour = 0;
+    if (v.kind == Value::Kind::Reference) {
+      const Object& box = *graph_.Find(v.id);  // every reference was checked by the reader
+      if (box.kind != Object::Kind::Class) return false;
+      const Shape& shape = ShapeOf(box);
+      if (shape.kind != 1 || shape.first < 0) return false;
+      const Value& inner = graph_.values[box.firstValue + uint32_t(shape.first)];
+      if (inner.kind != Value::Kind::Primitive || inner.primitive != PrimitiveType::Int32) return false;
+      colour = inner.integer;
+    } else if (v.kind == Value::Kind::Primitive && v.primitive == PrimitiveType::Int32) {
+      colour = v.integer;
+    } else {
+      return false;
+    }
+    if (colour < kNullColor || colour >= kColorCount) return false;
+    out = int32_t(colour);
+    return true;
+  }
+
+  // The same for a position: a V2 of two finite Singles; never on the path either.
+  bool PlainPoint(const Value& v, std::array<float, 2>& out) {
+    if (v.kind != Value::Kind::Reference) return false;
+    const Object& point = *graph_.Find(v.id);
+    if (point.kind != Object::Kind::Class) return false;
+    const Shape& shape = ShapeOf(point);
+    if (shape.kind != 2 || shape.first < 0 || shape.second < 0) return false;
+    const Value& x = graph_.values[point.firstValue + uint32_t(shape.first)];
+    const Value& y = graph_.values[point.firstValue + uint32_t(shape.second)];
+    if (x.kind != Value::Kind::Primitive || x.primitive != PrimitiveType::Single || y.kind != Value::Kind::Primitive ||
+        y.primitive != PrimitiveType::Single)
+      return false;
+    out = {float(x.real), float(y.real)};
+    return std::isfinite(out[0]) && std::isfinite(out[1]);
   }
 
   bool OnPath(int32_t id) const { return std::find(path_.begin(), path_.end(), id) != path_.end(); }
@@ -159,21 +202,24 @@ class Mapper {
     return graph_.Find(v.id);
   }
 
-  const Object* Array1(const Value& v, const Where& where) {
+  // A one-dimensional array; with nullsChecked, one whose null elements, refused in every array
+  // of a level, the caller looks for itself (NoNulls) before it reports anything else.
+  const Object* Array1(const Value& v, const Where& where, bool nullsChecked = true) {
     const Object* o = Deref(v, where);
     if (!o) return nullptr;
     if (o->kind != Object::Kind::Array || graph_.ArrayOf(*o).rank != 1) {
       NotArray(where, *o);
       return nullptr;
     }
-    // Null elements are refused in every array of a level.
-    auto values = graph_.ValuesOf(*o);
-    for (size_t k = 0; k < values.size(); ++k)
-      if (values[k].kind == Value::Kind::Null) {
-        NullElement(where, k);
-        return nullptr;
-      }
+    if (nullsChecked && !NoNulls(*o, where)) return nullptr;
     return o;
+  }
+
+  bool NoNulls(const Object& array, const Where& where) {
+    auto values = graph_.ValuesOf(array);
+    for (size_t k = 0; k < values.size(); ++k)
+      if (values[k].kind == Value::Kind::Null) return NullElement(where, k);
+    return true;
   }
 
   const Object* ClassOfKind(const Value& v, int8_t kind, const char* name, const Where& where) {
@@ -238,18 +284,27 @@ class Mapper {
     level.vialContents.resize(vials.size());
     for (size_t i = 0; i < vials.size(); ++i) {
       const Where at = where.At(int(i));
-      const Object* inner = Array1(vials[i], at);
+      // A vial's nulls are looked for only once one of its slots is not a plain colour, and
+      // still reported before anything else about the vial.
+      const Object* inner = Array1(vials[i], at, false);
       if (!inner) return false;
       auto slots = graph_.ValuesOf(*inner);
-      if (slots.size() > slotBudget_)
+      if (slots.size() > slotBudget_) {
+        if (!NoNulls(*inner, at)) return false;
         return Fail("vialContents holds more slots than a stream of this size can describe");
+      }
       slotBudget_ -= slots.size();
-      path_.push_back(inner->id);
       auto& vial = level.vialContents[i];
       vial.resize(slots.size());
-      for (size_t j = 0; j < slots.size(); ++j)
+      bool nullsChecked = false;
+      for (size_t j = 0; j < slots.size(); ++j) {
+        if (PlainColour(slots[j], vial[j])) continue;
+        if (!nullsChecked && !NoNulls(*inner, at)) return false;
+        nullsChecked = true;
+        path_.push_back(inner->id);
         if (!Colour(slots[j], at.At(int(j)), vial[j])) return false;
-      path_.pop_back();
+        path_.pop_back();
+      }
     }
     path_.pop_back();
     return true;
@@ -265,6 +320,7 @@ class Mapper {
     path_.push_back(array->id);
     level.vialPositions.resize(points.size());
     for (size_t i = 0; i < points.size(); ++i) {
+      if (PlainPoint(points[i], level.vialPositions[i])) continue;
       const Where at = where.At(int(i));
       const Object* point = ClassOfKind(points[i], 2, "V2", at);
       if (!point) return false;

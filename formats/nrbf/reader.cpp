@@ -1,5 +1,6 @@
 #include "formats/nrbf/reader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <unordered_set>
@@ -51,13 +52,15 @@ class Reader {
  public:
   Reader(std::span<const uint8_t> bytes, std::span<const KnownMember> known, Graph& graph, ReadBuffers& buffers)
       : bytes_(bytes), known_(known), graph_(graph), references_(buffers.references), scratch_(buffers.scratch),
-        spareClasses_(buffers.spareClasses) {}
+        spareClasses_(buffers.spareClasses), plans_(buffers.plans), codes_(buffers.memberCodes) {}
 
   bool Run(std::string& error) {
     for (auto& info : graph_.classes) spareClasses_.push_back(std::move(info));
     graph_.Clear();
     references_.clear();
     scratch_.clear();
+    plans_.clear();
+    codes_.clear();
     graph_.byId.Reserve(bytes_.size() + 1024);
     // Sized for a level file, where most records are small objects; they grow past it if needed.
     graph_.objects.reserve(bytes_.size() / 16);
@@ -80,6 +83,11 @@ class Reader {
   std::vector<std::pair<int32_t, size_t>>& references_;  // id, offset of the reference
   std::vector<Value>& scratch_;
   std::vector<ClassInfo>& spareClasses_;
+  std::vector<ReadBuffers::ClassPlan>& plans_;
+  std::vector<uint8_t>& codes_;
+  // The class metadata last reused by id: records of one class mostly follow one another.
+  int32_t lastMetadataId_ = 0;
+  uint32_t lastMetadataInfo_ = UINT32_MAX;
 
   size_t Left() const { return bytes_.size() - pos_; }
 
@@ -137,6 +145,14 @@ class Reader {
   }
 
   bool String(std::string& out, const char* what) {
+    std::string_view text;
+    if (!StringView(text, what)) return false;
+    out.assign(text);
+    return true;
+  }
+
+  // The text stays in the stream's bytes.
+  [[gnu::always_inline]] bool StringView(std::string_view& out, const char* what) {
     size_t at = pos_;
     uint32_t length = 0;
     for (int shift = 0;; shift += 7) {
@@ -149,7 +165,7 @@ class Reader {
     }
     if (length > Left())
       return Failf(what, " at offset ", at, " is ", length, " bytes long, ", Left(), " left");
-    out.assign(reinterpret_cast<const char*>(bytes_.data() + pos_), length);
+    out = {reinterpret_cast<const char*>(bytes_.data() + pos_), length};
     pos_ += length;
     return true;
   }
@@ -170,10 +186,25 @@ class Reader {
 
   bool ReadTopLevel() {
     while (true) {
+      if (RunAhead()) {
+        bool failed = false;
+        if (ReadRun<false>(SIZE_MAX, failed) != 0) continue;
+        if (failed) return false;
+      }
       size_t at = pos_;
       uint8_t type = 0;
       if (!U8(type, "record type")) return Failf("truncated stream: no message end record");
       if (type == kMessageEnd) return true;
+      // The records that fill a stream's top level, objects and arrays, go straight to their reader.
+      int32_t id = 0;
+      if (type == kBinaryArray) {
+        if (!ReadArray(type, at, 0, id)) return false;
+        continue;
+      }
+      if (type == kClassWithId || type == kClassWithMembersAndTypes || type == kClassWithMembers) {
+        if (!ReadClass(type, at, 0, id)) return false;
+        continue;
+      }
       Value ignored;
       uint32_t ignoredNulls = 0;
       if (!ReadRecord(type, at, Slot::TopLevel, 0, ignored, ignoredNulls)) return false;
@@ -199,6 +230,48 @@ class Reader {
     return true;
   }
 
+  static Value ReferenceTo(int32_t id) {
+    Value v;
+    v.kind = Value::Kind::Reference;
+    v.id = id;
+    return v;
+  }
+
+  // Bytes of a primitive of fixed size; 0 for those of variable size (Char, Decimal, String) and Null.
+  static size_t FixedSize(PrimitiveType type) {
+    switch (type) {
+      case PrimitiveType::Boolean: case PrimitiveType::Byte: case PrimitiveType::SByte: return 1;
+      case PrimitiveType::Int16: case PrimitiveType::UInt16: return 2;
+      case PrimitiveType::Int32: case PrimitiveType::UInt32: case PrimitiveType::Single: return 4;
+      case PrimitiveType::Int64: case PrimitiveType::UInt64: case PrimitiveType::Double:
+      case PrimitiveType::TimeSpan: case PrimitiveType::DateTime: return 8;
+      default: return 0;
+    }
+  }
+
+  // A primitive of fixed size whose bytes are known to be there; gives its size.
+  static size_t Decode(PrimitiveType type, const uint8_t* p, Value& v) {
+    v.kind = Value::Kind::Primitive;
+    v.primitive = type;
+    auto load = [p]<class T>(T) {
+      T x;
+      std::memcpy(&x, p, sizeof x);
+      return x;
+    };
+    switch (type) {
+      case PrimitiveType::Boolean: v.integer = *p != 0; return 1;
+      case PrimitiveType::Byte: v.integer = *p; return 1;
+      case PrimitiveType::SByte: v.integer = int8_t(*p); return 1;
+      case PrimitiveType::Int16: v.integer = load(int16_t{}); return 2;
+      case PrimitiveType::UInt16: v.integer = load(uint16_t{}); return 2;
+      case PrimitiveType::Int32: v.integer = load(int32_t{}); return 4;
+      case PrimitiveType::UInt32: v.integer = load(uint32_t{}); return 4;
+      case PrimitiveType::Single: v.real = load(float{}); return 4;
+      case PrimitiveType::Double: v.real = load(double{}); return 8;
+      default: v.integer = load(int64_t{}); return 8;  // Int64, UInt64 (its bit pattern), TimeSpan, DateTime
+    }
+  }
+
   static size_t MinSize(PrimitiveType type) {
     switch (type) {
       case PrimitiveType::Boolean: case PrimitiveType::Byte: case PrimitiveType::SByte:
@@ -221,46 +294,16 @@ class Reader {
     return true;
   }
 
-  template <class T>
-  bool Integer(Value& v, const char* what) {
-    T x{};
-    if (!Fixed(x, what)) return false;
-    v.integer = int64_t(x);
-    return true;
-  }
-
   bool Primitive(PrimitiveType type, Value& v) {
+    if (size_t size = FixedSize(type)) {
+      if (!Need(size, PrimitiveTypeName(type))) return false;
+      pos_ += Decode(type, bytes_.data() + pos_, v);
+      return true;
+    }
     v.kind = Value::Kind::Primitive;
     v.primitive = type;
     const char* what = PrimitiveTypeName(type);
     switch (type) {
-      case PrimitiveType::Boolean: {
-        uint8_t b = 0;
-        if (!U8(b, what)) return false;
-        v.integer = b != 0;
-        return true;
-      }
-      case PrimitiveType::Byte: return Integer<uint8_t>(v, what);
-      case PrimitiveType::SByte: return Integer<int8_t>(v, what);
-      case PrimitiveType::Int16: return Integer<int16_t>(v, what);
-      case PrimitiveType::UInt16: return Integer<uint16_t>(v, what);
-      case PrimitiveType::Int32: return Integer<int32_t>(v, what);
-      case PrimitiveType::UInt32: return Integer<uint32_t>(v, what);
-      case PrimitiveType::Int64: case PrimitiveType::TimeSpan: case PrimitiveType::DateTime:
-        return Integer<int64_t>(v, what);
-      case PrimitiveType::UInt64: {
-        uint64_t x = 0;
-        if (!Fixed(x, what)) return false;
-        v.integer = int64_t(x);
-        return true;
-      }
-      case PrimitiveType::Single: {
-        float f = 0;
-        if (!Fixed(f, what)) return false;
-        v.real = f;
-        return true;
-      }
-      case PrimitiveType::Double: return Fixed(v.real, what);
       case PrimitiveType::Char: {
         size_t at = pos_;
         uint8_t lead = 0;
@@ -274,13 +317,14 @@ class Reader {
         return true;
       }
       case PrimitiveType::Decimal: case PrimitiveType::String: {
-        std::string text;
-        if (!String(text, what)) return false;
+        std::string_view text;
+        if (!StringView(text, what)) return false;
         v.text = uint32_t(graph_.texts.size());
-        graph_.texts.push_back(std::move(text));
+        graph_.texts.emplace_back(text);
         return true;
       }
       case PrimitiveType::Null: v.kind = Value::Kind::Null; return true;
+      default: break;
     }
     return Failf("invalid primitive type");
   }
@@ -290,10 +334,17 @@ class Reader {
     switch (type) {
       case BinaryType::Primitive: case BinaryType::PrimitiveArray:
         return PrimitiveTypeByte(out.primitive, "member type", false);
-      case BinaryType::SystemClass: return String(out.className, "system class name");
-      case BinaryType::Class: return String(out.className, "class name") && I32(out.libraryId, "class library id");
+      case BinaryType::SystemClass: return TypeName(out.className, "system class name");
+      case BinaryType::Class: return TypeName(out.className, "class name") && I32(out.libraryId, "class library id");
       default: return true;
     }
+  }
+
+  bool TypeName(uint32_t& out, const char* what) {
+    std::string_view name;
+    if (!StringView(name, what)) return false;
+    out = graph_.typeNames.Intern(name);
+    return true;
   }
 
   bool BinaryTypeByte(BinaryType& out) {
@@ -306,15 +357,19 @@ class Reader {
   }
 
   bool CheckLibrary(int32_t id, size_t at) {
-    if (graph_.libraries.count(id)) return true;
+    if (graph_.libraries.Find(id)) return true;
     return Failf("class at offset ", at, " names unknown library ", id);
+  }
+
+  // Member types as the record has not yet stated them.
+  static void ResetTypes(std::vector<MemberType>& types, size_t count) {
+    types.assign(count, MemberType{});
   }
 
   // Reads the class metadata of a class record (everything before the member values).
   bool ReadClassInfo(uint8_t type, size_t at, ClassInfo& info, int32_t& objectId) {
     int32_t memberCount = 0;
     info.libraryId = 0;
-    info.memberTypes.clear();
     if (!I32(objectId, "object id") || !String(info.name, "class name") || !Count(memberCount, "member count"))
       return false;
     // Every member name takes at least one byte, which bounds the count by the bytes left.
@@ -326,16 +381,16 @@ class Reader {
     bool typed = type == kClassWithMembersAndTypes || type == kSystemClassWithMembersAndTypes;
     if (typed) {
       if (size_t(memberCount) > Left()) return Need(size_t(memberCount), "member types");
-      info.memberTypes.resize(size_t(memberCount));
-      std::vector<BinaryType> kinds(static_cast<size_t>(memberCount));
-      for (auto& kind : kinds)
-        if (!BinaryTypeByte(kind)) return false;
-      for (size_t i = 0; i < kinds.size(); ++i)
-        if (!ReadMemberType(kinds[i], info.memberTypes[i])) return false;
+      ResetTypes(info.memberTypes, size_t(memberCount));
+      // All the members' kinds come first, then what each kind needs.
+      for (auto& member : info.memberTypes)
+        if (!BinaryTypeByte(member.binaryType)) return false;
+      for (auto& member : info.memberTypes)
+        if (!ReadMemberType(member.binaryType, member)) return false;
     }
     if (!typed && !known_.empty()) {
       std::string_view shortName = ShortName(info.name);
-      info.memberTypes.resize(size_t(memberCount));
+      ResetTypes(info.memberTypes, size_t(memberCount));
       for (size_t i = 0; i < info.memberNames.size(); ++i)
         for (const KnownMember& k : known_)
           if (k.className == shortName && k.memberName == info.memberNames[i]) {
@@ -343,70 +398,168 @@ class Reader {
             info.memberTypes[i].primitive = k.type;
           }
     }
+    if (!typed && known_.empty()) info.memberTypes.clear();
     if (type == kClassWithMembersAndTypes || type == kClassWithMembers) {
       if (!I32(info.libraryId, "library id") || !CheckLibrary(info.libraryId, at)) return false;
     }
     return true;
   }
 
+  // How the members of a class just read are to be read, worked out once for all its objects.
+  void AddPlan(const ClassInfo& info) {
+    ReadBuffers::ClassPlan& plan = plans_.emplace_back();
+    plan.members = uint32_t(info.memberNames.size());
+    plan.firstCode = uint32_t(codes_.size());
+    size_t fixed = 0;
+    bool allFixed = true;
+    for (size_t i = 0; i < info.memberNames.size(); ++i) {
+      uint8_t code = 0;
+      if (!info.memberTypes.empty() && info.memberTypes[i].binaryType == BinaryType::Primitive)
+        code = uint8_t(info.memberTypes[i].primitive);
+      codes_.push_back(code);
+      size_t size = code ? FixedSize(PrimitiveType(code)) : 0;
+      allFixed = allFixed && size != 0;
+      fixed += size;
+    }
+    // A very wide class is rare; it is read member by member.
+    plan.fixedBytes = allFixed && fixed <= 4096 ? uint32_t(fixed) : 0;
+    plan.uniform = PrimitiveType::Null;
+    if (allFixed && !codes_.empty() && plan.members != 0 &&
+        std::all_of(codes_.begin() + plan.firstCode, codes_.end(), [&](uint8_t c) { return c == codes_[plan.firstCode]; }))
+      plan.uniform = PrimitiveType(codes_[plan.firstCode]);
+  }
+
+  // The class of an earlier object whose metadata a record reuses.
+  bool Metadata(int32_t metadataId, size_t at, uint32_t& info) {
+    if (metadataId == lastMetadataId_ && lastMetadataInfo_ != UINT32_MAX) [[likely]] {
+      info = lastMetadataInfo_;
+      return true;
+    }
+    const Object* model = graph_.Find(metadataId);
+    if (!model || model->kind != Object::Kind::Class)
+      return Failf("class record at offset ", at, " reuses the metadata of unknown class object ", metadataId);
+    lastMetadataId_ = metadataId;
+    lastMetadataInfo_ = info = model->info;
+    return true;
+  }
+
+  // An object of a class whose members are all primitives of fixed size, their bytes known to be
+  // there: colours and coordinates, which fill most of a level file.
+  bool AddFixedObject(int32_t id, uint32_t info, const ReadBuffers::ClassPlan& plan, size_t at) {
+    const uint32_t index = uint32_t(graph_.objects.size());
+    if (!graph_.byId.Insert(id, index)) [[unlikely]]
+      return Failf("duplicate object id ", id, " at offset ", at);
+    Object& object = graph_.objects.emplace_back();
+    object.id = id;
+    object.info = info;
+    object.firstValue = uint32_t(graph_.values.size());
+    object.valueCount = plan.members;
+    const uint8_t* codes = codes_.data() + plan.firstCode;
+    const uint8_t* p = bytes_.data() + pos_;
+    for (uint32_t i = 0; i < plan.members; ++i) {
+      Value v;
+      p += Decode(PrimitiveType(codes[i]), p, v);
+      graph_.values.push_back(v);
+    }
+    pos_ = size_t(p - bytes_.data());
+    return true;
+  }
+
+  // Whether the next record may start a run (below).
+  bool RunAhead() const {
+    return pos_ < bytes_.size() && bytes_[pos_] == kClassWithId && lastMetadataInfo_ != UINT32_MAX &&
+           plans_[lastMetadataInfo_].fixedBytes != 0;
+  }
+
+  // Objects of the class whose metadata was last reused, written one after another as the boxed
+  // values of an array are, or the objects an array refers to, when that class holds only
+  // primitives of fixed size: read in one loop. Each adds an object and its members, and in an
+  // array (kElements) the array's reference to it. Gives how many it read; none where the next
+  // record is not one of them or is cut short, which the general path then reads or explains.
+  template <bool kElements>
+  size_t ReadRun(size_t elementsLeft, bool& failed) {
+    // Members all of one type, as colours and coordinates are, decode without a switch each.
+    switch (plans_[lastMetadataInfo_].uniform) {
+      case PrimitiveType::Int32: return ReadRunOf<kElements, PrimitiveType::Int32>(elementsLeft, failed);
+      case PrimitiveType::Single: return ReadRunOf<kElements, PrimitiveType::Single>(elementsLeft, failed);
+      default: return ReadRunOf<kElements, PrimitiveType::Null>(elementsLeft, failed);
+    }
+  }
+
+  // kUniform: the type of every member, or Null where they differ.
+  template <bool kElements, PrimitiveType kUniform>
+  size_t ReadRunOf(size_t elementsLeft, bool& failed) {
+    const uint32_t info = lastMetadataInfo_;
+    const ReadBuffers::ClassPlan plan = plans_[info];
+    const size_t recordSize = 9 + plan.fixedBytes;
+    const size_t most = elementsLeft;
+    auto& objects = graph_.objects;
+    auto& values = graph_.values;
+    const uint8_t* codes = codes_.data() + plan.firstCode;
+    const uint8_t* p = bytes_.data() + pos_;
+    size_t n = 0;
+    const uint8_t* end = bytes_.data() + bytes_.size();
+    for (; n < most && size_t(end - p) >= recordSize; ++n) {
+      int32_t id = 0, metadataId = 0;
+      std::memcpy(&id, p + 1, 4);
+      std::memcpy(&metadataId, p + 5, 4);
+      if (p[0] != kClassWithId || metadataId != lastMetadataId_) break;
+      if (!graph_.byId.Insert(id, uint32_t(objects.size()))) [[unlikely]] {
+        failed = true;
+        Failf("duplicate object id ", id, " at offset ", size_t(p - bytes_.data()));
+        break;
+      }
+      Object& object = objects.emplace_back();
+      object.id = id;
+      object.info = info;
+      object.firstValue = uint32_t(values.size());
+      object.valueCount = plan.members;
+      p += 9;
+      for (uint32_t m = 0; m < plan.members; ++m) {
+        Value v;
+        p += Decode(kUniform != PrimitiveType::Null ? kUniform : PrimitiveType(codes[m]), p, v);
+        values.push_back(v);
+      }
+      if constexpr (kElements) scratch_.push_back(ReferenceTo(id));
+    }
+    pos_ = size_t(p - bytes_.data());
+    return n;
+  }
+
   bool ReadClass(uint8_t type, size_t at, int depth, int32_t& objectId) {
-    struct {
-      int32_t id = 0;
-      uint32_t info = 0;
-    } object;
+    int32_t id = 0;
+    uint32_t info = 0;
     if (type == kClassWithId) {
       int32_t metadataId = 0;
-      if (!I32(object.id, "object id") || !I32(metadataId, "metadata id")) return false;
-      const Object* model = graph_.Find(metadataId);
-      if (!model || model->kind != Object::Kind::Class)
-        return Failf("class record at offset ", at, " reuses the metadata of unknown class object ", metadataId);
-      object.info = model->info;
+      if (!I32(id, "object id") || !I32(metadataId, "metadata id") || !Metadata(metadataId, at, info)) return false;
     } else {
       // A class of an earlier read lends its strings' and vectors' memory.
-      ClassInfo info;
+      ClassInfo read;
       if (!spareClasses_.empty()) {
-        info = std::move(spareClasses_.back());
+        read = std::move(spareClasses_.back());
         spareClasses_.pop_back();
       }
-      if (!ReadClassInfo(type, at, info, object.id)) return false;
-      object.info = uint32_t(graph_.classes.size());
-      graph_.classes.push_back(std::move(info));
+      if (!ReadClassInfo(type, at, read, id)) return false;
+      info = uint32_t(graph_.classes.size());
+      AddPlan(read);
+      graph_.classes.push_back(std::move(read));
     }
+    objectId = id;
+    // Copied: inline members may add classes and move the plans.
+    const ReadBuffers::ClassPlan plan = plans_[info];
+    if (plan.fixedBytes != 0 && Left() >= plan.fixedBytes) return AddFixedObject(id, info, plan, at);
     // The members' range is taken before they are read: inline members append after it.
-    size_t count = graph_.classes[object.info].memberNames.size();
     const uint32_t first = uint32_t(graph_.values.size());
-    for (size_t i = 0; i < count; ++i) graph_.values.emplace_back();
+    graph_.values.resize(first + plan.members);
     // Registered before the members, so that inline members may already reuse the metadata.
-    objectId = object.id;
     size_t index = 0;
-    if (!Register(object.id, Object::Kind::Class, at, index)) return false;
-    graph_.objects[index].info = object.info;
+    if (!Register(id, Object::Kind::Class, at, index)) return false;
+    graph_.objects[index].info = info;
     graph_.objects[index].firstValue = first;
-    graph_.objects[index].valueCount = uint32_t(count);
-    for (size_t i = 0; i < count; ++i) {
-      // Looked up each time: inline members may add classes and move the metadata.
-      const auto& types = graph_.classes[object.info].memberTypes;
-      bool raw = !types.empty() && types[i].binaryType == BinaryType::Primitive;
-      if (raw) {
-        Value& v = graph_.values[first + i];
-        PrimitiveType prim = types[i].primitive;
-        // Colours and coordinates fill most of a level file; read them without the general switch.
-        if ((prim == PrimitiveType::Int32 || prim == PrimitiveType::Single) && Left() >= 4) {
-          v.kind = Value::Kind::Primitive;
-          v.primitive = prim;
-          if (prim == PrimitiveType::Int32) {
-            int32_t x;
-            std::memcpy(&x, bytes_.data() + pos_, 4);
-            v.integer = x;
-          } else {
-            float f;
-            std::memcpy(&f, bytes_.data() + pos_, 4);
-            v.real = f;
-          }
-          pos_ += 4;
-        } else if (!Primitive(prim, v)) {
-          return false;
-        }
+    graph_.objects[index].valueCount = plan.members;
+    for (uint32_t i = 0; i < plan.members; ++i) {
+      if (uint8_t code = codes_[plan.firstCode + i]) {
+        if (!Primitive(PrimitiveType(code), graph_.values[first + i])) return false;
       } else {
         Value v;
         if (!ReadValue(Slot::Member, depth + 1, v)) return false;
@@ -440,11 +593,10 @@ class Reader {
     switch (type) {
       case kLibrary: {
         int32_t libraryId = 0;
-        std::string name;
-        if (!I32(libraryId, "library id") || !String(name, "library name")) return false;
-        if (graph_.libraries.count(libraryId))
+        std::string_view name;
+        if (!I32(libraryId, "library id") || !StringView(name, "library name")) return false;
+        if (!graph_.libraries.Add(libraryId, name))
           return Failf("duplicate library id ", libraryId, " at offset ", at);
-        graph_.libraries.emplace(libraryId, std::move(name));
         if (slot == Slot::TopLevel) return true;
         // A library record only announces a library; the value itself follows it (a loop, not a
         // call, so a long run of library records cannot exhaust the stack).
@@ -457,12 +609,12 @@ class Reader {
         if (!ReadClass(type, at, depth, id)) return false;
         break;
       case kObjectString: {
-        std::string text;
-        if (!I32(id, "object id") || !String(text, "string value")) return false;
+        std::string_view text;
+        if (!I32(id, "object id") || !StringView(text, "string value")) return false;
         size_t index = 0;
         if (!Register(id, Object::Kind::String, at, index)) return false;
         graph_.objects[index].text = uint32_t(graph_.texts.size());
-        graph_.texts.push_back(std::move(text));
+        graph_.texts.emplace_back(text);
         break;
       }
       case kBinaryArray: case kArraySinglePrimitive: case kArraySingleObject: case kArraySingleString:
@@ -525,7 +677,9 @@ class Reader {
     struct {
       int32_t id = 0;
     } object;
-    ArrayInfo array;
+    // Filled in place, as objects are; the entry is not used once inner arrays may add others.
+    const uint32_t info = uint32_t(graph_.arrays.size());
+    ArrayInfo& array = graph_.arrays.emplace_back();
     array.firstLength = uint32_t(graph_.lengths.size());
     uint64_t total = 1;
     if (type == kBinaryArray) {
@@ -565,10 +719,8 @@ class Reader {
         array.elementType.binaryType = type == kArraySingleString ? BinaryType::String : BinaryType::Object;
       }
     }
-    const uint32_t info = uint32_t(graph_.arrays.size());
     const BinaryType elementKind = array.elementType.binaryType;
     const PrimitiveType elementPrimitive = array.elementType.primitive;
-    graph_.arrays.push_back(std::move(array));
     objectId = object.id;
     size_t index = 0;
     if (elementKind == BinaryType::Primitive) {
@@ -581,6 +733,12 @@ class Reader {
       graph_.objects[index].info = info;
       graph_.objects[index].firstValue = first;
       graph_.objects[index].valueCount = uint32_t(total);
+      if (FixedSize(elementPrimitive) != 0) {
+        // The check above covered every element.
+        for (size_t i = 0; i < size_t(total); ++i)
+          pos_ += Decode(elementPrimitive, bytes_.data() + pos_, graph_.values[first + i]);
+        return true;
+      }
       for (size_t i = 0; i < size_t(total); ++i)
         if (!Primitive(elementPrimitive, graph_.values[first + i])) return false;
       return true;
@@ -595,6 +753,18 @@ class Reader {
       // The common elements, objects written in place and references, skip the general path.
       if (Left() >= 5 && depth + 1 <= kMaxDepth) {
         uint8_t next = bytes_[pos_];
+        // Objects of the class just before, written in place one after another, as the boxed
+        // values of an array are: their metadata needs no lookup and, when the class holds only
+        // primitives of fixed size, their members no record.
+        if (RunAhead()) {
+          bool failed = false;
+          size_t run = ReadRun<true>(size_t(total - filled), failed);
+          if (failed) return false;
+          if (run != 0) {
+            filled += run;
+            continue;
+          }
+        }
         if (next == kMemberReference || next == kClassWithId || next == kClassWithMembersAndTypes || next == kBinaryArray) {
           size_t where = pos_++;
           int32_t id = 0;
@@ -604,9 +774,7 @@ class Reader {
           } else if (!(next == kBinaryArray ? ReadArray(next, where, depth + 1, id) : ReadClass(next, where, depth + 1, id))) {
             return false;
           }
-          Value& v = scratch_.emplace_back();
-          v.kind = Value::Kind::Reference;
-          v.id = id;
+          scratch_.push_back(ReferenceTo(id));
           ++filled;
           continue;
         }

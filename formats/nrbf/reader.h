@@ -27,6 +27,18 @@ struct ReadBuffers {
   std::vector<std::pair<int32_t, size_t>> references;
   std::vector<Value> scratch;
   std::vector<ClassInfo> spareClasses;
+  // Per class of the graph, how its members are read, worked out once from the class record:
+  // memberCodes[firstCode + i] is member i's primitive type, or 0 where a record holds it.
+  struct ClassPlan {
+    uint32_t members = 0;
+    uint32_t firstCode = 0;
+    // Bytes of the members when every one is a primitive of fixed size, else 0 (not fixed).
+    uint32_t fixedBytes = 0;
+    // The type of every member when they are all of one fixed-size type, else Null.
+    PrimitiveType uniform = PrimitiveType::Null;
+  };
+  std::vector<ClassPlan> plans;
+  std::vector<uint8_t> memberCodes;
 };
 
 // The same read into a graph whose memory is reused; false with the message on a malformed stream.

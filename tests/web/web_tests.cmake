@@ -31,6 +31,8 @@ endfunction()
 ringpeg_web_test(log_test SOURCES engine/core/log_test.cpp DEPS rp_core SKIP Log.LinesFromManyThreads*)
 ringpeg_web_test(task_test SOURCES engine/core/task_test.cpp DEPS rp_core)
 ringpeg_web_test(scene_test SOURCES engine/core/scene_test.cpp DEPS rp_core)
+# FIFOs and devices are the desktop's concern: the page reads only its packaged files.
+ringpeg_web_test(file_read_test SOURCES engine/core/file_read_test.cpp DEPS rp_core SKIP FileRead.OnlyRegularFilesAreRead)
 ringpeg_web_test(input_test SOURCES engine/input/input_test.cpp DEPS rp_input)
 ringpeg_web_test(camera_test SOURCES engine/render/camera_test.cpp DEPS rp_render)
 ringpeg_web_test(settings_store_web_test SOURCES engine/prefs/settings_store_web_test.cpp DEPS rp_prefs)
