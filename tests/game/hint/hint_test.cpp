@@ -206,10 +206,10 @@ TEST_F(HintTest, OutOfBudgetSaysSoInsteadOfGuessing) {
   for (auto mode : {HintSearchDef::Mode::Worker, HintSearchDef::Mode::Inline}) {
     SCOPED_TRACE(mode == HintSearchDef::Mode::Worker ? "worker" : "inline");
     HintSearchDef def = Generous(mode);
-    // A handful of positions proves nothing on a level of 38 moves or more, and the pack lists no
-    // solution for it to answer from.
+    // A handful of positions proves nothing on a level of 45 moves, and the pack lists no solution
+    // for it to answer from.
     def.limits.maxPositions = 5;
-    Start(100, def);
+    Start(118, def);
     const rp::Color rest = BodyColour(0);
     AskHint();
     EXPECT_FALSE(g().Hint().shown);
