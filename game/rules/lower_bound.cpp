@@ -170,10 +170,11 @@ int Blocked(const Shape& s, const uint64_t* w, int cutAt) {
       ++m;
       if (pass == 0) fixed = m;
     }
-  // Colours that keep nothing anywhere, fill a single post and have no empty one to take: their
-  // post must first be emptied of everything. Weighed only for a cut: each is tried on every
-  // post it could take, one that no chosen colour keeps hoops on, or one that its colour then
-  // gives up at the cost of its slack.
+  // Colours that keep nothing anywhere and fill a single post: each ends on a post that is empty
+  // now or on one that must first be emptied of everything. Where they outnumber the empty posts
+  // of their capacity, some must take a post in use. Weighed only for a cut: each is tried on an
+  // empty post while one is left, and on every post in use it could take, one that no chosen
+  // colour keeps hoops on, or one that its colour then gives up at the cost of its slack.
   int freeColour[16], nfree = 0;
   uint64_t emptyOf[kMaxCapacity + 1] = {}, postsOf[kMaxCapacity + 1] = {};
   int smallest = kMaxCapacity;
@@ -181,10 +182,16 @@ int Blocked(const Shape& s, const uint64_t* w, int cutAt) {
     (w[i] ? postsOf : emptyOf)[s.cap[size_t(i)]] |= 1ull << i;
     smallest = std::min(smallest, s.cap[size_t(i)]);
   }
+  int emptiesLeft[kMaxCapacity + 1] = {};
   if (cutAt > 0)
-    for (int c = 0; c < kColours; ++c) {
-      int need = s.count[size_t(c)];
-      if (need && !ties[size_t(c)] && need <= smallest && !emptyOf[need] && postsOf[need]) freeColour[nfree++] = c;
+    for (int need = 1; need <= smallest; ++need) {
+      if (!postsOf[need]) continue;
+      int first = nfree;
+      for (int c = 0; c < kColours; ++c)
+        if (s.count[size_t(c)] == need && !ties[size_t(c)]) freeColour[nfree++] = c;
+      // As many as there are empty posts can all take one, which waits on nothing.
+      emptiesLeft[need] = std::popcount(emptyOf[need]);
+      if (nfree - first <= emptiesLeft[need]) nfree = first;
     }
   int kept[32], capOf[32], colour[32];
   for (int k = 0; k < m; ++k) {
@@ -266,17 +273,25 @@ int Blocked(const Shape& s, const uint64_t* w, int cutAt) {
     if (below || extra >= cutAt) return;
     if (f == nfree) {
       int alone = -1;
+      // Only the chosen colours' part of the dropped set matters to them.
+      uint32_t ours = dropped & ((1u << m) - 1);
       for (int q = 0; q < known && alone < 0; ++q)
-        if (knownDrop[q] == dropped) alone = knownCycles[q];
+        if (knownDrop[q] == ours) alone = knownCycles[q];
       if (alone < 0) {
-        alone = evaluate(m, dropped, cutAt);
-        if (known < 16) knownDrop[known] = dropped, knownCycles[known++] = alone;
+        alone = evaluate(m, ours, cutAt);
+        if (known < 16) knownDrop[known] = ours, knownCycles[known++] = alone;
       }
       if (extra + alone >= cutAt) return;
       below = ++weighings > kChoices || extra + std::max(alone, evaluate(m + nfree, dropped, cutAt - extra)) < cutAt;
       return;
     }
     int c = freeColour[f], k = m + f;
+    // On an empty post the colour waits on nothing: its node is left out.
+    if (int& left = emptiesLeft[s.count[size_t(c)]]; left > 0) {
+      --left;
+      self(self, f + 1, used, dropped | 1u << k, extra);
+      ++left;
+    }
     for (uint64_t open : {~chosen, chosen})
       for (uint64_t t = postsOf[s.count[size_t(c)]] & ~used & open; t && !below; t &= t - 1) {
         int i = std::countr_zero(t);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "game/rules/packed_board.h"
+
 #include <deque>
 #include <random>
 #include <string>
@@ -83,6 +85,30 @@ Board RandomBoard(std::mt19937& rng) {
   return b;
 }
 
+// The bound as a pass weighs it where it could cut just past `left` moves: the waits between
+// posts tried choice by choice, the colours that keep nothing placed on every post they could
+// take. Above `left` it would rule out a solution of that length.
+int BoundAtCut(const Board& b, int left) {
+  packed::Shape s = packed::MakeShape(b);
+  uint64_t w[kMaxPosts] = {};
+  for (int i = 0; i < s.n; ++i) {
+    const auto& p = b.posts[size_t(s.record[size_t(i)])];
+    for (size_t k = 0; k < p.size(); ++k) w[i] |= uint64_t(p[k] + 1) << (4 * k);
+  }
+  int base = packed::BaseBound(s, w);
+  return base > left ? base : base + packed::Blocked(s, w, left - base + 1);
+}
+
+// Both forms of the bound at every position of a shortest solution stay within the moves left.
+void ExpectAdmissibleAlong(Board b, const std::vector<Move>& shortest, const std::string& where) {
+  for (size_t k = 0; k <= shortest.size(); ++k) {
+    int left = int(shortest.size() - k);
+    EXPECT_LE(LowerBound(b), left) << where << " after " << k << " moves";
+    EXPECT_LE(BoundAtCut(b, left), left) << where << " after " << k << " moves";
+    if (k < shortest.size()) b.Apply(shortest[k]);
+  }
+}
+
 void ExpectReplaysToSolved(Board b, const std::vector<Move>& moves, const std::string& where) {
   for (Move m : moves) {
     ASSERT_TRUE(b.CanMove(m)) << where << ": " << m.from << " -> " << m.to;
@@ -110,7 +136,7 @@ TEST(Solver, ProvesTheSameShortestLengthAsBreadthFirstSearch) {
     ASSERT_EQ(got.status, Solution::Status::Proven) << where;
     EXPECT_EQ(int(got.moves.size()), expected) << where;
     EXPECT_EQ(got.bound, expected) << where;
-    EXPECT_LE(LowerBound(b), expected) << where;
+    ExpectAdmissibleAlong(b, got.moves, where);
     ExpectReplaysToSolved(b, got.moves, where);
   }
   // Both kinds of board, and every capacity, must be well represented, or the comparison proves little.
@@ -120,22 +146,27 @@ TEST(Solver, ProvesTheSameShortestLengthAsBreadthFirstSearch) {
 }
 
 // Posts of one capacity, nearly full, every colour filling one post and dealt at random: boards
-// where posts wait on one another, so hoops must step aside.
-Board DenseBoard(std::mt19937& rng) {
+// where posts wait on one another, so hoops must step aside. With `empty`, that many posts are
+// left out of the deal: colours that keep nothing then outnumber the empty posts they could take.
+Board DenseBoard(std::mt19937& rng, int empty = 0) {
   // {5, 3, 4} leaves one slot in five posts: colours that keep nothing and have no empty post.
   static const int shapes[][3] = {{4, 3, 3}, {5, 2, 4}, {5, 3, 3}, {4, 2, 3}, {6, 2, 4}, {5, 3, 4}};
-  const int* shape = shapes[rng() % std::size(shapes)];
+  static const int withEmpty[][3] = {{5, 3, 4}, {5, 2, 4}, {6, 2, 4}, {4, 3, 3}, {4, 2, 3}};
+  const int* shape = empty ? withEmpty[rng() % std::size(withEmpty)] : shapes[rng() % std::size(shapes)];
   int posts = shape[0], capacity = shape[1], colours = shape[2];
+  // Every hoop must find a slot: the empty posts are what the colours leave over.
+  int dealt = std::max(posts - empty, colours);
   std::vector<int8_t> hoops;
   for (int c = 0; c < colours; ++c) hoops.insert(hoops.end(), size_t(capacity), int8_t(c));
   std::shuffle(hoops.begin(), hoops.end(), rng);
   Board b{std::vector<int>(size_t(posts), capacity), std::vector<std::vector<int8_t>>(size_t(posts))};
   for (int8_t c : hoops) {
     int p;
-    do p = int(rng() % size_t(posts));
+    do p = int(rng() % size_t(dealt));
     while (int(b.posts[size_t(p)].size()) >= capacity);
     b.posts[size_t(p)].push_back(c);
   }
+  std::shuffle(b.posts.begin(), b.posts.end(), rng);
   return b;
 }
 
@@ -163,10 +194,9 @@ TEST(Solver, TheBoundNeverOvershootsOnCrowdedBoards) {
     EXPECT_EQ(int(bounded.moves.size()), expected) << where;
     ExpectReplaysToSolved(b, bounded.moves, where + " with the upper bound");
     // Admissible at every position of a shortest solution, and zero exactly on solved boards.
+    ExpectAdmissibleAlong(b, got.moves, where);
     Board at = b;
     for (size_t k = 0; k <= got.moves.size(); ++k) {
-      int left = int(got.moves.size() - k);
-      EXPECT_LE(LowerBound(at), left) << where << " after " << k << " moves";
       EXPECT_EQ(LowerBound(at) == 0, at.IsSolved()) << where << " after " << k << " moves";
       if (k < got.moves.size()) at.Apply(got.moves[k]);
     }
@@ -175,6 +205,29 @@ TEST(Solver, TheBoundNeverOvershootsOnCrowdedBoards) {
   }
   // The bound is exact on a fair share of them, or it would prove little here.
   EXPECT_GT(raised, 30);
+}
+
+TEST(Solver, TheBoundNeverOvershootsWhereColoursThatKeepNothingOutnumberTheEmptyPosts) {
+  // Colours 0 and 1 keep nothing and there is one empty post: one of them must take a post in
+  // use, whose hoops wait on the posts that hold its own.
+  Board contest{{2, 2, 2, 2, 2}, {{2, 1}, {2, 0}, {3, 0}, {3, 1}, {}}};
+  ASSERT_EQ(BreadthFirst(contest), 7);
+  EXPECT_EQ(BoundAtCut(contest, 6), 7);
+  std::mt19937 rng(11);
+  int solvable = 0;
+  for (int i = 0; i < 120; ++i) {
+    Board b = DenseBoard(rng, 1 + int(rng() % 2));
+    std::string where = "board with empty posts " + std::to_string(i) + " " + KeyOf(b);
+    int expected = BreadthFirst(b);
+    Solution got = SolveBoard(b);
+    ASSERT_EQ(got.status, expected < 0 ? Solution::Status::Unsolvable : Solution::Status::Proven) << where;
+    if (expected < 0) continue;
+    ++solvable;
+    EXPECT_EQ(int(got.moves.size()), expected) << where;
+    ExpectAdmissibleAlong(b, got.moves, where);
+    ExpectReplaysToSolved(b, got.moves, where);
+  }
+  EXPECT_GT(solvable, 100);
 }
 
 TEST(Solver, ProvesBoardsUnsolvable) {
