@@ -261,7 +261,7 @@ int Blocked(const Shape& s, const uint64_t* w, int cutAt) {
   // they are weighed once per dropped set and the whole graph only where they fall short of the
   // cut. Three colours with nothing kept on fourteen posts make thousands of choices; past
   // kChoices weighings a choice counts as below the cut, which only weakens the bound.
-  constexpr int kChoices = 2048;
+  constexpr int kChoices = 8192;
   bool below = false;
   int weighings = 0;
   uint64_t chosen = 0;

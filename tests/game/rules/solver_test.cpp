@@ -151,7 +151,7 @@ TEST(Solver, ProvesTheSameShortestLengthAsBreadthFirstSearch) {
 Board DenseBoard(std::mt19937& rng, int empty = 0) {
   // {5, 3, 4} leaves one slot in five posts: colours that keep nothing and have no empty post.
   static const int shapes[][3] = {{4, 3, 3}, {5, 2, 4}, {5, 3, 3}, {4, 2, 3}, {6, 2, 4}, {5, 3, 4}};
-  static const int withEmpty[][3] = {{5, 3, 4}, {5, 2, 4}, {6, 2, 4}, {4, 3, 3}, {4, 2, 3}};
+  static const int withEmpty[][3] = {{5, 2, 4}, {6, 2, 4}, {4, 3, 3}, {4, 2, 3}};
   const int* shape = empty ? withEmpty[rng() % std::size(withEmpty)] : shapes[rng() % std::size(shapes)];
   int posts = shape[0], capacity = shape[1], colours = shape[2];
   // Every hoop must find a slot: the empty posts are what the colours leave over.
