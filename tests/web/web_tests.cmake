@@ -54,6 +54,8 @@ ringpeg_web_test(nrbf_reader_test SOURCES formats/nrbf/reader_test.cpp DEPS rp_n
 ringpeg_web_test(nrbf_level_fast_test SOURCES formats/nrbf/level_fast_test.cpp DEPS rp_nrbf)
 ringpeg_web_test(rules_board_test SOURCES game/rules/board_test.cpp DEPS rp_rules)
 ringpeg_web_test(rules_solver_test SOURCES game/rules/solver_test.cpp DEPS rp_rules)
+# The random boards against breadth-first search run several times slower as wasm.
+set_tests_properties(rules_solver_test PROPERTIES TIMEOUT 900)
 ringpeg_web_test(rules_solver_seed_test SOURCES game/rules/solver_seed_test.cpp DEPS rp_rules SKIP SolverStop.AFlagRaisedFromAnotherThread*)
 ringpeg_web_test(util_prefs_test SOURCES game/progress/util_prefs_test.cpp DEPS rp_game)
 ringpeg_web_test(utility_test SOURCES game/core/utility_test.cpp DEPS rp_game)
