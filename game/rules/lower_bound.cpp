@@ -4,6 +4,12 @@ namespace rp::rules::packed {
 
 namespace {
 
+// On the one post that takes its whole colour, keeping the bottom run saves its hoops a move, and
+// each hoop of that colour above a break leaves and comes back: the moves kept, net.
+inline int WholePostGain(uint64_t breaks, int h, int run) {
+  return run - (h - NonzeroSlots(breaks) - run);
+}
+
 // The most hoops of a colour that can stay put on posts smaller than its count: a small knapsack.
 int KeptOnSmallPosts(const Shape& s, const uint64_t* w, int colour) {
   int need = s.count[size_t(colour)];
@@ -96,8 +102,7 @@ int BaseBound(const Shape& s, const uint64_t* w) {
     int run = BottomRun(diff, h);
     int cap = s.cap[size_t(i)], need = s.count[size_t(c)];
     if (cap == need) {
-      int above = h - NonzeroSlots(diff) - run;
-      whole[size_t(c)] = std::max(whole[size_t(c)], run - above);
+      whole[size_t(c)] = std::max(whole[size_t(c)], WholePostGain(diff, h, run));
     } else if (cap < need) {
       smallRun[size_t(c)] += run;
       smallCap[size_t(c)] += cap;
@@ -136,7 +141,7 @@ int Blocked(const Shape& s, const uint64_t* w, int cutAt) {
     runOf[size_t(i)] = run;
     int cap = s.cap[size_t(i)], need = s.count[size_t(c)];
     if (cap == need) {
-      int benefit = run - (h - NonzeroSlots(diff) - run);
+      int benefit = WholePostGain(diff, h, run);
       if (benefit > best[size_t(c)]) {
         alt[size_t(c)] = best[size_t(c)];
         best[size_t(c)] = benefit;
@@ -251,7 +256,7 @@ int Blocked(const Shape& s, const uint64_t* w, int cutAt) {
     if (int(x & 15) - 1 == c) {
       uint64_t diff = Breaks(x, h);
       int run = BottomRun(diff, h);
-      return (h - NonzeroSlots(diff) - run) - run;
+      return -WholePostGain(diff, h, run);
     }
     for (int k = 0; k < h; ++k) on += int((x >> (4 * k)) & 15) == c + 1;
     return on;
@@ -341,7 +346,7 @@ int Kept(const Shape& s, const uint64_t* w, int c) {
     int run = BottomRun(diff, h);
     int cap = s.cap[size_t(i)];
     if (cap == need) {
-      whole = std::max(whole, run - (h - NonzeroSlots(diff) - run));
+      whole = std::max(whole, WholePostGain(diff, h, run));
     } else if (cap < need) {
       smallRun += run;
       smallCap += cap;
