@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "plugins/http/http_client.h"
+#include "tests/plugins/http/form_server.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -77,31 +78,19 @@ namespace {
 // so it adds nothing to the count) and answers 200.
 class DiscardServer {
  public:
-  DiscardServer() {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
-    ::listen(listener_, 1);
-    thread_ = std::thread([this] { Serve(); });
-  }
+  DiscardServer() : thread_([this] { Serve(); }) {}
   ~DiscardServer() {
-    ::shutdown(listener_, SHUT_RDWR);
+    ::shutdown(listener_.fd, SHUT_RDWR);
     thread_.join();
-    ::close(listener_);
   }
-  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/level"; }
+  std::string Url() const { return listener_.Url(); }
   // The body's length as the request announced it, and the body bytes that came.
   long long Announced() const { return announced_; }
   long long Received() const { return received_; }
 
  private:
   void Serve() {
-    int fd = ::accept(listener_, nullptr, nullptr);
+    int fd = ::accept(listener_.fd, nullptr, nullptr);
     if (fd < 0) return;
     char buffer[65536];
     size_t used = 0;
@@ -130,8 +119,8 @@ class DiscardServer {
     ::close(fd);
   }
 
-  int listener_ = -1;
-  int port_ = 0;
+  // Made before the thread that accepts on it, and closed after that thread has ended.
+  testing::RawSocket listener_{true};
   std::thread thread_;
   std::atomic<long long> announced_{0};
   std::atomic<long long> received_{0};
