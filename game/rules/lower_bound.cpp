@@ -103,7 +103,7 @@ int BaseBound(const Shape& s, const uint64_t* w) {
     int cap = s.cap[size_t(i)], need = s.count[size_t(c)];
     if (cap == need) {
       whole[size_t(c)] = std::max(whole[size_t(c)], WholePostGain(diff, h, run));
-    } else if (cap < need) {
+    } else if (cap < need && !s.singlePostColours) {
       smallRun[size_t(c)] += run;
       smallCap[size_t(c)] += cap;
     }
@@ -127,7 +127,12 @@ int BaseBound(const Shape& s, const uint64_t* w) {
 // is left out (a valid bound whatever it chooses) and, only when that is not enough to reach
 // `cutAt`, tried on each post, the fewest moves over the choices counting. With `cutAt` 0 the
 // choices are always tried.
-int Blocked(const Shape& s, const uint64_t* w, int cutAt) {
+int Blocked(const Shape& s, const uint64_t* w, int cutAt, const Interrupt* interrupt) {
+  if (WaitsWeighedExactly(s)) return cutAt > 0 ? Waits(s, w, cutAt, interrupt) : WaitsExactly(s, w, interrupt);
+  return Packed(s, w, cutAt);
+}
+
+int Packed(const Shape& s, const uint64_t* w, int cutAt) {
   std::array<int, 16> best{}, alt{}, smallRun{}, smallCap{};
   std::array<uint64_t, 16> ties{};  // the posts where each colour keeps its best
   std::array<int, kMaxPosts> runOf{};
@@ -347,7 +352,7 @@ int Kept(const Shape& s, const uint64_t* w, int c) {
     int cap = s.cap[size_t(i)];
     if (cap == need) {
       whole = std::max(whole, WholePostGain(diff, h, run));
-    } else if (cap < need) {
+    } else if (cap < need && !s.singlePostColours) {
       smallRun += run;
       smallCap += cap;
     }

@@ -25,6 +25,17 @@ Shape MakeShape(const Board& b) {
   s.keyWords = std::max(1, (bits + 63) / 64);
   s.count = CountColours(b);
   s.hoops = b.HoopCount();
+  // A colour of k splits when posts smaller than k, each used once, add up to k.
+  s.singlePostColours = true;
+  for (int need : s.count) {
+    if (!need) continue;
+    std::vector<char> sums(size_t(need) + 1, 0);
+    sums[0] = 1;
+    for (int c : s.cap)
+      if (c < need)
+        for (int k = need; k >= c; --k) sums[size_t(k)] |= sums[size_t(k - c)];
+    if (sums[size_t(need)]) s.singlePostColours = false;
+  }
   return s;
 }
 

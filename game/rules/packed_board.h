@@ -4,7 +4,9 @@
 // the lower bound, the position table and the search, which all work on these words directly.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -45,6 +47,8 @@ struct Shape {
   int hoops = 0;
   int keyWords = 0;
   std::vector<int> recordCap;
+  // No colour can be split over several smaller posts: each ends on one post of its count.
+  bool singlePostColours = false;
 
   bool SameAs(const Board& b, const std::array<int, 16>& counts) const { return recordCap == b.capacity && count == counts; }
 };
@@ -103,9 +107,28 @@ bool Partitionable(const Board& b);
 // The lower bound on a packed position (see LowerBound in solver.h), and its parts: the hoops
 // that must move at least once, the moves posts waiting on one another add (only tried choice by
 // choice when that could reach `cutAt`), and the hoops of one colour counted as staying put.
+// A search's time limit and stop flag, which a long weighing checks as it goes: once either has
+// passed it stops short with what it has, which is still a lower bound.
+struct Interrupt {
+  std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+  const std::atomic<bool>* stop = nullptr;
+  bool Raised() const { return std::chrono::steady_clock::now() > deadline || (stop && stop->load(std::memory_order_relaxed)); }
+};
+
 int BaseBound(const Shape& s, const uint64_t* w);
-int Blocked(const Shape& s, const uint64_t* w, int cutAt);
+int Blocked(const Shape& s, const uint64_t* w, int cutAt, const Interrupt* interrupt = nullptr);
 int Bound(const Shape& s, const uint64_t* w);
 int Kept(const Shape& s, const uint64_t* w, int c);
+// Where every colour fills a single post and the board has at most 16 posts, the waits are weighed
+// exactly: the least, over every choice of where each colour ends, of the hoops that choice fails
+// to keep beyond the base bound and of the lightest set of waits whose breaking leaves no cycle.
+// Waits answers `cutAt` when that least is no lower, and otherwise some bound below it (the
+// search only needs to know it falls short); WaitsExactly has no cut. A weighing that runs past
+// its steps or is interrupted answers less, never more. Packed, a quicker and weaker count by
+// greedy packing of cycles, stands on every other board.
+bool WaitsWeighedExactly(const Shape& s);
+int Packed(const Shape& s, const uint64_t* w, int cutAt);
+int Waits(const Shape& s, const uint64_t* w, int cutAt, const Interrupt* interrupt = nullptr);
+int WaitsExactly(const Shape& s, const uint64_t* w, const Interrupt* interrupt = nullptr);
 
 }  // namespace rp::rules::packed

@@ -150,7 +150,9 @@ struct Solver::Impl {
   // The lowest value of depth plus the moves still needed that this pass could not rule out, or
   // kFound with `path` filled.
   int Search(int depth, int bound, int lastFrom, int lastTo, int parentBound) {
-    if ((++nodes & 4095) == 0 && (Clock::now() > deadline || Stopped())) aborted = true;
+    // A position can cost a long weighing of its waits, so the clock is read often, and from the
+    // first position on.
+    if ((++nodes & 15) == 1 && (Clock::now() > deadline || Stopped())) aborted = true;
     if (maxNodes && nodes > maxNodes) aborted = true;
     if (aborted) return kInf;
     if (bound == 0 && Solved(shape, w)) return kFound;
@@ -166,7 +168,12 @@ struct Solver::Impl {
       if (known->stamp == stamp && known->depth <= depth) return depth + lb;
     }
     // The waits between posts cost more to weigh, so only where they could cut.
-    if (depth + lb <= threshold) lb = std::max(lb, bound + Blocked(shape, w, threshold - depth - bound + 1));
+    if (depth + lb <= threshold) {
+      Interrupt interrupt{deadline, stop};
+      lb = std::max(lb, bound + Blocked(shape, w, threshold - depth - bound + 1, &interrupt));
+      if (interrupt.Raised()) aborted = true;
+      if (aborted) return kInf;
+    }
     if (depth + lb > threshold) {
       cutoff = true;
       // Kept, so the next pass need not weigh the waits again.
@@ -388,7 +395,10 @@ Solution Solver::Solve(const Board& board) {
       }
   uint64_t key[kMaxPosts];
   MakeKey(s.shape, s.w, key);
-  int threshold = Bound(s.shape, s.w);
+  // The first bound is weighed in full whatever the clock says (its steps are bounded), so the
+  // bound an answer reports is never below LowerBound's; only the stop flag cuts it short.
+  Interrupt interrupt{Clock::time_point::max(), s.stop};
+  int threshold = start + Blocked(s.shape, s.w, 0, &interrupt);
   bool walked = false, wide = false;
   // Some solution from the quick search, kept when shorter than the best so far.
   auto quick = [&](size_t width) {

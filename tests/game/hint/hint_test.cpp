@@ -202,14 +202,30 @@ TEST_F(HintTest, AnAnswerForABoardThatChangedMeanwhileIsDropped) {
   }
 }
 
+// Twelve colours, six of each, every post holding six different ones and one post empty: some
+// seventy moves from sorted, far beyond what any search proves in an hour.
+rp::nrbf::Level Tangled() {
+  rp::nrbf::Level l;
+  for (int post = 0; post < 13; ++post) {
+    std::vector<int32_t> slots(6, -1);
+    if (post < 12)
+      for (int k = 0; k < 6; ++k) slots[size_t(k)] = (post + 2 * k) % 12;
+    l.vialContents.push_back(slots);
+    l.vialPositions.push_back({-3.3f + 1.65f * float(post % 5), 2.2f - 2.2f * float(post / 5)});
+  }
+  return l;
+}
+
 TEST_F(HintTest, OutOfBudgetSaysSoInsteadOfGuessing) {
   for (auto mode : {HintSearchDef::Mode::Worker, HintSearchDef::Mode::Inline}) {
     SCOPED_TRACE(mode == HintSearchDef::Mode::Worker ? "worker" : "inline");
     HintSearchDef def = Generous(mode);
-    // A handful of positions proves nothing on a level of 45 moves, and the pack lists no solution
-    // for it to answer from.
+    // A handful of positions proves nothing on a level of some seventy moves, and the pack lists
+    // no solution for it to answer from.
     def.limits.maxPositions = 5;
-    Start(118, def);
+    rp::testing::TempDir assets;
+    testing::WriteLevelPack(assets.Path(), 2, [](int n) { return n == 1 ? Tangled() : testing::ThreePosts({0, 0, 0, 3}, {3, 3, 3, 0}); });
+    Start(1, def, assets.Path());
     const rp::Color rest = BodyColour(0);
     AskHint();
     EXPECT_FALSE(g().Hint().shown);
@@ -381,20 +397,6 @@ TEST_F(HintTest, AWrongOrDamagedListedSolutionIsRefusedAndTheHintSearches) {
     EXPECT_FALSE(g().Hint().shown);
     EXPECT_EQ(g().Hint().note, "no hint: too many moves to work out");
   }
-}
-
-// Twelve colours, six of each, every post holding six different ones and one post empty: some
-// seventy moves from sorted, far beyond what any search proves in an hour.
-rp::nrbf::Level Tangled() {
-  rp::nrbf::Level l;
-  for (int post = 0; post < 13; ++post) {
-    std::vector<int32_t> slots(6, -1);
-    if (post < 12)
-      for (int k = 0; k < 6; ++k) slots[size_t(k)] = (post + 2 * k) % 12;
-    l.vialContents.push_back(slots);
-    l.vialPositions.push_back({-3.3f + 1.65f * float(post % 5), 2.2f - 2.2f * float(post / 5)});
-  }
-  return l;
 }
 
 TEST_F(HintTest, LeavingTheLevelOrClosingTheGameStopsASearchUnderWay) {

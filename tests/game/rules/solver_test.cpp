@@ -4,6 +4,8 @@
 
 #include "game/rules/packed_board.h"
 
+#include <atomic>
+#include <chrono>
 #include <deque>
 #include <random>
 #include <string>
@@ -203,8 +205,62 @@ TEST(Solver, TheBoundNeverOvershootsOnCrowdedBoards) {
     raised += LowerBound(b) == expected;
     ExpectReplaysToSolved(b, got.moves, where);
   }
-  // The bound is exact on a fair share of them, or it would prove little here.
-  EXPECT_GT(raised, 30);
+  // Weighing every choice of where the colours end and the lightest cut of the waits makes the
+  // bound exact at the start of nearly all of them (143 of 150; greedy packing of the cycles
+  // alone managed 124), and a weaker bound would prove the pack's largest levels only in hours.
+  EXPECT_GE(raised, 140);
+}
+
+packed::Shape ShapeAndWords(const Board& b, uint64_t (&w)[kMaxPosts]) {
+  packed::Shape s = packed::MakeShape(b);
+  std::fill(std::begin(w), std::end(w), 0);
+  for (int i = 0; i < s.n; ++i) {
+    const auto& p = b.posts[size_t(s.record[size_t(i)])];
+    for (size_t k = 0; k < p.size(); ++k) w[i] |= uint64_t(p[k] + 1) << (4 * k);
+  }
+  return s;
+}
+
+TEST(Solver, AWeighingOfTheWaitsCutShortStillAnswersALowerBound) {
+  std::mt19937 rng(5);
+  std::atomic<bool> stop{true};
+  packed::Interrupt raised{std::chrono::steady_clock::time_point::max(), &stop};
+  packed::Interrupt late{std::chrono::steady_clock::time_point::min(), nullptr};
+  int shorter = 0;
+  for (int i = 0; i < 60; ++i) {
+    Board b = DenseBoard(rng);
+    uint64_t w[kMaxPosts];
+    packed::Shape s = ShapeAndWords(b, w);
+    ASSERT_TRUE(packed::WaitsWeighedExactly(s));
+    int exact = packed::WaitsExactly(s, w);
+    for (const packed::Interrupt* cut : {&raised, &late}) {
+      int weighed = packed::WaitsExactly(s, w, cut);
+      EXPECT_LE(weighed, exact) << KeyOf(b);
+      shorter += weighed < exact;
+      // With a cut, the answer reaches it only where the full weighing does.
+      for (int at = 1; at <= exact + 1; ++at)
+        if (packed::Waits(s, w, at, cut) >= at) {
+          EXPECT_GE(exact, at) << KeyOf(b) << " cut at " << at;
+        }
+    }
+  }
+  // Some weighings are long enough to be cut short, or this shows nothing.
+  EXPECT_GT(shorter, 0);
+}
+
+TEST(Solver, ColoursThatCanSplitOverSmallerPostsAreWeighedTheGreedyWay) {
+  // Seven hoops of a colour fill posts of 4 and 3; five fill only a post of 5.
+  struct Case {
+    std::vector<int> capacity;
+    std::vector<std::vector<int8_t>> posts;
+    bool single;
+  };
+  for (const Case& c : {Case{{4, 3, 4}, {{0, 0, 0, 0}, {0, 0, 0}, {}}, false},
+                        Case{{5, 4, 3}, {{0, 0, 0, 0, 0}, {1, 1, 1, 1}, {2, 2, 2}}, true},
+                        Case{{2, 2, 4}, {{0, 0}, {0, 0}, {}}, false}}) {
+    Board b{c.capacity, c.posts};
+    EXPECT_EQ(packed::MakeShape(b).singlePostColours, c.single) << KeyOf(b);
+  }
 }
 
 TEST(Solver, TheBoundNeverOvershootsWhereColoursThatKeepNothingOutnumberTheEmptyPosts) {
@@ -259,10 +315,11 @@ TEST(Solver, OutOfTimeItSaysUnprovenAndGivesTheBestItFound) {
     EXPECT_GE(int(quick.moves.size()), quick.bound);
     ExpectReplaysToSolved(b, quick.moves, "unproven");
   }
-  // A position budget gives the same honest answer, and the same one on every machine.
-  Solution counted = SolveBoard(b, {60, size_t(1) << 20, 1000});
+  // A position budget gives the same honest answer, and the same one on every machine: twenty
+  // positions cannot even walk a line of its length.
+  Solution counted = SolveBoard(b, {60, size_t(1) << 20, 20});
   EXPECT_EQ(counted.status, Solution::Status::Unproven);
-  EXPECT_EQ(counted.bound, SolveBoard(b, {60, size_t(1) << 20, 1000}).bound);
+  EXPECT_EQ(counted.bound, SolveBoard(b, {60, size_t(1) << 20, 20}).bound);
 }
 
 TEST(Solver, NextMoveFollowsAShortestSolution) {

@@ -26,8 +26,9 @@ TEST(Generator, LevelOneIsATwoColourTutorial) {
 }
 
 TEST(Generator, LevelsAcrossTheCurvePassValidationAndAreRepeatable) {
-  // A small budget keeps this quick; late levels then carry an upper bound.
-  const rules::SolveLimits budget{60.0, size_t(8) << 20, 20000};
+  // A small budget keeps this quick (each position weighs its waits at length); late levels then
+  // carry an upper bound.
+  const rules::SolveLimits budget{60.0, size_t(8) << 20, 3000};
   for (int number : {2, 13, 26, 40, 95}) {
     SCOPED_TRACE(number);
     GeneratedLevel g = GenerateLevel(number, 3, budget);
