@@ -41,6 +41,13 @@ struct Solver::Impl {
   uint64_t nodes = 0, maxNodes = 0;
   Clock::time_point deadline;
   std::vector<std::vector<Child>> children;
+  // A child to search: its index among the children, and the most the table or its own bound
+  // says it needs.
+  struct Ranked {
+    size_t child;
+    int bound;
+  };
+  std::vector<std::vector<Ranked>> ranked;
   std::vector<Child> buffer;
   std::vector<Move> path;  // internal indices, last move first
   // The positions of the last proven shortest solution, each post's word in internal order, and
@@ -191,7 +198,11 @@ struct Solver::Impl {
     int commuted = kInf;
     Expand(depth, bound, lastFrom, lastTo, undoSkipped, commuted);
     int result = kInf;
-    // The list may move while deeper calls grow `children`, so walk it by index.
+    // The children are searched in the order of what the last pass learned they need at least,
+    // so a pass that finds a solution goes first where the last one found the most room. The
+    // lists may move while deeper calls grow them, so they are walked by index.
+    if (ranked.size() <= size_t(depth)) ranked.resize(size_t(depth) + 1);
+    ranked[size_t(depth)].clear();
     for (size_t k = 0; k < children[size_t(depth)].size(); ++k) {
       Child c = children[size_t(depth)][k];
       // Cut on the child's own bound before touching the table: it only ever raises the bound.
@@ -200,6 +211,19 @@ struct Solver::Impl {
         result = std::min(result, depth + 1 + int(c.bound));
         break;  // the rest are sorted after it
       }
+      Lift(w, c.from, c.to);
+      Ranked child{k, int(c.bound)};
+      uint64_t childKey[kMaxPosts];
+      MakeKey(shape, w, childKey);
+      if (const Table::Entry* seen = table.Find(childKey, HashKey(childKey, shape.keyWords)))
+        child.bound = std::max(child.bound, int(seen->bound));
+      Lift(w, c.to, c.from);
+      ranked[size_t(depth)].push_back(child);
+    }
+    std::stable_sort(ranked[size_t(depth)].begin(), ranked[size_t(depth)].end(),
+                     [](const Ranked& a, const Ranked& b) { return a.bound < b.bound; });
+    for (size_t j = 0; j < ranked[size_t(depth)].size(); ++j) {
+      Child c = children[size_t(depth)][ranked[size_t(depth)][j].child];
       Lift(w, c.from, c.to);
       int slot = Height(w[c.to]) - 1;
       int savedFrom = touched[c.from], savedTo = touched[c.to], savedSlot = arrived[c.to][slot];

@@ -71,6 +71,17 @@ int ShortestCycle(const uint32_t* out, uint32_t alive, int (&cycle)[kNodes]) {
       return 2;
     }
   }
+  // Three: u -> v -> x with x -> u.
+  for (uint32_t t = alive; t; t &= t - 1) {
+    int u = std::countr_zero(t);
+    for (uint32_t o = out[u] & alive; o; o &= o - 1) {
+      int v = std::countr_zero(o);
+      if (uint32_t back = out[v] & in[u] & alive) {
+        cycle[0] = u, cycle[1] = v, cycle[2] = std::countr_zero(back);
+        return 3;
+      }
+    }
+  }
   int best = 0;
   for (uint32_t t = alive; t; t &= t - 1) {
     int a = std::countr_zero(t);
@@ -98,7 +109,7 @@ int ShortestCycle(const uint32_t* out, uint32_t alive, int (&cycle)[kNodes]) {
       cycle[k] = v;
       if (v == a) break;
     }
-    if (best == 3) break;  // no 2-cycles are left, so none is shorter
+    if (best == 4) break;  // none of two or three, so none is shorter
   }
   return best;
 }
@@ -106,16 +117,20 @@ int ShortestCycle(const uint32_t* out, uint32_t alive, int (&cycle)[kNodes]) {
 // Cycles that share no unit of weight, each taking what its lightest edge has left, until the
 // count reaches `enough`: every cut takes a unit from each of them. Edges in `fixed` may not be
 // cut, so they weigh `enough`.
-int PackedCycles(const Graph& g, const uint32_t* fixed, uint32_t alive, int enough) {
+// `first` is a shortest cycle of the graph as given, of `len` nodes.
+int PackedCycles(const Graph& g, const uint32_t* fixed, uint32_t alive, int enough, const int (&first)[kNodes], int len) {
   uint32_t out[kNodes];
   uint8_t left[kNodes][kNodes];
   std::memcpy(out, g.out, sizeof out);
   std::memcpy(left, g.w, sizeof left);
   int packed = 0;
-  for (;;) {
-    alive = OnCycles(out, alive);
-    int cycle[kNodes];
-    int len = ShortestCycle(out, alive, cycle);
+  int cycle[kNodes];
+  std::memcpy(cycle, first, sizeof cycle);
+  for (bool given = true;; given = false) {
+    if (!given) {
+      alive = OnCycles(out, alive);
+      len = ShortestCycle(out, alive, cycle);
+    }
     if (len == 0) return packed;
     int take = enough;
     for (int k = 0; k < len; ++k) {
@@ -144,7 +159,7 @@ int CutCycles(Graph& g, uint32_t* fixed, int budget, Steps& steps) {
   int cycle[kNodes];
   int len = ShortestCycle(g.out, alive, cycle);
   if (len == 0) return 0;
-  if (budget == 1 || PackedCycles(g, fixed, alive, budget) >= budget) return budget;
+  if (budget == 1 || PackedCycles(g, fixed, alive, budget, cycle, len) >= budget) return budget;
   int best = budget;
   uint32_t saved[kNodes];
   std::memcpy(saved, fixed, sizeof saved);
