@@ -228,21 +228,36 @@ struct Choices {
       return;
     }
     // What the colours still to place cost at the least, each on its cheapest post still free.
-    int owed = 0, own = 0;
+    int owed = 0;
+    int cheapest[kColours];
     for (int j = i; j < ncolours; ++j) {
       int d = colours[j], k = 0;
       while (k < noptions[d] && taken[options[d][k][0]]) ++k;
       if (k == noptions[d]) return;
-      owed += options[d][k][1];
-      if (j == i) own = options[d][k][1];
+      cheapest[j] = options[d][k][1];
+      owed += cheapest[j];
     }
     if (extra + waits + owed >= best) return;
     if (steps.left < 0) {
       floor = std::min(floor, extra + waits + owed);
       return;
     }
-    int others = owed - own;
+    // The colour with the fewest places left within the budget goes next: its choices are few
+    // and narrow the others' soonest.
+    int pick = i, fewest = INT32_MAX;
+    for (int j = i; j < ncolours && fewest > 1; ++j) {
+      int d = colours[j], room = best - extra - waits - (owed - cheapest[j]), places = 0;
+      for (int k = 0; k < noptions[d] && options[d][k][1] < room; ++k) places += !taken[options[d][k][0]];
+      if (places < fewest) fewest = places, pick = j;
+    }
+    std::swap(colours[i], colours[pick]);
+    std::swap(cheapest[i], cheapest[pick]);
+    int others = owed - cheapest[i];
     int c = colours[i];
+    struct Restore {
+      int* a; int* b;
+      ~Restore() { std::swap(*a, *b); }
+    } restore{&colours[i], &colours[pick]};
     uint32_t emptyTried = 0;  // empty posts of one capacity are interchangeable
     for (int k = 0; k < noptions[c] && !done; ++k) {
       int q = options[c][k][0], cost = options[c][k][1];
