@@ -20,9 +20,9 @@ namespace bench {
 struct GameAtLevel {
   std::filesystem::path data = std::filesystem::temp_directory_path() / ("ringpeg-bench-" + std::to_string(::getpid()));
   std::unique_ptr<rp::Runtime> rt;
-  explicit GameAtLevel(int level) {
+  explicit GameAtLevel(int level, std::filesystem::path assets = Root() / "assets") {
     rp::RuntimeOptions o;
-    o.assetsDir = Root() / "assets";
+    o.assetsDir = std::move(assets);
     o.dataDir = data;
     o.seed = 1;
     o.beforeLoad = [level](rp::Runtime&) {

@@ -49,14 +49,34 @@ int HardestLevel() {
   return best;
 }
 
-// The last level of the pack without a proven par: a search there runs its whole budget.
-int UnprovenLevel() {
-  game::PackRecord record = Pack();
-  for (int level = 120; level > 0; --level)
-    if (!record.pars.count(level) && std::filesystem::exists(Root() / "assets" / "levels" / ("data" + std::to_string(level) + ".bytes")))
-      return level;
-  return 1;
-}
+// The level whose proof takes longest (over five seconds), beyond the game's budget of three.
+constexpr int kLongestProof = 118;
+
+// The game's assets in a throwaway folder, with pack.json's record of one level's proof taken
+// out: the hint there has no listed line to answer from, and its search runs its whole budget.
+struct AssetsWithoutProof {
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("ringpeg-bench-assets-" + std::to_string(::getpid()));
+  explicit AssetsWithoutProof(int level) {
+    std::filesystem::remove_all(dir);
+    std::filesystem::copy(Root() / "assets", dir, std::filesystem::copy_options::recursive);
+    std::ifstream in(dir / "levels" / "pack.json");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), out, line;
+    in.close();
+    const std::string name = "\"data" + std::to_string(level) + ".bytes\"";
+    for (size_t at = 0; at < text.size();) {
+      size_t end = std::min(text.find('\n', at), text.size());
+      line = text.substr(at, end - at);
+      if (line.find(name) != std::string::npos) {
+        if (size_t cut = line.find(", \"solution\""); cut != std::string::npos) line = line.substr(0, cut) + (line.back() == ',' ? "}," : "}");
+        if (size_t flag = line.find("\"shortest\": true"); flag != std::string::npos) line.replace(flag, 16, "\"shortest\": false");
+      }
+      out += line + "\n";
+      at = end + 1;
+    }
+    std::ofstream(dir / "levels" / "pack.json") << out;
+  }
+  ~AssetsWithoutProof() { std::filesystem::remove_all(dir); }
+};
 
 // Ask to answer through the worker, as the game sees it: the answer is polled as a frame would.
 double AskSeconds(game::HintSearch& search, const rp::rules::Board& board, uint64_t request, game::HintAnswer& out) {
@@ -180,12 +200,14 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-// The game's frames on a level the pack proves nothing about (the largest board) while nothing
-// moves: with `searching`, each frame runs while the hint's search runs on the worker for its
-// whole budget. The main thread's CPU per frame is the figure; the wall time per frame beside it.
+// The game's frames on the level of the longest proof, its record's proof taken out, while
+// nothing moves: with `searching`, each frame runs while the hint's search runs on the worker for
+// its whole budget. The main thread's CPU per frame is the figure; the wall time per frame beside
+// it.
 void FrameDuringSearch(benchmark::State& state, bool searching) {
-  int level = UnprovenLevel();
-  bench::GameAtLevel play(level);
+  int level = kLongestProof;
+  AssetsWithoutProof assets(level);
+  bench::GameAtLevel play(level, assets.dir);
   std::unique_ptr<rp::Runtime>& rt = play.rt;
   rt->RunFrames(60 * 5);
   game::Game& g = play.g();
