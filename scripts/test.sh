@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# The whole test run: the debug suite, the broken-scene table against the release player, the same
-# suite under address and undefined-behaviour sanitizers, and the threaded tests under the thread
-# sanitizer. The debug run builds everything (benchmarks and tools included); the release run and
-# each sanitizer run build only the programs their tests run. Then the browser build: its tests
-# under node and the site in Chromium.
+# The whole test run: the debug suite, the broken-scene table against the release player and the
+# proof of the level pack's pars by the release tool, the same suite under address and
+# undefined-behaviour sanitizers, and the threaded tests under the thread sanitizer. The debug run
+# builds everything (benchmarks and tools included); the release run and each sanitizer run build
+# only the programs their tests run. Then the browser build: its tests under node and the site in
+# Chromium.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 j=${RINGPEG_JOBS:-$(nproc 2>/dev/null || echo 2)}
@@ -41,7 +42,8 @@ run_suite() {
 }
 run_suite debug all
 # Broken scenes must stop the game by its own checks, not by asserts: the release player shows it.
-run_suite release only -R '^scene_faults_test$'
+# And the whole level pack is proven shortest there, where that takes seconds.
+run_suite release only -R '^(scene_faults_test|pack_proof_test)$'
 # The slow tests replay what the fast ones cover piece by piece; the debug run has them.
 run_suite asan only -LE slow
 run_suite tsan only -L threads
