@@ -104,9 +104,6 @@ bool ValidBoard(const Board& b);
 // 3, each post serving one colour. Without that no sequence of moves solves the board.
 bool Partitionable(const Board& b);
 
-// The lower bound on a packed position (see LowerBound in solver.h), and its parts: the hoops
-// that must move at least once, the moves posts waiting on one another add (only tried choice by
-// choice when that could reach `cutAt`), and the hoops of one colour counted as staying put.
 // A search's time limit and stop flag, which a long weighing checks as it goes: once either has
 // passed it stops short with what it has, which is still a lower bound.
 struct Interrupt {
@@ -115,6 +112,9 @@ struct Interrupt {
   bool Raised() const { return std::chrono::steady_clock::now() > deadline || (stop && stop->load(std::memory_order_relaxed)); }
 };
 
+// The lower bound on a packed position (see LowerBound in solver.h), and its parts: the hoops
+// that must move at least once, the moves posts waiting on one another add (weighed only as far
+// as `cutAt`, or in full with `cutAt` 0), and the hoops of one colour counted as staying put.
 int BaseBound(const Shape& s, const uint64_t* w);
 int Blocked(const Shape& s, const uint64_t* w, int cutAt, const Interrupt* interrupt = nullptr);
 int Bound(const Shape& s, const uint64_t* w);

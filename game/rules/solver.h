@@ -43,8 +43,9 @@ struct Solution {
 };
 
 // A lower bound on the moves left: every hoop that cannot stay where it is moves at least once,
-// a hoop of a colour above a break on the one post that colour can fill moves twice, and so
-// does one hoop of every cycle of posts that each wait for the next to be cleared.
+// a hoop of a colour above a break on the post that colour fills moves twice, and so do the
+// hoops on the lightest set of waits between posts whose removal leaves no cycle, at the
+// cheapest choice of where each colour ends.
 int LowerBound(const Board& board);
 
 class Solver {

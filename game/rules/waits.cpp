@@ -11,14 +11,13 @@
 // all such choices, of that cost and those edges.
 #include "game/rules/packed_board.h"
 
-
 namespace rp::rules::packed {
 
 namespace {
 
 constexpr int kNodes = 16;
-// Steps of one weighing (choices tried and cuts weighed): some tenths of a second on the pack's
-// largest boards, which few of their positions come near.
+// Steps of one weighing (choices tried and cuts weighed): about a second on a tangle of twelve
+// colours on thirteen posts of six; no position of the pack takes a quarter of it.
 constexpr int kWork = 1 << 22;
 // Steps between looks at the clock and the stop flag.
 constexpr int kWorkBetweenLooks = 1 << 10;
