@@ -419,9 +419,10 @@ Solution Solver::Solve(const Board& board) {
       }
   uint64_t key[kMaxPosts];
   MakeKey(s.shape, s.w, key);
-  // The first bound is weighed in full whatever the clock says (its steps are bounded), so the
-  // bound an answer reports is never below LowerBound's; only the stop flag cuts it short.
-  Interrupt interrupt{Clock::time_point::max(), s.stop};
+  // The first weighing can be the longest: the clock and the stop flag cut it short too (a hint
+  // inside one frame of the browser build must not overrun), and the bound reported is then the
+  // weaker one it found.
+  Interrupt interrupt{s.deadline, s.stop};
   int threshold = start + Blocked(s.shape, s.w, 0, &interrupt);
   bool walked = false, wide = false;
   // Some solution from the quick search, kept when shorter than the best so far.

@@ -101,6 +101,16 @@ int BoundAtCut(const Board& b, int left) {
   return base > left ? base : base + packed::Blocked(s, w, left - base + 1);
 }
 
+packed::Shape ShapeAndWords(const Board& b, uint64_t (&w)[kMaxPosts]) {
+  packed::Shape s = packed::MakeShape(b);
+  std::fill(std::begin(w), std::end(w), 0);
+  for (int i = 0; i < s.n; ++i) {
+    const auto& p = b.posts[size_t(s.record[size_t(i)])];
+    for (size_t k = 0; k < p.size(); ++k) w[i] |= uint64_t(p[k] + 1) << (4 * k);
+  }
+  return s;
+}
+
 // Both forms of the bound at every position of a shortest solution stay within the moves left.
 void ExpectAdmissibleAlong(Board b, const std::vector<Move>& shortest, const std::string& where) {
   for (size_t k = 0; k <= shortest.size(); ++k) {
@@ -211,16 +221,6 @@ TEST(Solver, TheBoundNeverOvershootsOnCrowdedBoards) {
   EXPECT_GE(raised, 140);
 }
 
-packed::Shape ShapeAndWords(const Board& b, uint64_t (&w)[kMaxPosts]) {
-  packed::Shape s = packed::MakeShape(b);
-  std::fill(std::begin(w), std::end(w), 0);
-  for (int i = 0; i < s.n; ++i) {
-    const auto& p = b.posts[size_t(s.record[size_t(i)])];
-    for (size_t k = 0; k < p.size(); ++k) w[i] |= uint64_t(p[k] + 1) << (4 * k);
-  }
-  return s;
-}
-
 TEST(Solver, AWeighingOfTheWaitsCutShortStillAnswersALowerBound) {
   std::mt19937 rng(5);
   std::atomic<bool> stop{true};
@@ -310,7 +310,12 @@ TEST(Solver, OutOfTimeItSaysUnprovenAndGivesTheBestItFound) {
   Board b = Crowded();
   Solution quick = SolveBoard(b, {1e-6, size_t(1) << 20, 0});
   ASSERT_EQ(quick.status, Solution::Status::Unproven);
-  EXPECT_GE(quick.bound, LowerBound(b));
+  // The bound it reached is one: never above the shortest, never below the plain count.
+  Solution full = SolveBoard(b);
+  ASSERT_EQ(full.status, Solution::Status::Proven);
+  EXPECT_LE(quick.bound, int(full.moves.size()));
+  uint64_t w[kMaxPosts];
+  EXPECT_GE(quick.bound, packed::BaseBound(ShapeAndWords(b, w), w));
   if (!quick.moves.empty()) {
     EXPECT_GE(int(quick.moves.size()), quick.bound);
     ExpectReplaysToSolved(b, quick.moves, "unproven");
