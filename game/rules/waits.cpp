@@ -253,8 +253,10 @@ struct Choices {
     std::swap(cheapest[i], cheapest[pick]);
     int others = owed - cheapest[i];
     int c = colours[i];
+    // Put back on the way out, so the caller's loop sees its order.
     struct Restore {
-      int* a; int* b;
+      int* a;
+      int* b;
       ~Restore() { std::swap(*a, *b); }
     } restore{&colours[i], &colours[pick]};
     uint32_t emptyTried = 0;  // empty posts of one capacity are interchangeable
