@@ -4,12 +4,6 @@ namespace rp::rules::packed {
 
 namespace {
 
-// On the one post that takes its whole colour, keeping the bottom run saves its hoops a move, and
-// each hoop of that colour above a break leaves and comes back: the moves kept, net.
-inline int WholePostGain(uint64_t breaks, int h, int run) {
-  return run - (h - NonzeroSlots(breaks) - run);
-}
-
 // The most hoops of a colour that can stay put on posts smaller than its count: a small knapsack.
 int KeptOnSmallPosts(const Shape& s, const uint64_t* w, int colour) {
   int need = s.count[size_t(colour)];

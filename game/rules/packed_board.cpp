@@ -39,6 +39,15 @@ Shape MakeShape(const Board& b) {
   return s;
 }
 
+void PackPosts(const Shape& s, const Board& b, uint64_t* w) {
+  for (int i = 0; i < s.n; ++i) {
+    const auto& p = b.posts[size_t(s.record[size_t(i)])];
+    uint64_t x = 0;
+    for (size_t k = 0; k < p.size(); ++k) x |= uint64_t(p[k] + 1) << (4 * k);
+    w[i] = x;
+  }
+}
+
 namespace {
 
 // Whether each colour's hoops can fill whole posts: a colour of seven needs posts of, say, 4 and

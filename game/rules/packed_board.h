@@ -37,6 +37,12 @@ inline uint64_t Breaks(uint64_t w, int h) { return (w ^ EverySlot(w & 15)) & Low
 inline int BottomRun(uint64_t breaks, int h) { return breaks ? std::countr_zero(breaks) / 4 : h; }
 inline bool OneColour(uint64_t w) { return Breaks(w, Height(w)) == 0; }
 
+// On the one post that takes its whole colour, keeping the bottom run saves its hoops a move, and
+// each hoop of that colour above a break leaves and comes back: the moves kept, net.
+inline int WholePostGain(uint64_t breaks, int h, int run) {
+  return run - (h - NonzeroSlots(breaks) - run);
+}
+
 // What stays fixed while a board is played: its posts, grouped by capacity, and each colour's count.
 struct Shape {
   int n = 0;
@@ -55,6 +61,8 @@ struct Shape {
 
 std::array<int, 16> CountColours(const Board& b);
 Shape MakeShape(const Board& b);
+// The board's posts as words, in the shape's internal order.
+void PackPosts(const Shape& s, const Board& b, uint64_t* w);
 
 inline bool Solved(const Shape& s, const uint64_t* w) {
   for (int i = 0; i < s.n; ++i)

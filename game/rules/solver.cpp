@@ -76,12 +76,7 @@ struct Solver::Impl {
       stamp = 0;
       haveShape = true;
     }
-    for (int i = 0; i < shape.n; ++i) {
-      const auto& p = b.posts[size_t(shape.record[size_t(i)])];
-      uint64_t x = 0;
-      for (size_t k = 0; k < p.size(); ++k) x |= uint64_t(p[k] + 1) << (4 * k);
-      w[i] = x;
-    }
+    PackPosts(shape, b, w);
   }
 
   uint16_t NextStamp() {
@@ -508,10 +503,7 @@ int LowerBound(const Board& board) {
   if (!ValidBoard(board)) return 0;
   Shape s = MakeShape(board);
   uint64_t w[kMaxPosts] = {};
-  for (int i = 0; i < s.n; ++i) {
-    const auto& p = board.posts[size_t(s.record[size_t(i)])];
-    for (size_t k = 0; k < p.size(); ++k) w[i] |= uint64_t(p[k] + 1) << (4 * k);
-  }
+  PackPosts(s, board, w);
   return Bound(s, w);
 }
 

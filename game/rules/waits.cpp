@@ -326,7 +326,7 @@ int Weigh(const Shape& s, const uint64_t* w, int cutAt, bool firstBelow, const I
       gain[q] = INT32_MIN;
       if (s.cap[size_t(q)] != need) continue;
       if (ch.bottom[q] == c)
-        gain[q] = ch.run[q] - (ch.held[q][c] - ch.run[q]);
+        gain[q] = WholePostGain(Breaks(w[q], ch.height[q]), ch.height[q], ch.run[q]);
       else
         gain[q] = -int(ch.held[q][c]);
       best = std::max(best, gain[q]);

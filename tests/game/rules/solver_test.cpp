@@ -87,28 +87,22 @@ Board RandomBoard(std::mt19937& rng) {
   return b;
 }
 
+// The packed form the bound works on.
+packed::Shape ShapeAndWords(const Board& b, uint64_t (&w)[kMaxPosts]) {
+  packed::Shape s = packed::MakeShape(b);
+  std::fill(std::begin(w), std::end(w), 0);
+  packed::PackPosts(s, b, w);
+  return s;
+}
+
 // The bound as a pass weighs it where it could cut just past `left` moves: the waits between
 // posts tried choice by choice, the colours that keep nothing placed on every post they could
 // take. Above `left` it would rule out a solution of that length.
 int BoundAtCut(const Board& b, int left) {
-  packed::Shape s = packed::MakeShape(b);
-  uint64_t w[kMaxPosts] = {};
-  for (int i = 0; i < s.n; ++i) {
-    const auto& p = b.posts[size_t(s.record[size_t(i)])];
-    for (size_t k = 0; k < p.size(); ++k) w[i] |= uint64_t(p[k] + 1) << (4 * k);
-  }
+  uint64_t w[kMaxPosts];
+  packed::Shape s = ShapeAndWords(b, w);
   int base = packed::BaseBound(s, w);
   return base > left ? base : base + packed::Blocked(s, w, left - base + 1);
-}
-
-packed::Shape ShapeAndWords(const Board& b, uint64_t (&w)[kMaxPosts]) {
-  packed::Shape s = packed::MakeShape(b);
-  std::fill(std::begin(w), std::end(w), 0);
-  for (int i = 0; i < s.n; ++i) {
-    const auto& p = b.posts[size_t(s.record[size_t(i)])];
-    for (size_t k = 0; k < p.size(); ++k) w[i] |= uint64_t(p[k] + 1) << (4 * k);
-  }
-  return s;
 }
 
 // Both forms of the bound at every position of a shortest solution stay within the moves left.
