@@ -9,7 +9,7 @@ fuzzer=build/fuzz/formats/nrbf_fuzz
 corpus=build/fuzz/corpus/nrbf
 findings=build/fuzz/findings
 mkdir -p "$corpus" "$findings"
-for f in ../shared/fixtures/nrbf/*.bin assets/levels/data*.bytes; do
+for f in tests/formats/nrbf/fixtures/*.bin assets/levels/data*.bytes; do
   [ -f "$f" ] && cp -f "$f" "$corpus/seed-$(basename "$f")"
 done
 jobs=${RINGPEG_JOBS:-$(nproc 2>/dev/null || echo 2)}

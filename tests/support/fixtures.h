@@ -1,5 +1,5 @@
 #pragma once
-// Locating and loading the shared files made outside the project.
+// Locating and loading the level files made outside the project (kept in the tree, as written).
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -15,7 +15,7 @@ inline std::filesystem::path SourceDir() {
   return dir ? std::filesystem::path(dir) : std::filesystem::current_path();
 }
 
-inline std::filesystem::path NrbfFixtureDir() { return SourceDir() / ".." / "shared" / "fixtures" / "nrbf"; }
+inline std::filesystem::path NrbfFixtureDir() { return SourceDir() / "tests" / "formats" / "nrbf" / "fixtures"; }
 
 inline std::vector<uint8_t> ReadBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
