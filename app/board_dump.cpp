@@ -17,12 +17,13 @@
 #include "game/core/util.h"
 #include "game/devtools/autoplay.h"
 #include "game/progress/keys.h"
+#include "game/progress/scene_names.h"
 
 namespace app {
 namespace {
 
 game::Game* FindGame(rp::Runtime& rt) {
-  rp::Node* n = rt.scene().Find("Game");
+  rp::Node* n = rt.scene().Find(game::names::nodes::kGame);
   return n ? n->GetComponent<game::Game>() : nullptr;
 }
 
@@ -70,7 +71,7 @@ void BoardDump::Frame() {
       out_ << "page " << key << (shown ? " shown" : " hidden") << "\n";
     }
   }
-  if (rp::Node* canvas = rt_.scene().Find("Canvas")) {
+  if (rp::Node* canvas = rt_.scene().Find(game::names::nodes::kCanvas)) {
     std::map<std::string, bool> now;
     for (auto* b : canvas->GetComponentsInChildren<rp::Button>()) now[b->node()->name()] = true;
     for (auto& [name, was] : buttons_) {
@@ -151,7 +152,7 @@ void BoardDump::Final() {
     if (n->activeInHierarchy() && screenBox(n, lo, hi))
       out_ << "hoopbox " << i << " " << lo.x << " " << lo.y << " " << hi.x << " " << hi.y << "\n";
   }
-  rp::Node* canvas = rt_.scene().Find("Canvas");
+  rp::Node* canvas = rt_.scene().Find(game::names::nodes::kCanvas);
   if (canvas) {
     auto box = [&](const rp::UIRect* r) {
       auto c = r->WorldCorners();

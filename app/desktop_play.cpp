@@ -27,6 +27,7 @@
 #include "game/core/game.h"
 #include "game/core/util.h"
 #include "game/devtools/autoplay.h"
+#include "game/progress/scene_names.h"
 #include "game/registration.h"
 #include "plugins/ads/ad_sdk.h"
 #include "game/ads/ad_broker.h"
@@ -220,7 +221,7 @@ int RunWindow(const Options& o, rp::RuntimeOptions ropts) {
             game::Util::Int(game::keys::kLevel, std::stoi(step));
             // The first level is the one the game starts with; later ones are restarts.
             if (!first)
-              if (rp::Node* n = rt.scene().Find("Game"))
+              if (rp::Node* n = rt.scene().Find(game::names::nodes::kGame))
                 if (auto* gm = n->GetComponent<game::Game>()) gm->StartLevel();
             shot = VisitShotName(o.screenshot, step);
           }

@@ -32,6 +32,7 @@
 #include "game/core/util.h"
 #include "game/devtools/autoplay.h"
 #include "game/devtools/level_bridge.h"
+#include "game/progress/scene_names.h"
 #include "game/registration.h"
 #include "plugins/ads/ad_sdk.h"
 #include "game/progress/keys.h"
@@ -103,7 +104,7 @@ std::string PagePoint(glm::vec2 screen) {
 extern "C" EMSCRIPTEN_KEEPALIVE const char* ringpeg_board_json() {
   std::ostringstream out;
   rp::Runtime& rt = *web->runtime;
-  rp::Node* gameNode = rt.scene().Find("Game");
+  rp::Node* gameNode = rt.scene().Find(game::names::nodes::kGame);
   game::Game* g = gameNode ? gameNode->GetComponent<game::Game>() : nullptr;
   rp::Camera* cam = g ? g->MainCamera() : nullptr;
   out << "{\"level\":" << game::Util::GInt(game::keys::kLevel, 1) << ",\"gems\":" << game::Util::GInt(game::keys::kGemCount, 0)
@@ -165,7 +166,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* ringpeg_board_json() {
   }
   out << "},\"buttons\":{";
   first = true;
-  if (rp::Node* canvas = rt.scene().Find("Canvas")) {
+  if (rp::Node* canvas = rt.scene().Find(game::names::nodes::kCanvas)) {
     for (auto* b : canvas->GetComponentsInChildren<rp::Button>()) {
       glm::vec3 s = cam->WorldToScreenPoint(b->node()->position());
       out << (first ? "" : ",") << "\"" << b->node()->name() << "\":" << PagePoint({s.x, s.y});

@@ -3,13 +3,14 @@
 #include "engine/core/scene.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/conversions.h"
+#include "game/progress/scene_names.h"
 
 namespace game {
 
 void Movable::Reflect(rp::FieldVisitor& v) { v("moveParent", moveParent); }
 
 void Movable::OnBegin() {
-  rp::Node* canvasNode = scene().Find("Canvas");
+  rp::Node* canvasNode = scene().Find(names::nodes::kCanvas);
   parentCanvas = canvasNode ? canvasNode->GetComponent<rp::Canvas>() : nullptr;
 }
 

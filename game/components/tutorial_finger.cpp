@@ -7,6 +7,7 @@
 #include "game/core/hoop.h"
 #include "game/core/post.h"
 #include "game/motion/node_extension.h"
+#include "game/progress/scene_names.h"
 
 namespace game {
 
@@ -16,7 +17,7 @@ void TutorialFinger::Reflect(rp::FieldVisitor& v) {
 }
 
 void TutorialFinger::OnBegin() {
-  rp::Node* canvasNode = scene().Find("Canvas");
+  rp::Node* canvasNode = scene().Find(names::nodes::kCanvas);
   canvas_ = canvasNode ? canvasNode->GetComponent<rp::Canvas>() : nullptr;
 }
 

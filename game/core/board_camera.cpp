@@ -11,6 +11,7 @@
 #include "game/core/hoop.h"
 #include "game/core/post.h"
 #include "game/motion/node_extension.h"
+#include "game/progress/scene_names.h"
 
 namespace game {
 
@@ -34,9 +35,9 @@ void BoardCamera::OnBegin() {
     homePosition_ = node()->position();
     homeRotation_ = node()->rotation();
   }
-  area_ = scene().Find("board area");
-  hint_ = scene().Find("_tuttext");
-  if (rp::Node* p = scene().Find("platform")) {
+  area_ = scene().Find(names::nodes::kBoardArea);
+  hint_ = scene().Find(names::nodes::kTutorialHint);
+  if (rp::Node* p = scene().Find(names::nodes::kPlatform)) {
     platform_ = p;
     platformScale_ = p->localScale();
     rp::Bounds b;
@@ -62,7 +63,7 @@ rp::Rect2 BoardCamera::PlayArea() const {
   auto* cam = node()->GetComponent<rp::Camera>();
   glm::vec2 px = cam ? cam->pixelSize() : glm::vec2(0);
   rp::Rect2 whole{{0, 0}, px};
-  rp::Node* canvasNode = scene().Find("Canvas");
+  rp::Node* canvasNode = scene().Find(names::nodes::kCanvas);
   auto* canvas = canvasNode ? canvasNode->GetComponent<rp::Canvas>() : nullptr;
   auto* rect = area_ ? area_->GetComponent<rp::UIRect>() : nullptr;
   if (!canvas || !rect || area_->parent() != canvasNode) return whole;
@@ -202,7 +203,7 @@ void BoardCamera::Fit() {
   CoverWithPlatform();
   SpreadConfetti();
   // The canvas hangs in front of the camera: it follows at once, not a frame late.
-  if (rp::Node* canvasNode = scene().Find("Canvas"))
+  if (rp::Node* canvasNode = scene().Find(names::nodes::kCanvas))
     if (auto* canvas = canvasNode->GetComponent<rp::Canvas>()) canvas->UpdateLayout();
 }
 
@@ -232,7 +233,7 @@ void BoardCamera::CoverWithPlatform() {
 namespace game {
 
 void BoardCamera::SpreadConfetti() {
-  rp::Node* holder = scene().Find("confettis");
+  rp::Node* holder = scene().Find(names::nodes::kConfettis);
   auto* cam = node()->GetComponent<rp::Camera>();
   if (!holder || !cam) return;
   // Close enough that a burst's reach is a good share of the screen's smaller side.
@@ -244,7 +245,7 @@ void BoardCamera::SpreadConfetti() {
   holder->SetPosition(node()->position() + rot * glm::vec3(0, -half.y * 0.45f, depth));
   holder->SetRotation(rot);
   for (int i = 0; i < 3; ++i) {
-    rp::Node* c = NE::Child(holder, std::string("c").append(std::to_string(i)));
+    rp::Node* c = NE::Child(holder, std::string(names::nodes::kConfettiPrefix).append(std::to_string(i)));
     if (!c) continue;
     c->SetLocalPosition({(i - 1) * half.x * 0.6f, 0, 0});
     // Fast enough to reach the top of the screen before falling back through it.

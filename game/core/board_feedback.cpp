@@ -7,6 +7,7 @@
 #include "game/core/hoop.h"
 #include "game/feedback/haptics.h"
 #include "game/motion/node_extension.h"
+#include "game/progress/scene_names.h"
 
 namespace game {
 
@@ -40,7 +41,7 @@ rp::Task GlowFullPost(PostRef post) {
   if (!post || !post->go || !FullOfOneColour(*post)) co_return;
   rp::Scene& scene = *rp::Scene::Current();
   Game* game = nullptr;
-  if (rp::Node* n = scene.Find("Game")) game = n->GetComponent<Game>();
+  if (rp::Node* n = scene.Find(names::nodes::kGame)) game = n->GetComponent<Game>();
   if (!game) co_return;
   auto colourOf = [&](BallColor c) {
     int i = static_cast<int>(c);

@@ -3,7 +3,7 @@
 // the game and are defined in the file of the part that owns them:
 //   core/level_catalogue.cpp   Reflect, OnBegin, GetData, ReadLevel, FallbackLevel, ToVector2, ToV2,
 //                              ToNextLevel
-//   core/level_setup.cpp       StartLevel
+//   core/level_setup.cpp       StartLevel, DismissTutorial
 //   core/move_controller.cpp   OnFrame, OutOfPost, ToPostShort, ToPost, Move, HoopsInMotion
 //   core/completion.cpp        End, Confetti
 //   core/undo.cpp              RecordMove, UpdateUndoButton, Undo, UndoFlight, HoopInHand
@@ -75,6 +75,8 @@ class Game : public rp::ComponentT<Game> {
 
   // Level setup.
   void StartLevel();
+  // The tutorial's button: its page goes, and stays away for the rest of the session.
+  void DismissTutorial();
 
   // Move controller.
   void OnFrame() override;

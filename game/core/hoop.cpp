@@ -5,6 +5,7 @@
 #include "game/core/game.h"
 #include "game/core/hoop_symbol.h"
 #include "game/geometry/rounded_cube.h"
+#include "game/progress/scene_names.h"
 
 namespace game {
 
@@ -27,7 +28,7 @@ void Hoop::EnsureInitialized() {
   for (auto& t : templates)
     if (t)
       if (auto* cube = t->GetComponent<RoundedCube>()) cube->Generate(-1, true);
-  Game* game = scene.Find("Game")->GetComponent<Game>();
+  Game* game = scene.Find(names::nodes::kGame)->GetComponent<Game>();
   hoopColorValues = &game->hoopColorValues;
   hoopTextureValues = &game->hoopTextureValues;
 }

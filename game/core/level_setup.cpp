@@ -9,6 +9,7 @@
 #include "game/core/util.h"
 #include "game/motion/node_extension.h"
 #include "game/progress/keys.h"
+#include "game/progress/scene_names.h"
 
 namespace game {
 
@@ -42,23 +43,23 @@ void Game::StartLevel() {
   moves_.interactable = true;
   moves_.completed = false;
 
-  rp::Node* confettis = scene().Find("confettis");
-  for (int i = 0; i < 3; ++i) NE::Off(NE::Child(confettis, std::string("c").append(std::to_string(i))));
+  rp::Node* confettis = scene().Find(names::nodes::kConfettis);
+  for (int i = 0; i < 3; ++i) NE::Off(NE::Child(confettis, std::string(names::nodes::kConfettiPrefix).append(std::to_string(i))));
 
   int n = Util::GInt(keys::kLevel, 1);
-  NE::On(page("game"));
-  NE::Off(page("ending"));
-  text("level#", true);
+  NE::On(page(names::pages::kGame));
+  NE::Off(page(names::pages::kEnding));
+  text(names::labels::kLevel, true);
 
-  auto fingers = image("tutfinger");
+  auto fingers = image(names::images::kTutorialFinger);
   if (n == 1) {
-    text("tuttext", true);
+    text(names::labels::kTutorialHint, true);
     if (!fingers.empty()) NE::On(fingers.front());
-    if (!levels_.tutorialDismissed) NE::On(page("tutorial"));
+    if (!levels_.tutorialDismissed) NE::On(page(names::pages::kTutorial));
   } else {
-    text("tuttext", false);
+    text(names::labels::kTutorialHint, false);
     if (!fingers.empty()) NE::Off(fingers.front());
-    NE::Off(page("tutorial"));
+    NE::Off(page(names::pages::kTutorial));
   }
   UpdateGems();
 
@@ -91,9 +92,9 @@ void Game::StartLevel() {
   }
   for (glm::vec2 p : positions) rp::Log("vp: " + FormatPosition(p));
 
-  rp::Node* cameraNode = scene().Find("Main Camera");
+  rp::Node* cameraNode = scene().Find(names::nodes::kMainCamera);
   levels_.camera = cameraNode ? cameraNode->GetComponent<rp::Camera>() : nullptr;
-  levels_.platform = scene().Find("platform");
+  levels_.platform = scene().Find(names::nodes::kPlatform);
 
   int skin = Util::GInt(keys::kPaperIndex, 0);
   if (skin < 0 || skin >= 9) {
@@ -114,7 +115,7 @@ void Game::StartLevel() {
   };
   build(*record);
 
-  text("level#", "level " + std::to_string(n));
+  text(names::labels::kLevel, "level " + std::to_string(n));
   StartScore(played);
   SeedHint();
 
@@ -143,6 +144,11 @@ void Game::StartLevel() {
   ++levels_.levelsSkipped;
   rp::LogWarning("level " + std::to_string(n) + " has nothing to sort; moving on to level " + std::to_string(n + 1));
   ToNextLevel();
+}
+
+void Game::DismissTutorial() {
+  NE::Off(page(names::pages::kTutorial));
+  levels_.tutorialDismissed = true;
 }
 
 }  // namespace game

@@ -10,6 +10,7 @@
 #include "game/feedback/haptics.h"
 #include "game/feedback/sound_effects.h"
 #include "game/motion/node_extension.h"
+#include "game/progress/scene_names.h"
 
 namespace game {
 
@@ -48,7 +49,7 @@ void Game::OnFrame() {
     return;
   }
   // The tutorial page covers the board like the settings page: a tap on it is not a move.
-  if (!moves_.interactable || page("settings")->activeInHierarchy() || page("tutorial")->activeInHierarchy()) return;
+  if (!moves_.interactable || page(names::pages::kSettings)->activeInHierarchy() || page(names::pages::kTutorial)->activeInHierarchy()) return;
   auto touches = Util::touches;
   if (touches->empty()) return;
   const rp::Touch touch = touches->front();
@@ -96,7 +97,7 @@ void Game::OnFrame() {
       HoopRef h = moves_.activeHoops.front();
       if (h->transfering) return;
       auto hit = physics.Raycast(levels_.camera->ScreenPointToRay(touch.position), 100, kPlatformMask);
-      if (!hit || hit->node->name() != "platform") return;
+      if (!hit || hit->node->name() != names::nodes::kPlatform) return;
       glm::vec3 q = hit->point;
       if (h->startingPointPosition == glm::vec3(0, 0, 0)) h->startingPointPosition = q;
       if (!h->hasMoved && glm::distance(q, h->startingPointPosition) <= 0.4f) return;

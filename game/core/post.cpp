@@ -8,6 +8,7 @@
 #include "game/core/hoop.h"
 #include "game/geometry/rounded_cube.h"
 #include "game/motion/node_extension.h"
+#include "game/progress/scene_names.h"
 
 namespace game {
 
@@ -21,7 +22,7 @@ void Post::EnsureInitialized() {
   if (initialized) return;
   initialized = true;
   pool.clear();
-  templateNode = rp::Scene::Current()->Find("post");
+  templateNode = rp::Scene::Current()->Find(names::nodes::kPost);
 }
 
 void Post::ResetStatics() {

@@ -10,6 +10,7 @@
 #include "game/core/game.h"
 #include "game/core/hoop.h"
 #include "game/geometry/rounded_cube.h"
+#include "game/progress/scene_names.h"
 
 namespace game {
 
@@ -52,9 +53,9 @@ rp::Result<void> CheckSceneContract(rp::Scene& scene) {
   for (rp::Node* root : scene.roots()) Walk(root, [&](rp::Node* n) {
       if (n->GetComponent<Game>()) games.push_back(n);
     });
-  if (games.empty() && Named(scene, "Game").empty()) return {};
+  if (games.empty() && Named(scene, names::nodes::kGame).empty()) return {};
   if (games.size() > 1) return At(games[1]->Path(), "a second Game component; the scene has one");
-  auto gameNode = One(scene, "Game", "node that carries the Game component");
+  auto gameNode = One(scene, names::nodes::kGame, "node that carries the Game component");
   if (!gameNode.ok()) return rp::Error{gameNode.error()};
   Game* game = gameNode.value()->GetComponent<Game>();
   if (!game) return At(gameNode.value()->Path(), "no Game component");
@@ -62,19 +63,19 @@ rp::Result<void> CheckSceneContract(rp::Scene& scene) {
     return At(gameNode.value()->Path(), "component Game: field 'hoopColorValues': needs 12 colours, one per hoop colour, not " +
                                             std::to_string(game->hoopColorValues.size()));
 
-  auto canvas = One(scene, "Canvas", "root of the UI");
+  auto canvas = One(scene, names::nodes::kCanvas, "root of the UI");
   if (!canvas.ok()) return rp::Error{canvas.error()};
-  for (const char* key : {"game", "ending", "settings", "store", "tutorial"}) {
+  for (const char* key : {names::pages::kGame, names::pages::kEnding, names::pages::kSettings, names::pages::kStore, names::pages::kTutorial}) {
     std::string page = std::string(key) + " page";
     bool found = false;
     Walk(canvas.value(), [&](rp::Node* n) { found = found || (n->name() == page && n->GetComponent<rp::Image>()); });
     if (!found) return At(canvas.value()->Path(), "no page \"" + page + "\" (a node of that name with an Image)");
   }
 
-  rp::Node* camera = scene.Find("Main Camera");
+  rp::Node* camera = scene.Find(names::nodes::kMainCamera);
   if (!camera || !camera->GetComponent<rp::Camera>()) return rp::Error{"no active node \"Main Camera\" with a Camera"};
 
-  rp::Node* post = scene.Find("post");
+  rp::Node* post = scene.Find(names::nodes::kPost);
   if (!post) return rp::Error{"no active node named \"post\" (the post template)"};
   rp::Node* obj = post->FindChild("obj");
   if (!obj) return At(post->Path(), "the post template has no child \"obj\"");
@@ -87,7 +88,7 @@ rp::Result<void> CheckSceneContract(rp::Scene& scene) {
   for (const char* name : Hoop::kTemplateNames)
     if (!scene.Find(name)) return rp::Error{std::string("no active node named \"") + name + "\" (a hoop template)"};
 
-  rp::Node* confettis = scene.Find("confettis");
+  rp::Node* confettis = scene.Find(names::nodes::kConfettis);
   if (!confettis) return rp::Error{"no active node named \"confettis\" (the confetti emitters)"};
   for (const char* child : {"c0", "c1", "c2"})
     if (!confettis->FindChild(child)) return At(confettis->Path(), std::string("no confetti emitter \"") + child + "\"");

@@ -4,6 +4,7 @@
 #include "engine/ui/image.h"
 #include "game/core/game.h"
 #include "game/motion/node_extension.h"
+#include "game/progress/scene_names.h"
 
 namespace game {
 
@@ -26,7 +27,7 @@ void Game::RecordMove(const PostRef& from, const PostRef& to) {
 }
 
 void Game::UpdateUndoButton() {
-  for (rp::Node* n : button("undo"))
+  for (rp::Node* n : button(names::buttons::kUndo))
     if (auto* im = n->GetComponent<rp::Image>()) im->color = moves_.moveHistory.empty() ? disabledColor : buttonColor;
 }
 

@@ -10,8 +10,9 @@
 #include "game/core/game.h"
 #include "game/core/util.h"
 #include "game/motion/node_extension.h"
-#include "game/rules/solver.h"
 #include "game/progress/keys.h"
+#include "game/progress/scene_names.h"
+#include "game/rules/solver.h"
 
 namespace game {
 
@@ -55,7 +56,7 @@ size_t BoardNodes() {
   return n;
 }
 
-Game& BoardDriver::game() const { return *rt_.scene().Find("Game")->GetComponent<Game>(); }
+Game& BoardDriver::game() const { return *rt_.scene().Find(names::nodes::kGame)->GetComponent<Game>(); }
 
 glm::vec2 BoardDriver::ScreenOf(glm::vec3 world) const {
   rp::Camera* cam = game().MainCamera();
@@ -185,7 +186,7 @@ int RunAutoplay(rp::Runtime& rt, int levels, std::ostream& out) {
       break;
     }
     // A player sends the tutorial away before the first move.
-    if (driver.game().page("tutorial")->activeInHierarchy() && driver.PressButton("tutorial")) rt.Step();
+    if (driver.game().page(names::pages::kTutorial)->activeInHierarchy() && driver.PressButton(names::buttons::kTutorial)) rt.Step();
     out << "level " << level << ": " << driver.BoardLine() << "\n";
     // The proven shortest solution; past the limits, the best one found.
     rp::rules::Solution plan = SolveWithin();
@@ -206,10 +207,10 @@ int RunAutoplay(rp::Runtime& rt, int levels, std::ostream& out) {
     if (status) break;
     // The ending page's button appears once the last gem lands.
     bool shown = rt.RunUntil([&] {
-      auto next = driver.game().button("nextlevel");
+      auto next = driver.game().button(names::buttons::kNextLevel);
       return !next.empty() && next.front()->activeInHierarchy();
     }, 60 * 30);
-    if (!shown || !driver.PressButton("nextlevel")) {
+    if (!shown || !driver.PressButton(names::buttons::kNextLevel)) {
       out << "level " << level << ": the level did not end\n";
       status = 1;
       break;

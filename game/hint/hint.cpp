@@ -5,6 +5,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "game/core/game.h"
 #include "game/motion/node_extension.h"
+#include "game/progress/scene_names.h"
 #include "game/rules/replay.h"
 
 namespace game {
@@ -98,7 +99,7 @@ void Game::PollHint() {
   double now = scene().time().time;
   if (!hint_.note.empty() && !hint_.waiting && now >= hint_.noteUntil) {
     hint_.note.clear();
-    text("hintnote", false);
+    text(names::labels::kHintNote, false);
   }
   // The board has moved on from the hinted position: the posts stop pointing at a stale move.
   if (hint_.shown && HintBoardChanged()) {
@@ -119,8 +120,8 @@ void Game::PollHint() {
   if (!answer) {
     if (hint_.display && hint_.note.empty() && now - hint_.askedAt >= kThinkingAfter) {
       hint_.note = kThinking;
-      text("hintnote", hint_.note);
-      text("hintnote", true);
+      text(names::labels::kHintNote, hint_.note);
+      text(names::labels::kHintNote, true);
     }
     return;
   }
@@ -140,8 +141,8 @@ void Game::PollHint() {
 void Game::ShowNote(const std::string& note) {
   hint_.note = note;
   hint_.noteUntil = scene().time().time + kNoteSeconds;
-  text("hintnote", note);
-  text("hintnote", !note.empty());
+  text(names::labels::kHintNote, note);
+  text(names::labels::kHintNote, !note.empty());
 }
 
 void Game::ShowHint(const HintAnswer& answer) {
@@ -179,7 +180,7 @@ void Game::ClearHint() {
   ++hint_.pulse;
   Restore(hint_);
   hint_.note.clear();
-  text("hintnote", false);
+  text(names::labels::kHintNote, false);
   if (hint_.slot.search) hint_.slot.search->Forget();
 }
 

@@ -6,6 +6,7 @@
 #include "game/feedback/sound_effects.h"
 #include "game/motion/node_extension.h"
 #include "game/progress/keys.h"
+#include "game/progress/scene_names.h"
 
 namespace game {
 
@@ -24,9 +25,9 @@ void LandGem(Game* game) {
 }  // namespace
 
 void Game::RewardGemsForLevel() {
-  rp::Handle<rp::Node> gemobject = scene().Find("gemobject");
-  rp::Handle<rp::Node> canvas = scene().Find("Canvas");
-  auto icons = image("gem icon alt");
+  rp::Handle<rp::Node> gemobject = scene().Find(names::nodes::kGemObject);
+  rp::Handle<rp::Node> canvas = scene().Find(names::nodes::kCanvas);
+  auto icons = image(names::images::kGemIconAlt);
   glm::vec3 endPos = icons.empty() ? glm::vec3(0) : icons.front()->position();
   std::vector<glm::vec3> startPositions;
   std::vector<rp::Handle<rp::Node>> hoopNodes;
@@ -59,7 +60,7 @@ rp::Task Game::RewardLevel(rp::Handle<rp::Node> gemobject, rp::Handle<rp::Node> 
         if (!self) return;
         LandGem(self.get());
         if (last) {
-          auto next = self->button("nextlevel");
+          auto next = self->button(names::buttons::kNextLevel);
           if (!next.empty()) NE::On(next.front());
         }
       });
@@ -74,10 +75,10 @@ rp::Task Game::RewardLevel(rp::Handle<rp::Node> gemobject, rp::Handle<rp::Node> 
 }
 
 void Game::RewardGems(int amt) {
-  rp::Handle<rp::Node> gemobject = scene().Find("gemobject");
-  rp::Handle<rp::Node> canvas = scene().Find("Canvas");
-  auto watch = button("watch video");
-  auto icons = image("gem icon");
+  rp::Handle<rp::Node> gemobject = scene().Find(names::nodes::kGemObject);
+  rp::Handle<rp::Node> canvas = scene().Find(names::nodes::kCanvas);
+  auto watch = button(names::buttons::kWatchVideo);
+  auto icons = image(names::images::kGemIcon);
   glm::vec3 startPos = watch.empty() ? glm::vec3(0) : watch.front()->position();
   glm::vec3 endPos = icons.empty() ? glm::vec3(0) : icons.front()->position();
   StartTask(RewardVideo(gemobject, canvas, startPos, amt, endPos));

@@ -11,6 +11,7 @@
 #include "game/geometry/rounded_cube.h"
 #include "game/motion/node_extension.h"
 #include "game/progress/keys.h"
+#include "game/progress/scene_names.h"
 
 namespace game {
 
@@ -69,21 +70,21 @@ bool Game::IsUnlocked(int index) {
 void Game::SetUnlocked(int index) { Util::Bool(keys::Unlock(index), true); }
 
 void Game::ShowStore() {
-  NE::On(page("store"));
-  NE::Off(page("game"));
+  NE::On(page(names::pages::kStore));
+  NE::Off(page(names::pages::kGame));
   Post::ShowBoard(false);
 }
 
 void Game::HideStore() {
   rp::Log("hide store");
-  NE::Off(page("store"));
-  NE::On(page("game"));
+  NE::Off(page(names::pages::kStore));
+  NE::On(page(names::pages::kGame));
   Post::ShowBoard(true);
 }
 
 void Game::UpdateUnlocks() {
   if (!store_.createdShopItems) {
-    for (rp::Node* grid : image("grid")) {
+    for (rp::Node* grid : image(names::images::kGrid)) {
       auto cells = NE::Children(grid);
       for (size_t k = 0; k < cells.size(); ++k) {
         const char* templateName = k < 9 ? Hoop::kTemplateNames[k] : "hoop";
@@ -94,7 +95,7 @@ void Game::UpdateUnlocks() {
           continue;
         }
         rp::Node* item = scene().Clone(source);
-        item->SetName("item");
+        item->SetName(names::cell::kItem);
         if (auto* cube = item->GetComponent<RoundedCube>()) cube->Generate(-1, true);
         if (auto* body = item->GetComponent<rp::RigidBody>()) body->SetKinematic(true);
         NE::Parent(item, cells[k]);
@@ -110,17 +111,17 @@ void Game::UpdateUnlocks() {
   }
 
   int p = Util::GInt(keys::kPaperIndex, 0);
-  for (rp::Node* grid : image("grid")) {
+  for (rp::Node* grid : image(names::images::kGrid)) {
     auto cells = NE::Children(grid);
     for (size_t k = 0; k < cells.size(); ++k) {
       rp::Node* c = cells[k];
-      rp::Node* outline = NE::Child(c, "outline");
-      rp::Node* item = NE::Child(c, "item");
+      rp::Node* outline = NE::Child(c, names::cell::kOutline);
+      rp::Node* item = NE::Child(c, names::cell::kItem);
       if (static_cast<int>(k) == p) {
         Tint(outline, brown);
         SetActiveIf(outline, true);
         if (auto* picture = c->GetComponent<rp::Image>())
-          for (rp::Node* header : image("headerpaper"))
+          for (rp::Node* header : image(names::images::kHeaderPaper))
             if (auto* h = header->GetComponent<rp::Image>()) h->sprite = picture->sprite;
         SetSpin(item, true);
       } else {
@@ -128,7 +129,7 @@ void Game::UpdateUnlocks() {
         SetSpin(item, false);
       }
       bool owned = IsUnlocked(static_cast<int>(k));
-      SetActiveIf(NE::Child(c, "lock"), !owned);
+      SetActiveIf(NE::Child(c, names::cell::kLock), !owned);
       SetActiveIf(item, owned);
     }
   }
@@ -138,12 +139,12 @@ void Game::UpdateUnlockButtons() {
   bool anyLocked = false;
   for (int i = 1; i <= 8; ++i) anyLocked |= !IsUnlocked(i);
   bool affordable = anyLocked && Util::GInt(keys::kGemCount, 0) >= kPrice;
-  for (rp::Node* b : button("unlock random")) {
+  for (rp::Node* b : button(names::buttons::kUnlockRandom)) {
     if (auto* pulsar = b->GetComponent<Pulsar>()) pulsar->speed = affordable ? 0.5f : 0.0f;
     Tint(b, affordable ? buttonColor : disabledColor);
   }
   bool ready = AdsManager::IsRewardedReady();
-  for (rp::Node* b : button("watch video")) {
+  for (rp::Node* b : button(names::buttons::kWatchVideo)) {
     if (auto* pulsar = b->GetComponent<Pulsar>()) pulsar->speed = ready && !affordable ? 0.5f : 0.0f;
     Tint(b, ready ? buttonColor : disabledColor);
   }
@@ -169,17 +170,17 @@ void Game::UnlockRandom() {
 }
 
 rp::Task Game::Unlock(std::vector<int> lockedIndices, int index) {
-  for (rp::Node* d : image("darkpanel")) NE::On(d);
+  for (rp::Node* d : image(names::images::kDarkPanel)) NE::On(d);
   int count = static_cast<int>(lockedIndices.size());
   const int hopCount = kRevealHops;
   for (int i = 0; i < hopCount; ++i) {
     index += 1;
     if (index >= count) index = 0;
     int s = lockedIndices[index];
-    for (rp::Node* grid : image("grid")) {
+    for (rp::Node* grid : image(names::images::kGrid)) {
       auto cells = NE::Children(grid);
       for (size_t k = 0; k < cells.size(); ++k) {
-        rp::Node* outline = NE::Child(cells[k], "outline");
+        rp::Node* outline = NE::Child(cells[k], names::cell::kOutline);
         if (static_cast<int>(k) == s) {
           SetActiveIf(outline, true);
           Tint(outline, brown);
@@ -192,22 +193,22 @@ rp::Task Game::Unlock(std::vector<int> lockedIndices, int index) {
     float t = 0.2f + (0.8f - 0.2f) * (static_cast<float>(i) / static_cast<float>(hopCount));
     co_await rp::WaitSeconds(Tools::Juice(t, Motion::CUBE));
   }
-  for (rp::Node* d : image("darkpanel")) NE::Off(d);
+  for (rp::Node* d : image(names::images::kDarkPanel)) NE::Off(d);
   int s = lockedIndices[index];
   UpdateUnlocks();
   UpdateUnlockButtons();
-  for (rp::Node* grid : image("grid")) {
+  for (rp::Node* grid : image(names::images::kGrid)) {
     auto cells = NE::Children(grid);
-    if (static_cast<size_t>(s) < cells.size()) PulseItem(NE::Child(cells[s], "item"));
+    if (static_cast<size_t>(s) < cells.size()) PulseItem(NE::Child(cells[s], names::cell::kItem));
   }
 }
 
 void Game::SelectSkin(int index, rp::Node* cell) {
   int prev = Util::GInt(keys::kPaperIndex, 0);
-  PulseItem(NE::Child(cell, "item"));
+  PulseItem(NE::Child(cell, names::cell::kItem));
   if (!IsUnlocked(index)) {
     // A locked skin is had only through the random unlock: point the player at it.
-    for (rp::Node* b : button("unlock random")) PulseButton(b);
+    for (rp::Node* b : button(names::buttons::kUnlockRandom)) PulseButton(b);
     return;
   }
   Util::Int(keys::kPaperIndex, index);

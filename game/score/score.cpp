@@ -5,6 +5,7 @@
 #include "game/core/game.h"
 #include "game/core/util.h"
 #include "game/progress/keys.h"
+#include "game/progress/scene_names.h"
 #include "game/score/stars.h"
 
 namespace game {
@@ -43,12 +44,12 @@ void Game::CountMove() {
 void Game::ShowMoves() {
   std::string line = "moves " + std::to_string(score_.moves);
   if (score_.par) line += " \u2022 par " + std::to_string(*score_.par);
-  text("moves", line);
+  text(names::labels::kMoves, line);
 }
 
 void Game::ScoreSolve() {
   std::vector<rp::Node*> stars;
-  for (const char* name : {"star1", "star2", "star3"})
+  for (const char* name : names::images::kStars)
     for (rp::Node* n : image(name)) stars.push_back(n);
   if (!score_.par) {
     score_.stars = 0;

@@ -3,6 +3,7 @@
 #include "engine/core/scene.h"
 #include "engine/input/input.h"
 #include "game/core/game.h"
+#include "game/progress/scene_names.h"
 
 namespace game {
 
@@ -21,10 +22,10 @@ void BackKey::OnFrame() {
     auto nodes = game->button(name);
     if (!nodes.empty()) game->OnButton(nodes.front());
   };
-  if (shown("settings") || shown("ending")) input.RequestQuit();
-  else if (shown("store")) press("home");
-  else if (shown("tutorial")) press("tutorial");
-  else if (shown("game")) press("burger");
+  if (shown(names::pages::kSettings) || shown(names::pages::kEnding)) input.RequestQuit();
+  else if (shown(names::pages::kStore)) press(names::buttons::kHome);
+  else if (shown(names::pages::kTutorial)) press(names::buttons::kTutorial);
+  else if (shown(names::pages::kGame)) press(names::buttons::kBurger);
 }
 
 }  // namespace game

@@ -10,6 +10,7 @@
 #include "game/feedback/sound_effects.h"
 #include "game/motion/node_extension.h"
 #include "game/progress/keys.h"
+#include "game/progress/scene_names.h"
 
 namespace game {
 
@@ -30,17 +31,17 @@ std::optional<int> CellIndex(const std::string& name) {
 
 // A pause-page switch shows the stored choice: "vibration: on" in its label, dimmed when off.
 void ShowSwitch(Game& g, const std::string& name, bool on) {
-  g.text(name + "state", name + (on ? ": on" : ": off"));
+  g.text(name + names::labels::kSwitchStateSuffix, name + (on ? ": on" : ": off"));
   for (rp::Node* n : g.button(name))
     if (auto* im = n->GetComponent<rp::Image>()) im->color = on ? g.buttonColor : g.disabledColor;
 }
 
 // The vibration switch ("vibration", on unless set to 0).
-void ShowVibration(Game& g) { ShowSwitch(g, "vibration", Util::GInt(keys::kVibration, 1) != 0); }
+void ShowVibration(Game& g) { ShowSwitch(g, names::buttons::kVibration, Util::GInt(keys::kVibration, 1) != 0); }
 // The sound switch ("sound", likewise).
-void ShowSound(Game& g) { ShowSwitch(g, "sound", Util::SoundOn()); }
+void ShowSound(Game& g) { ShowSwitch(g, names::buttons::kSound, Util::SoundOn()); }
 // The colour symbols switch ("symbols", off unless set to 1).
-void ShowSymbols(Game& g) { ShowSwitch(g, "symbols", Util::SymbolsOn()); }
+void ShowSymbols(Game& g) { ShowSwitch(g, names::buttons::kSymbols, Util::SymbolsOn()); }
 
 // The video's gems fly once the video has gone, where the player can watch them land; a close
 // that is never heard of holds them back a minute at most.
@@ -48,14 +49,110 @@ rp::Task RewardWhenAdCloses(rp::Handle<Game> self, int amt) {
   for (int frames = 0; AdsManager::RewardedShowing() && frames < 60 * 60; ++frames) co_await rp::NextFrame();
   if (self) self->RewardGems(amt);
 }
+
+// The pause page hides the board while it is open; closing it shows every post and hoop again.
+void ShowSettings(Game& g, bool shown) {
+  if (shown) {
+    NE::On(g.page(names::pages::kSettings));
+    NE::Off(g.page(names::pages::kGame));
+  } else {
+    NE::Off(g.page(names::pages::kSettings));
+    NE::On(g.page(names::pages::kGame));
+  }
+  Post::ShowBoard(!shown);
+}
+
+// A button's action, by the button's whole name.
+struct ButtonRow {
+  const char* name;
+  // Between the solve and the ending page the level is over: leaving or restarting it then would
+  // show two pages at once or celebrate a board that was never solved, so these do nothing then.
+  bool leavesLevel;
+  void (*action)(Game& g);
+};
+
+// Looked through in this order; store cells, named by their skin, come after every row.
+const ButtonRow kButtons[] = {
+    {names::buttons::kReset, true, [](Game& g) { g.StartTask(g.Wait()); }},
+    {names::buttons::kBurger, true,
+     [](Game& g) {
+       ShowSettings(g, true);
+       ShowVibration(g);
+       ShowSound(g);
+       ShowSymbols(g);
+     }},
+    {names::buttons::kSkip, true,
+     [](Game& g) {
+       AdsManager::Rewarded([self = rp::Handle<Game>(&g)] {
+         rp::Log("finished ad => to next level.");
+         if (self) self->ToNextLevel();
+       });
+     }},
+    {names::buttons::kClose, false, [](Game& g) { ShowSettings(g, false); }},
+    {names::buttons::kResume, false, [](Game& g) { ShowSettings(g, false); }},
+    // The pause page's restart: back to the board, which restarts as "reset" does.
+    {names::buttons::kRestart, false,
+     [](Game& g) {
+       ShowSettings(g, false);
+       g.StartTask(g.Wait());
+     }},
+    {names::buttons::kVibration, false,
+     [](Game& g) {
+       Util::Int(keys::kVibration, Util::GInt(keys::kVibration, 1) != 0 ? 0 : 1);
+       ShowVibration(g);
+     }},
+    {names::buttons::kSound, false,
+     [](Game& g) {
+       Util::SetSoundOn(!Util::SoundOn());
+       ShowSound(g);
+       Util::Sound(SoundEffect::Button);
+     }},
+    {names::buttons::kSymbols, false,
+     [](Game& g) {
+       Util::SetSymbolsOn(!Util::SymbolsOn());
+       ShowSymbols(g);
+     }},
+    {names::buttons::kUndo, false, [](Game& g) { g.Undo(); }},
+    {names::buttons::kHint, false, [](Game& g) { g.RequestHint(); }},
+    {names::buttons::kNextLevel, false,
+     [](Game& g) {
+       AdsManager::Interstitial({});
+       g.ToNextLevel();
+     }},
+    {names::buttons::kTutorial, false, [](Game& g) { g.DismissTutorial(); }},
+    {names::buttons::kStore, true,
+     [](Game& g) {
+       g.ShowStore();
+       g.UpdateGems();
+       g.UpdateUnlockButtons();
+       g.UpdateUnlocks();
+     }},
+    {names::buttons::kHome, true,
+     [](Game& g) {
+       g.HideStore();
+       g.StartLevel();
+     }},
+    {names::buttons::kWatchVideo, false,
+     [](Game& g) {
+       AdsManager::Rewarded([self = rp::Handle<Game>(&g)] {
+         if (self) self->StartTask(RewardWhenAdCloses(self, 50));
+       });
+     }},
+    {names::buttons::kUnlockRandom, false, [](Game& g) { g.UnlockRandom(); }},
+};
+
+bool IsStoreCell(const std::string& name) {
+  const std::string prefix = names::buttons::kStoreCellPrefix;
+  return name.size() >= prefix.size() && name.compare(0, prefix.size(), prefix) == 0;
+}
 }  // namespace
 
 void Game::OnButton(rp::Node* go) {
   const std::string name = go->name();
   rp::Log(name);
   // The sound switch clicks once it is on, so turning sound on is heard and turning it off is not.
-  if (name != "sound") Util::Sound(SoundEffect::Button);
-  bool isCell = name.size() >= 11 && name.compare(0, 11, "paperunlock") == 0;
+  if (name != names::buttons::kSound) Util::Sound(SoundEffect::Button);
+  bool isCell = IsStoreCell(name);
   if (!isCell) {
     glm::vec3 small = go->localScale();
     rp::Handle<rp::Node> node = go;
@@ -63,70 +160,12 @@ void Game::OnButton(rp::Node* go) {
       if (node) NE::ToScale(node, small, 0.1f, Motion::DECELERATE);
     });
   }
-  rp::Handle<Game> self = this;
-  // Between the solve and the ending page the level is over: leaving or restarting it then would
-  // show two pages at once or celebrate a board that was never solved.
-  bool leavesLevel = name == "reset" || name == "burger" || name == "skip" || name == "store" || name == "home";
-  if (moves_.completed && leavesLevel) return;
-  if (name == "reset") {
-    StartTask(Wait());
-  } else if (name == "burger") {
-    NE::On(page("settings"));
-    NE::Off(page("game"));
-    Post::ShowBoard(false);
-    ShowVibration(*this);
-    ShowSound(*this);
-    ShowSymbols(*this);
-  } else if (name == "skip") {
-    AdsManager::Rewarded([self] {
-      rp::Log("finished ad => to next level.");
-      if (self) self->ToNextLevel();
-    });
-  } else if (name == "x" || name == "resume") {
-    NE::Off(page("settings"));
-    NE::On(page("game"));
-    Post::ShowBoard(true);
-  } else if (name == "restart") {
-    // The pause page's restart: back to the board, which restarts as "reset" does.
-    NE::Off(page("settings"));
-    NE::On(page("game"));
-    Post::ShowBoard(true);
-    StartTask(Wait());
-  } else if (name == "vibration") {
-    Util::Int(keys::kVibration, Util::GInt(keys::kVibration, 1) != 0 ? 0 : 1);
-    ShowVibration(*this);
-  } else if (name == "sound") {
-    Util::SetSoundOn(!Util::SoundOn());
-    ShowSound(*this);
-    Util::Sound(SoundEffect::Button);
-  } else if (name == "symbols") {
-    Util::SetSymbolsOn(!Util::SymbolsOn());
-    ShowSymbols(*this);
-  } else if (name == "undo") {
-    Undo();
-  } else if (name == "hint") {
-    RequestHint();
-  } else if (name == "nextlevel") {
-    AdsManager::Interstitial({});
-    ToNextLevel();
-  } else if (name == "tutorial") {
-    NE::Off(page("tutorial"));
-    levels_.tutorialDismissed = true;
-  } else if (name == "store") {
-    ShowStore();
-    UpdateGems();
-    UpdateUnlockButtons();
-    UpdateUnlocks();
-  } else if (name == "home") {
-    HideStore();
-    StartLevel();
-  } else if (name == "watch video") {
-    AdsManager::Rewarded([self] {
-      if (self) self->StartTask(RewardWhenAdCloses(self, 50));
-    });
-  } else if (name == "unlock random") {
-    UnlockRandom();
-  } else if (isCell) {
+  for (const ButtonRow& row : kButtons) {
+    if (name != row.name) continue;
+    if (!(moves_.completed && row.leavesLevel)) row.action(*this);
+    return;
+  }
+  if (isCell) {
     if (auto index = CellIndex(name))
       SelectSkin(*index, go);
     else

@@ -8,6 +8,7 @@
 #include "game/core/game.h"
 #include "game/core/util.h"
 #include "game/progress/keys.h"
+#include "game/progress/scene_names.h"
 
 namespace game {
 
@@ -34,7 +35,7 @@ bool UnderscoreKey(const std::string& name, std::string& key) {
 
 void Game::EstablishUI() {
   rp::Log("establish ui");
-  rp::Node* canvas = scene().Find("Canvas");
+  rp::Node* canvas = scene().Find(names::nodes::kCanvas);
   assert(canvas && "the scene needs an active node named \"Canvas\" holding the UI");
 
   ui_.buttons.clear();
@@ -129,9 +130,9 @@ std::vector<rp::Node*> Game::button(const std::string& name) {
 }
 
 void Game::UpdateGems() {
-  text("gemcount", std::to_string(Util::GInt(keys::kGemCount, 0)));
+  text(names::labels::kGemCount, std::to_string(Util::GInt(keys::kGemCount, 0)));
   // While the store is open its buttons' tints follow the count (a video's gems land there).
-  auto store = ui_.pages.find("store");
+  auto store = ui_.pages.find(names::pages::kStore);
   if (store != ui_.pages.end() && store->second && store->second->activeInHierarchy()) UpdateUnlockButtons();
 }
 
