@@ -21,7 +21,7 @@
 #include "formats/nrbf/level.h"
 #include "game/core/game.h"
 #include "game/core/util.h"
-#include "game/hint/hint_search.h"
+#include "game/hint/hints.h"
 #include "game/score/stars.h"
 #include "game/registration.h"
 
@@ -105,9 +105,9 @@ void BM_HintFirstAskHardestLevel(benchmark::State& state) {
     g.ConfigureHint(game::DefaultHintSearchDef());
     auto t0 = std::chrono::steady_clock::now();
     g.RequestHint();
-    while (g.Hint().waiting) play.rt->Step();
+    while (g.Hint().waiting()) play.rt->Step();
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    answered = answered && g.Hint().shown.has_value();
+    answered = answered && g.Hint().shown().has_value();
   }
   state.counters["level"] = level;
   state.counters["proven"] = answered ? 1 : 0;
@@ -221,13 +221,13 @@ void FrameDuringSearch(benchmark::State& state, bool searching) {
     }
     state.ResumeTiming();
     // As many frames as the search takes, at least five seconds' worth.
-    for (int f = 0; f < 300 || (searching && g.Hint().waiting); ++f) {
+    for (int f = 0; f < 300 || (searching && g.Hint().waiting()); ++f) {
       auto w0 = std::chrono::steady_clock::now();
       double c0 = ThreadMicros();
       rt->Step();
       cpu.push_back(ThreadMicros() - c0);
       wall.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - w0).count());
-      if (searching && g.Hint().waiting) ++searchedFrames;
+      if (searching && g.Hint().waiting()) ++searchedFrames;
     }
   }
   state.counters["frame_cpu_us"] = Median(cpu);

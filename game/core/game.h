@@ -13,11 +13,14 @@
 //   ui/registry.cpp            EstablishUI, page, text, image, button, UpdateGems
 //   ui/dispatch.cpp            OnButton, Wait
 //   feedback/game_haptics.cpp  HapticLight, HapticMed
-//   hint/hint.cpp              ConfigureHint, RequestHint, AskHint, HintBoardChanged, PollHint,
-//                              ShowNote, ShowHint, ClearHint, SeedHint, HintPulse
-//   score/score.cpp            StartScore, CountMove, ShowMoves, ScoreSolve
-// Each part keeps its state in its own struct (MoveState, LevelState, UiRegistry, StoreState,
-// HintState, ScoreState), private to Game and changed only by that part's operations.
+//   hint/game_hint.cpp         ConfigureHint, RequestHint, PollHint, ClearHint, SeedHint
+//   score/game_score.cpp       StartScore, CountMove, ShowMoves, ScoreSolve
+//   parts.cpp                  Game
+// Each part keeps its state in its own struct (MoveState, LevelState, UiRegistry, StoreState),
+// private to Game and changed only by that part's operations. The hint (Hints) and the score
+// (Scoring) are classes of their own folders that Game owns: this header names them and includes
+// none of their headers, so their state is theirs and what they pull in stays out of every file
+// that includes this one; game/parts.cpp makes, copies and destroys them with the game.
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,17 +32,23 @@
 #include "game/core/level_data.h"
 #include "game/core/level_state.h"
 #include "game/core/move_state.h"
+#include "game/core/owned.h"
 #include "game/core/post.h"
-#include "game/hint/hint_state.h"
 #include "game/progress/store_state.h"
-#include "game/score/score_state.h"
 #include "game/ui/registry.h"
 
 namespace game {
 
+class Hints;
+class Scoring;
+struct HintSearchDef;
+
 class Game : public rp::ComponentT<Game> {
  public:
   static constexpr const char* kTypeName = "Game";
+  Game();
+  Game(const Game& other);
+  ~Game() override;
 
   // The scene's values for the game: the hoop palette (shared with Hoop, which colours the board
   // with it, one colour per BallColor value 0..11), the board's materials and the UI colours.
@@ -149,7 +158,7 @@ class Game : public rp::ComponentT<Game> {
   void SeedHint();
   // How the hint searches (worker or inline, its budget); the next press uses it.
   void ConfigureHint(HintSearchDef def);
-  const HintState& Hint() const { return hint_; }
+  const Hints& Hint() const { return *hint_; }
 
   // Moves and par.
   // The level `level` of the pack starts (0: the built-in level): no moves yet, its proven par.
@@ -159,17 +168,12 @@ class Game : public rp::ComponentT<Game> {
   void ShowMoves();
   // The solve: the stars on the ending page, and the level's best kept in the settings store.
   void ScoreSolve();
-  const ScoreState& Score() const { return score_; }
+  const Scoring& Score() const { return *score_; }
 
  private:
   bool ReadLevel(int levelNum, Data& out);
   Data FallbackLevel() const;
   rp::Task UndoFlight(PostRef back, HoopRef hoop, int run);
-  rp::Task HintPulse(PostRef from, PostRef to, int pulse);
-  void AskHint(rp::rules::Board board, bool display);
-  bool HintBoardChanged() const;
-  void ShowHint(const HintAnswer& answer);
-  void ShowNote(const std::string& note);
   rp::Task RewardLevel(rp::Handle<rp::Node> gemobject, rp::Handle<rp::Node> canvas, std::vector<glm::vec3> startPositions,
                        std::vector<rp::Handle<rp::Node>> hoopNodes, glm::vec3 endPos);
   rp::Task RewardVideo(rp::Handle<rp::Node> gemobject, rp::Handle<rp::Node> canvas, glm::vec3 startPos, int amt, glm::vec3 endPos);
@@ -178,8 +182,8 @@ class Game : public rp::ComponentT<Game> {
   LevelState levels_;
   UiRegistry ui_;
   StoreState store_;
-  HintState hint_;
-  ScoreState score_;
+  Owned<Hints> hint_;
+  Owned<Scoring> score_;
 };
 
 }  // namespace game

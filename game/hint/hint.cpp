@@ -1,11 +1,12 @@
+#include "game/hint/hints.h"
+
 #include <cmath>
 
+#include "engine/core/component.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/render/mesh_renderer.h"
-#include "game/core/game.h"
 #include "game/motion/node_extension.h"
-#include "game/progress/scene_names.h"
 #include "game/rules/replay.h"
 
 namespace game {
@@ -48,170 +49,164 @@ float PulseAt(float t) {
 }
 }  // namespace
 
-void Game::ConfigureHint(HintSearchDef def) {
-  hint_.def = std::move(def);
+void Hints::Configure(HintSearchDef def) {
+  s_.def = std::move(def);
   // A search under way goes with the old search; the next press asks the new one.
-  hint_.slot.search.reset();
-  hint_.waiting = false;
-  hint_.display = false;
-  hint_.cached.reset();
+  s_.slot.search.reset();
+  s_.waiting = false;
+  s_.display = false;
+  s_.cached.reset();
 }
 
-void Game::RequestHint() {
-  if (moves_.completed || !moves_.interactable || HoopInHand()) return;
-  rp::rules::Board board = Post::RestingBoard();
-  if (hint_.askedRun == levels_.levelRun && board.posts == hint_.askedBoard.posts) {
+void Hints::Request(const HintInputs& in) {
+  rp::rules::Board board = in.restingBoard();
+  if (s_.askedRun == in.run && board.posts == s_.askedBoard.posts) {
     // A search of this position is under way (perhaps started ahead of the press): its answer
     // will show. One that has finished shows now; pressing again pulses the posts again.
-    if (hint_.waiting) {
-      hint_.display = true;
+    if (s_.waiting) {
+      s_.display = true;
       return;
     }
     // Out of budget is asked again: the table the solver keeps may carry the next search through.
-    if (hint_.cached && hint_.cached->kind != HintAnswer::Kind::TooHard) {
-      hint_.display = true;
-      ShowHint(*hint_.cached);
+    if (s_.cached && s_.cached->kind != HintAnswer::Kind::TooHard) {
+      s_.display = true;
+      Show(in, *s_.cached);
       return;
     }
   }
-  AskHint(std::move(board), true);
+  Ask(in, std::move(board), true);
 }
 
-void Game::AskHint(rp::rules::Board board, bool display) {
-  if (!hint_.slot.search) {
-    hint_.slot.search = std::make_unique<HintSearch>(hint_.def);
-    if (hint_.line) hint_.slot.search->Seed(hint_.line->first, hint_.line->second);
+void Hints::Ask(const HintInputs& in, rp::rules::Board board, bool display) {
+  if (!s_.slot.search) {
+    s_.slot.search = std::make_unique<HintSearch>(s_.def);
+    if (s_.line) s_.slot.search->Seed(s_.line->first, s_.line->second);
   }
-  hint_.askedBoard = std::move(board);
-  hint_.askedRun = levels_.levelRun;
-  hint_.askedAt = scene().time().time;
-  hint_.waiting = true;
-  hint_.display = display;
-  hint_.cached.reset();
-  hint_.slot.search->Ask(hint_.askedBoard, ++hint_.lastRequest);
+  s_.askedBoard = std::move(board);
+  s_.askedRun = in.run;
+  s_.askedAt = in.host->scene().time().time;
+  s_.waiting = true;
+  s_.display = display;
+  s_.cached.reset();
+  s_.slot.search->Ask(s_.askedBoard, ++s_.lastRequest);
 }
 
-bool Game::HintBoardChanged() const {
-  return hint_.askedRun != levels_.levelRun || HoopsInMotion() > 0 || Post::RestingBoard().posts != hint_.askedBoard.posts;
+bool Hints::BoardChanged(const HintInputs& in) const {
+  return s_.askedRun != in.run || in.hoopsInMotion() > 0 || in.restingBoard().posts != s_.askedBoard.posts;
 }
 
-void Game::PollHint() {
-  double now = scene().time().time;
-  if (!hint_.note.empty() && !hint_.waiting && now >= hint_.noteUntil) {
-    hint_.note.clear();
-    text(names::labels::kHintNote, false);
+void Hints::Poll(const HintInputs& in, bool levelOver) {
+  double now = in.host->scene().time().time;
+  if (!s_.note.empty() && !s_.waiting && now >= s_.noteUntil) {
+    s_.note.clear();
+    in.showLine("");
   }
   // The board has moved on from the hinted position: the posts stop pointing at a stale move.
-  if (hint_.shown && HintBoardChanged()) {
-    hint_.shown.reset();
-    ++hint_.pulse;
-    Restore(hint_);
+  if (s_.shown && BoardChanged(in)) {
+    s_.shown.reset();
+    ++s_.pulse;
+    Restore(s_);
   }
   // Once the player has asked for a hint, each level's first position is searched as the level
   // starts, so the first press finds its answer waiting; a player who never asks pays nothing.
   // Not where the search runs inside a frame: that frame would be held up at every level start.
-  bool worker = hint_.def.mode == HintSearchDef::Mode::Worker;
-  if (hint_.slot.search && worker && hint_.prefetchedRun != levels_.levelRun && !moves_.completed && !hint_.waiting) {
-    hint_.prefetchedRun = levels_.levelRun;
-    if (!(hint_.askedRun == levels_.levelRun && hint_.cached)) AskHint(Post::RestingBoard(), false);
+  bool worker = s_.def.mode == HintSearchDef::Mode::Worker;
+  if (s_.slot.search && worker && s_.prefetchedRun != in.run && !levelOver && !s_.waiting) {
+    s_.prefetchedRun = in.run;
+    if (!(s_.askedRun == in.run && s_.cached)) Ask(in, in.restingBoard(), false);
   }
-  if (!hint_.slot.search || !hint_.waiting) return;
-  std::optional<HintAnswer> answer = hint_.slot.search->Take();
+  if (!s_.slot.search || !s_.waiting) return;
+  std::optional<HintAnswer> answer = s_.slot.search->Take();
   if (!answer) {
-    if (hint_.display && hint_.note.empty() && now - hint_.askedAt >= kThinkingAfter) {
-      hint_.note = kThinking;
-      text(names::labels::kHintNote, hint_.note);
-      text(names::labels::kHintNote, true);
+    if (s_.display && s_.note.empty() && now - s_.askedAt >= kThinkingAfter) {
+      s_.note = kThinking;
+      in.showLine(s_.note);
     }
     return;
   }
-  if (answer->request != hint_.lastRequest) return;
-  hint_.waiting = false;
-  if (HintBoardChanged()) {
-    if (hint_.display) {
+  if (answer->request != s_.lastRequest) return;
+  s_.waiting = false;
+  if (BoardChanged(in)) {
+    if (s_.display) {
       rp::Log("hint: the board changed during the search; its answer is dropped");
-      ShowNote("");
+      ShowNote(in, "");
     }
     return;
   }
-  hint_.cached = answer;
-  if (hint_.display) ShowHint(*answer);
+  s_.cached = answer;
+  if (s_.display) Show(in, *answer);
 }
 
-void Game::ShowNote(const std::string& note) {
-  hint_.note = note;
-  hint_.noteUntil = scene().time().time + kNoteSeconds;
-  text(names::labels::kHintNote, note);
-  text(names::labels::kHintNote, !note.empty());
+void Hints::ShowNote(const HintInputs& in, const std::string& note) {
+  s_.note = note;
+  s_.noteUntil = in.host->scene().time().time + kNoteSeconds;
+  in.showLine(note);
 }
 
-void Game::ShowHint(const HintAnswer& answer) {
+void Hints::Show(const HintInputs& in, const HintAnswer& answer) {
   switch (answer.kind) {
     case HintAnswer::Kind::Move: {
       const int posts = static_cast<int>(Post::pool.size());
       rp::rules::Move m = answer.move;
       if (m.from < 0 || m.from >= posts || m.to < 0 || m.to >= posts) return;
       rp::Log("hint: post " + std::to_string(m.from + 1) + " to post " + std::to_string(m.to + 1));
-      ShowNote("");
-      hint_.shown = m;
-      Restore(hint_);
-      StartTask(HintPulse(Post::pool[size_t(m.from)], Post::pool[size_t(m.to)], ++hint_.pulse));
+      ShowNote(in, "");
+      s_.shown = m;
+      Restore(s_);
+      in.host->StartTask(Pulse(in.host, Post::pool[size_t(m.from)], Post::pool[size_t(m.to)], ++s_.pulse));
       break;
     }
     case HintAnswer::Kind::TooHard:
       rp::Log("hint: no shortest solution proven within the budget");
-      ShowNote(kTooHard);
+      ShowNote(in, kTooHard);
       break;
     case HintAnswer::Kind::NoSolution:
       rp::Log("hint: the board has no solution");
-      ShowNote(kNoSolution);
+      ShowNote(in, kNoSolution);
       break;
     case HintAnswer::Kind::Solved:
-      ShowNote("");
+      ShowNote(in, "");
       break;
   }
 }
 
-void Game::ClearHint() {
-  hint_.shown.reset();
-  hint_.waiting = false;
-  hint_.display = false;
-  hint_.cached.reset();
-  ++hint_.pulse;
-  Restore(hint_);
-  hint_.note.clear();
-  text(names::labels::kHintNote, false);
-  if (hint_.slot.search) hint_.slot.search->Forget();
+void Hints::Clear(const HintInputs& in) {
+  s_.shown.reset();
+  s_.waiting = false;
+  s_.display = false;
+  s_.cached.reset();
+  ++s_.pulse;
+  Restore(s_);
+  s_.note.clear();
+  in.showLine("");
+  if (s_.slot.search) s_.slot.search->Forget();
 }
 
-void Game::SeedHint() {
-  hint_.line.reset();
-  const int level = score_.level;
-  auto listed = score_.pack.solutions.find(level);
-  if (level <= 0 || listed == score_.pack.solutions.end() || hint_.refusedLines.count(level)) return;
-  rp::rules::Board start = Post::RestingBoard();
+void Hints::Seed(int level, const std::vector<rp::rules::Move>* listed, rp::rules::Board start) {
+  s_.line.reset();
+  if (level <= 0 || !listed || s_.refusedLines.count(level)) return;
   std::string why;
-  if (!rp::rules::ReplaysToSolved(start, listed->second, why)) {
-    hint_.refusedLines.insert(level);
+  if (!rp::rules::ReplaysToSolved(start, *listed, why)) {
+    s_.refusedLines.insert(level);
     rp::LogWarning("pack: the solution listed for level " + std::to_string(level) + " does not solve its board (" + why +
                    "); the hint searches instead");
     return;
   }
-  hint_.line.emplace(std::move(start), listed->second);
-  if (hint_.slot.search) hint_.slot.search->Seed(hint_.line->first, hint_.line->second);
+  s_.line.emplace(std::move(start), *listed);
+  if (s_.slot.search) s_.slot.search->Seed(s_.line->first, s_.line->second);
 }
 
-rp::Task Game::HintPulse(PostRef from, PostRef to, int pulse) {
+rp::Task Hints::Pulse(rp::Component* host, PostRef from, PostRef to, int pulse) {
   std::vector<std::pair<rp::Handle<rp::Node>, float>> bodies;
   for (auto [post, lag] : {std::pair{from, 0.0f}, std::pair{to, kTargetLag}})
     if (rp::Node* body = Body(post)) {
-      hint_.tinted.emplace_back(body, body->GetComponent<rp::MeshRenderer>()->material()->color);
+      s_.tinted.emplace_back(body, body->GetComponent<rp::MeshRenderer>()->material()->color);
       bodies.emplace_back(body, lag);
     }
-  const std::vector<std::pair<rp::Handle<rp::Node>, rp::Color>> rest = hint_.tinted;
-  rp::Scene& s = scene();
+  const std::vector<std::pair<rp::Handle<rp::Node>, rp::Color>> rest = s_.tinted;
+  rp::Scene& s = host->scene();
   for (float t = 0; t < kPulseSeconds * kPulses + kTargetLag; t += s.time().deltaTime) {
-    if (hint_.pulse != pulse) co_return;
+    if (s_.pulse != pulse) co_return;
     for (size_t i = 0; i < bodies.size(); ++i) {
       auto& [body, lag] = bodies[i];
       if (!body) continue;
@@ -220,7 +215,7 @@ rp::Task Game::HintPulse(PostRef from, PostRef to, int pulse) {
     }
     co_await rp::NextFrame();
   }
-  if (hint_.pulse == pulse) Restore(hint_);
+  if (s_.pulse == pulse) Restore(s_);
 }
 
 }  // namespace game

@@ -1,11 +1,11 @@
+#include "game/score/scoring.h"
+
 #include "engine/assets/asset_store.h"
 #include "engine/core/log.h"
-#include "engine/core/scene.h"
+#include "engine/core/node.h"
 #include "engine/ui/image.h"
-#include "game/core/game.h"
 #include "game/core/util.h"
 #include "game/progress/keys.h"
-#include "game/progress/scene_names.h"
 #include "game/score/stars.h"
 
 namespace game {
@@ -16,55 +16,56 @@ const rp::Color kStarEarned{1.0f, 0.80f, 0.20f, 1};
 const rp::Color kStarMissed{1, 1, 1, 0.3f};
 }  // namespace
 
-void Game::StartScore(int level) {
-  if (!score_.packRead) {
-    score_.packRead = true;
-    auto& assets = scene().Service<rp::AssetStore>();
+void Scoring::Start(int level, rp::AssetStore& assets, const ShowLine& show) {
+  if (!s_.packRead) {
+    s_.packRead = true;
     std::string reason;
     if (!assets.Contains("pack")) {
       rp::Log("pack: no level record; no level shows a par");
-    } else if (auto pack = assets.LoadText("pack"); pack && !ReadPackRecord(*pack, score_.pack, reason)) {
+    } else if (auto pack = assets.LoadText("pack"); pack && !ReadPackRecord(*pack, s_.pack, reason)) {
       rp::LogWarning("pack: the level record cannot be read (" + reason + "); no level shows a par");
     }
-    for (const std::string& fault : score_.pack.faults) rp::LogWarning("pack: " + fault + "; the hint searches for that level");
+    for (const std::string& fault : s_.pack.faults) rp::LogWarning("pack: " + fault + "; the hint searches for that level");
   }
-  score_.level = level;
-  score_.moves = 0;
-  score_.stars = 0;
-  auto par = score_.pack.pars.find(level);
-  score_.par = level > 0 && par != score_.pack.pars.end() ? std::optional<int>(par->second) : std::nullopt;
-  ShowMoves();
+  s_.level = level;
+  s_.moves = 0;
+  s_.stars = 0;
+  auto par = s_.pack.pars.find(level);
+  s_.par = level > 0 && par != s_.pack.pars.end() ? std::optional<int>(par->second) : std::nullopt;
+  Show(show);
 }
 
-void Game::CountMove() {
-  ++score_.moves;
-  ShowMoves();
+void Scoring::CountMove(const ShowLine& show) {
+  ++s_.moves;
+  Show(show);
 }
 
-void Game::ShowMoves() {
-  std::string line = "moves " + std::to_string(score_.moves);
-  if (score_.par) line += " \u2022 par " + std::to_string(*score_.par);
-  text(names::labels::kMoves, line);
+void Scoring::Show(const ShowLine& show) const {
+  std::string line = "moves " + std::to_string(s_.moves);
+  if (s_.par) line += " \u2022 par " + std::to_string(*s_.par);
+  show(line);
 }
 
-void Game::ScoreSolve() {
-  std::vector<rp::Node*> stars;
-  for (const char* name : names::images::kStars)
-    for (rp::Node* n : image(name)) stars.push_back(n);
-  if (!score_.par) {
-    score_.stars = 0;
+void Scoring::Solve(const std::vector<rp::Node*>& stars) {
+  if (!s_.par) {
+    s_.stars = 0;
     for (rp::Node* n : stars) n->SetActive(false);
     return;
   }
-  score_.stars = StarsFor(score_.moves, *score_.par);
-  rp::Log("level " + std::to_string(score_.level) + " solved in " + std::to_string(score_.moves) + " moves, par " +
-          std::to_string(*score_.par) + ": " + std::to_string(score_.stars) + " stars");
+  s_.stars = StarsFor(s_.moves, *s_.par);
+  rp::Log("level " + std::to_string(s_.level) + " solved in " + std::to_string(s_.moves) + " moves, par " +
+          std::to_string(*s_.par) + ": " + std::to_string(s_.stars) + " stars");
   for (size_t i = 0; i < stars.size(); ++i) {
     stars[i]->SetActive(true);
-    if (auto* im = stars[i]->GetComponent<rp::Image>()) im->color = int(i) < score_.stars ? kStarEarned : kStarMissed;
+    if (auto* im = stars[i]->GetComponent<rp::Image>()) im->color = int(i) < s_.stars ? kStarEarned : kStarMissed;
   }
-  const std::string key = keys::Stars(score_.level);
-  if (score_.stars > Util::GInt(key, 0)) Util::Int(key, score_.stars);
+  const std::string key = keys::Stars(s_.level);
+  if (s_.stars > Util::GInt(key, 0)) Util::Int(key, s_.stars);
+}
+
+const std::vector<rp::rules::Move>* Scoring::ListedSolution(int level) const {
+  auto it = s_.pack.solutions.find(level);
+  return it == s_.pack.solutions.end() ? nullptr : &it->second;
 }
 
 }  // namespace game

@@ -13,7 +13,9 @@
 
 #include "engine/render/mesh_renderer.h"
 #include "game/core/util.h"
+#include "game/hint/hints.h"
 #include "game/motion/node_extension.h"
+#include "game/score/scoring.h"
 #include "game/score/stars.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/game_harness.h"
@@ -63,11 +65,11 @@ class HintTest : public ::testing::Test {
   // Presses "hint" and steps frames until the search has answered.
   void AskHint() {
     ASSERT_TRUE(d().PressButton("hint"));
-    for (int i = 0; i < 600000 && g().Hint().waiting; ++i) {
+    for (int i = 0; i < 600000 && g().Hint().waiting(); ++i) {
       h->Frames(1);
-      if (g().Hint().waiting) std::this_thread::sleep_for(std::chrono::microseconds(200));
+      if (g().Hint().waiting()) std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    ASSERT_FALSE(g().Hint().waiting) << "no answer came";
+    ASSERT_FALSE(g().Hint().waiting()) << "no answer came";
   }
   rp::Color BodyColour(int post) {
     rp::Node* vis = NodeExtension::Child(NodeExtension::Child(Post::pool.at(size_t(post))->go.get(), "obj"), "vis");
@@ -97,11 +99,11 @@ class HintTest : public ::testing::Test {
   bool AnsweredWithinAMinute() {
     if (!d().PressButton("hint")) return false;
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (g().Hint().waiting && std::chrono::steady_clock::now() < until) {
+    while (g().Hint().waiting() && std::chrono::steady_clock::now() < until) {
       h->Frames(1);
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    return !g().Hint().waiting;
+    return !g().Hint().waiting();
   }
 };
 
@@ -112,8 +114,8 @@ TEST_F(HintTest, OnTheStartOfPackLevelsNamesAMoveThatStartsAShortestSolution) {
     rp::rules::Board board = Post::RestingBoard();
     const rp::Color rest = BodyColour(0);
     AskHint();
-    ASSERT_TRUE(g().Hint().shown) << g().Hint().note;
-    rp::rules::Move m = *g().Hint().shown;
+    ASSERT_TRUE(g().Hint().shown()) << g().Hint().note();
+    rp::rules::Move m = *g().Hint().shown();
     ASSERT_TRUE(board.CanMove(m));
     board.Apply(m);
     rp::rules::Solution after = rp::rules::SolveBoard(board, {300.0});
@@ -142,18 +144,18 @@ TEST_F(HintTest, FollowingHintsAloneSolvesALevelInItsPar) {
     int moves = 0;
     while (!g().Moves().completed && moves < 40) {
       AskHint();
-      ASSERT_TRUE(g().Hint().shown) << "no hint after " << moves << " moves: " << g().Hint().note;
-      rp::rules::Move m = *g().Hint().shown;
+      ASSERT_TRUE(g().Hint().shown()) << "no hint after " << moves << " moves: " << g().Hint().note();
+      rp::rules::Move m = *g().Hint().shown();
       ASSERT_TRUE(d().PlayMove(m.from, m.to));
       // The hint was for the board before the move: it is gone with it.
-      EXPECT_FALSE(g().Hint().shown);
+      EXPECT_FALSE(g().Hint().shown());
       ++moves;
       h->Frames(2);
     }
     EXPECT_TRUE(g().Moves().completed);
     EXPECT_EQ(moves, PackPar(2));
-    EXPECT_EQ(g().Score().moves, PackPar(2));
-    EXPECT_EQ(g().Score().stars, 3);
+    EXPECT_EQ(g().Score().moves(), PackPar(2));
+    EXPECT_EQ(g().Score().stars(), 3);
   }
 }
 
@@ -170,7 +172,7 @@ TEST_F(HintTest, AnAnswerForABoardThatChangedMeanwhileIsDropped) {
     if (change == Change::Undo) PlayAnyMove();
     ASSERT_TRUE(d().PressButton("hint"));
     h->Frames(2);
-    ASSERT_TRUE(g().Hint().waiting);
+    ASSERT_TRUE(g().Hint().waiting());
     switch (change) {
       case Change::Move: PlayAnyMove(); break;
       case Change::Undo:
@@ -189,16 +191,16 @@ TEST_F(HintTest, AnAnswerForABoardThatChangedMeanwhileIsDropped) {
       h->Frames(1);
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    EXPECT_FALSE(g().Hint().shown);
-    EXPECT_FALSE(g().Hint().waiting);
+    EXPECT_FALSE(g().Hint().shown());
+    EXPECT_FALSE(g().Hint().waiting());
     if (change == Change::Move || change == Change::Undo) {
       EXPECT_TRUE(LogHas("hint: the board changed during the search; its answer is dropped"));
     }
     // A fresh press answers for the board as it is now.
     g().ConfigureHint(Generous());
     AskHint();
-    ASSERT_TRUE(g().Hint().shown);
-    EXPECT_TRUE(Post::RestingBoard().CanMove(*g().Hint().shown));
+    ASSERT_TRUE(g().Hint().shown());
+    EXPECT_TRUE(Post::RestingBoard().CanMove(*g().Hint().shown()));
   }
 }
 
@@ -228,12 +230,12 @@ TEST_F(HintTest, OutOfBudgetSaysSoInsteadOfGuessing) {
     Start(1, def, assets.Path());
     const rp::Color rest = BodyColour(0);
     AskHint();
-    EXPECT_FALSE(g().Hint().shown);
-    EXPECT_EQ(g().Hint().note, "no hint: too many moves to work out");
+    EXPECT_FALSE(g().Hint().shown());
+    EXPECT_EQ(g().Hint().note(), "no hint: too many moves to work out");
     rp::Node* note = g().scene().Find("_hintnote");
     ASSERT_TRUE(note);
     EXPECT_TRUE(note->activeInHierarchy());
-    EXPECT_EQ(note->GetComponent<rp::Text>()->text, g().Hint().note);
+    EXPECT_EQ(note->GetComponent<rp::Text>()->text, g().Hint().note());
     EXPECT_EQ(BodyColour(0), rest);
     // The note goes after a few seconds.
     h->Seconds(3.5f);
@@ -248,20 +250,20 @@ TEST_F(HintTest, OutOfBudgetSaysSoInsteadOfGuessing) {
 TEST_F(HintTest, OnceUsedTheNextLevelsFirstPositionIsSearchedAheadOfThePress) {
   Start(1);
   AskHint();
-  ASSERT_TRUE(g().Hint().shown);
+  ASSERT_TRUE(g().Hint().shown());
   g().ToNextLevel();
-  for (int i = 0; i < 600000 && !g().Hint().cached; ++i) {
+  for (int i = 0; i < 600000 && !g().Hint().cached(); ++i) {
     h->Frames(1);
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
-  ASSERT_TRUE(g().Hint().cached);
-  EXPECT_FALSE(g().Hint().display);
+  ASSERT_TRUE(g().Hint().cached());
+  EXPECT_FALSE(g().Hint().display());
   // Searched ahead, shown only on the press, and then at once.
-  EXPECT_FALSE(g().Hint().shown);
+  EXPECT_FALSE(g().Hint().shown());
   ASSERT_TRUE(d().PressButton("hint"));
-  ASSERT_TRUE(g().Hint().shown);
+  ASSERT_TRUE(g().Hint().shown());
   rp::rules::Board board = Post::RestingBoard();
-  board.Apply(*g().Hint().shown);
+  board.Apply(*g().Hint().shown());
   EXPECT_EQ(int(rp::rules::SolveBoard(board, {300.0}).moves.size()) + 1, PackPar(2));
 }
 
@@ -272,11 +274,11 @@ TEST_F(HintTest, NothingIsAskedWhileAHoopIsInHand) {
   h->Frames(8);
   ASSERT_TRUE(g().HoopInHand());
   ASSERT_TRUE(d().PressButton("hint"));
-  EXPECT_FALSE(g().Hint().waiting);
+  EXPECT_FALSE(g().Hint().waiting());
   d().TapPost(post);
   ASSERT_TRUE(d().WaitSettled());
   AskHint();
-  EXPECT_TRUE(g().Hint().shown);
+  EXPECT_TRUE(g().Hint().shown());
 }
 
 TEST_F(HintTest, ThePacksLineAnswersTheHardestLevelWithoutASearch) {
@@ -293,14 +295,14 @@ TEST_F(HintTest, ThePacksLineAnswersTheHardestLevelWithoutASearch) {
   int moves = 0;
   while (!g().Moves().completed && moves < PackPar(110) + 5) {
     AskHint();
-    ASSERT_TRUE(g().Hint().shown) << "no hint after " << moves << " moves: " << g().Hint().note;
-    EXPECT_EQ(*g().Hint().shown, line.at(size_t(moves)));
-    ASSERT_TRUE(d().PlayMove(g().Hint().shown->from, g().Hint().shown->to));
+    ASSERT_TRUE(g().Hint().shown()) << "no hint after " << moves << " moves: " << g().Hint().note();
+    EXPECT_EQ(*g().Hint().shown(), line.at(size_t(moves)));
+    ASSERT_TRUE(d().PlayMove(g().Hint().shown()->from, g().Hint().shown()->to));
     ++moves;
   }
   EXPECT_TRUE(g().Moves().completed);
   EXPECT_EQ(moves, PackPar(110));
-  EXPECT_EQ(g().Score().stars, 3);
+  EXPECT_EQ(g().Score().stars(), 3);
 
   // The browser's search, inline, answers along the line alike; one move off it the budget
   // decides, and says so.
@@ -312,8 +314,8 @@ TEST_F(HintTest, ThePacksLineAnswersTheHardestLevelWithoutASearch) {
   }
   for (size_t k = 0; k < 2; ++k) {
     AskHint();
-    ASSERT_TRUE(g().Hint().shown) << g().Hint().note;
-    EXPECT_EQ(*g().Hint().shown, line[k]);
+    ASSERT_TRUE(g().Hint().shown()) << g().Hint().note();
+    EXPECT_EQ(*g().Hint().shown(), line[k]);
     ASSERT_TRUE(d().PlayMove(line[k].from, line[k].to));
   }
   rp::rules::Board board = Post::RestingBoard();
@@ -328,8 +330,8 @@ TEST_F(HintTest, ThePacksLineAnswersTheHardestLevelWithoutASearch) {
   ASSERT_TRUE(off);
   ASSERT_TRUE(d().PlayMove(off->from, off->to));
   AskHint();
-  EXPECT_FALSE(g().Hint().shown);
-  EXPECT_EQ(g().Hint().note, "no hint: too many moves to work out");
+  EXPECT_FALSE(g().Hint().shown());
+  EXPECT_EQ(g().Hint().note(), "no hint: too many moves to work out");
 }
 
 TEST_F(HintTest, AWrongOrDamagedListedSolutionIsRefusedAndTheHintSearches) {
@@ -375,9 +377,9 @@ TEST_F(HintTest, AWrongOrDamagedListedSolutionIsRefusedAndTheHintSearches) {
       EXPECT_TRUE(LogHas(c.warning)) << LogText();
     }
     AskHint();
-    ASSERT_TRUE(g().Hint().shown) << g().Hint().note;
+    ASSERT_TRUE(g().Hint().shown()) << g().Hint().note();
     rp::rules::Board after = Post::RestingBoard();
-    after.Apply(*g().Hint().shown);
+    after.Apply(*g().Hint().shown());
     EXPECT_EQ(int(rp::rules::SolveBoard(after, {300.0}).moves.size()) + 1, par);
   }
   // A line that replays but to an unsolved board is refused at the level's start.
@@ -394,8 +396,8 @@ TEST_F(HintTest, AWrongOrDamagedListedSolutionIsRefusedAndTheHintSearches) {
         << LogText();
     // Not trusted: with no budget to search, the hint says there is none rather than follow it.
     AskHint();
-    EXPECT_FALSE(g().Hint().shown);
-    EXPECT_EQ(g().Hint().note, "no hint: too many moves to work out");
+    EXPECT_FALSE(g().Hint().shown());
+    EXPECT_EQ(g().Hint().note(), "no hint: too many moves to work out");
   }
 }
 
@@ -409,21 +411,21 @@ TEST_F(HintTest, LeavingTheLevelOrClosingTheGameStopsASearchUnderWay) {
   Start(1, hour, assets.Path());
   ASSERT_TRUE(d().PressButton("hint"));
   h->Frames(2);
-  ASSERT_TRUE(g().Hint().waiting);
+  ASSERT_TRUE(g().Hint().waiting());
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   // Another level: the worker is free for its first hint at once.
   Util::Int("level", 2);
   g().StartLevel();
   ASSERT_TRUE(d().WaitSettled());
   ASSERT_TRUE(AnsweredWithinAMinute());
-  EXPECT_TRUE(g().Hint().shown);
+  EXPECT_TRUE(g().Hint().shown());
   // Back to the hard level, a search under way, and the game closes.
   Util::Int("level", 1);
   g().StartLevel();
   ASSERT_TRUE(d().WaitSettled());
   ASSERT_TRUE(d().PressButton("hint"));
   h->Frames(2);
-  ASSERT_TRUE(g().Hint().waiting);
+  ASSERT_TRUE(g().Hint().waiting());
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   auto closing = std::chrono::steady_clock::now();
   h.reset();

@@ -7,6 +7,7 @@
 #include "engine/ui/image.h"
 #include "formats/nrbf/level.h"
 #include "game/rules/replay.h"
+#include "game/score/scoring.h"
 #include "game/score/stars.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/game_harness.h"
@@ -132,8 +133,8 @@ TEST(Score, StarsForParParPlusOneAndTwiceParAndTheBestSurvivesARestart) {
     }
     EXPECT_EQ(MovesLabel(h), "moves " + std::to_string(r.wasted) + " \u2022 par 4");
     SolveFromHere(h);
-    EXPECT_EQ(h.game().Score().moves, r.moves);
-    EXPECT_EQ(h.game().Score().stars, r.stars);
+    EXPECT_EQ(h.game().Score().moves(), r.moves);
+    EXPECT_EQ(h.game().Score().stars(), r.stars);
     auto stars = Stars(h.game());
     ASSERT_EQ(stars.size(), 3u);
     for (int i = 0; i < 3; ++i) {
@@ -173,7 +174,7 @@ TEST(Score, WithoutAProvenParTheCountStandsAloneAndNoStarsShow) {
     ASSERT_TRUE(h.driver().PlayMove(0, 2));
     EXPECT_EQ(MovesLabel(h), "moves 1");
     SolveFromHere(h);
-    EXPECT_FALSE(h.game().Score().par);
+    EXPECT_FALSE(h.game().Score().par());
     for (rp::Node* s : Stars(h.game())) EXPECT_FALSE(s->activeInHierarchy());
     EXPECT_EQ(h.Stored("stars1", -1), -1);
   }

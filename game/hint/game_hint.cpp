@@ -1,0 +1,41 @@
+// Game's hint operations: the checks that the board is the player's, and what the hint is handed.
+#include "engine/core/scene.h"
+#include "game/core/game.h"
+#include "game/hint/hints.h"
+#include "game/progress/scene_names.h"
+#include "game/score/scoring.h"
+
+namespace game {
+
+namespace {
+HintInputs Inputs(Game& g) {
+  HintInputs in;
+  in.host = &g;
+  in.run = g.Levels().levelRun;
+  in.restingBoard = [] { return Post::RestingBoard(); };
+  in.hoopsInMotion = [&g] { return g.HoopsInMotion(); };
+  in.showLine = [&g](const std::string& line) {
+    if (!line.empty()) g.text(names::labels::kHintNote, line);
+    g.text(names::labels::kHintNote, !line.empty());
+  };
+  return in;
+}
+}  // namespace
+
+void Game::ConfigureHint(HintSearchDef def) { hint_->Configure(std::move(def)); }
+
+void Game::RequestHint() {
+  if (moves_.completed || !moves_.interactable || HoopInHand()) return;
+  hint_->Request(Inputs(*this));
+}
+
+void Game::PollHint() { hint_->Poll(Inputs(*this), moves_.completed); }
+
+void Game::ClearHint() { hint_->Clear(Inputs(*this)); }
+
+void Game::SeedHint() {
+  const int level = score_->level();
+  hint_->Seed(level, score_->ListedSolution(level), Post::RestingBoard());
+}
+
+}  // namespace game

@@ -1,0 +1,12 @@
+// Where Game's parts are made, copied and destroyed: the one file that sees every part's class.
+#include "game/core/game.h"
+#include "game/hint/hints.h"
+#include "game/score/scoring.h"
+
+namespace game {
+
+Game::Game() = default;
+Game::Game(const Game& other) = default;
+Game::~Game() = default;
+
+}  // namespace game

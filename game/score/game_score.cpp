@@ -1,0 +1,29 @@
+// Game's score operations: the moves line and the ending page's stars the score is handed.
+#include "engine/assets/asset_store.h"
+#include "engine/core/scene.h"
+#include "game/core/game.h"
+#include "game/progress/scene_names.h"
+#include "game/score/scoring.h"
+
+namespace game {
+
+namespace {
+Scoring::ShowLine MovesLine(Game& g) {
+  return [&g](const std::string& line) { g.text(names::labels::kMoves, line); };
+}
+}  // namespace
+
+void Game::StartScore(int level) { score_->Start(level, scene().Service<rp::AssetStore>(), MovesLine(*this)); }
+
+void Game::CountMove() { score_->CountMove(MovesLine(*this)); }
+
+void Game::ShowMoves() { score_->Show(MovesLine(*this)); }
+
+void Game::ScoreSolve() {
+  std::vector<rp::Node*> stars;
+  for (const char* name : names::images::kStars)
+    for (rp::Node* n : image(name)) stars.push_back(n);
+  score_->Solve(stars);
+}
+
+}  // namespace game
