@@ -32,8 +32,10 @@
 #include "game/core/util.h"
 #include "game/devtools/autoplay.h"
 #include "game/devtools/level_bridge.h"
+#include "game/hint/hints.h"
 #include "game/progress/scene_names.h"
 #include "game/registration.h"
+#include "game/score/scoring.h"
 #include "plugins/ads/ad_sdk.h"
 #include "game/progress/keys.h"
 
@@ -123,10 +125,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* ringpeg_board_json() {
       if (auto* body = n->GetComponent<rp::RigidBody>()) busy |= !body->IsSleeping() && glm::length(body->velocity()) > 0.01f;
   }
   out << ",\"ready\":true,\"busy\":" << (busy ? "true" : "false") << ",\"flying\":" << (flying ? "true" : "false")
-      << ",\"lifted\":" << g->Moves().activeHoops.size() << ",\"moves\":" << g->Score().moves << ",\"par\":"
-      << (g->Score().par ? std::to_string(*g->Score().par) : "null") << ",\"stars\":" << g->Score().stars << ",\"hint\":";
-  if (g->Hint().shown)
-    out << "[" << g->Hint().shown->from << "," << g->Hint().shown->to << "]";
+      << ",\"lifted\":" << g->Moves().activeHoops.size() << ",\"moves\":" << g->Score().moves() << ",\"par\":"
+      << (g->Score().par() ? std::to_string(*g->Score().par()) : "null") << ",\"stars\":" << g->Score().stars() << ",\"hint\":";
+  if (g->Hint().shown())
+    out << "[" << g->Hint().shown()->from << "," << g->Hint().shown()->to << "]";
   else
     out << "null";
   game::BoardDriver driver(rt);

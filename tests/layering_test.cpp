@@ -400,9 +400,7 @@ TEST(Layering, NoIncludeInTheTreeCrossesItsLayers) {
 // Take a line off as soon as its include goes; the test fails while one is listed that no longer
 // occurs, so the list never allows more than the code needs.
 const std::vector<std::string> kStateIncludesStillToGo = {
-    "game/core/game.h includes game/hint/hint_state.h",
     "game/core/game.h includes game/progress/store_state.h",
-    "game/core/game.h includes game/score/score_state.h",
 };
 
 TEST(Layering, EachPartsStateIsIncludedOnlyByThatPart) {
