@@ -139,7 +139,7 @@ rp::Task Game::Wait() {
     co_await rp::NextFrame();
     if (!transfering) {
       // The last flight may have solved the level; then the solve wins over the restart.
-      if (!moves_.completed) StartLevel();
+      if (!moves_.completed) ResetLevel();
       co_return;
     }
   }
