@@ -48,11 +48,15 @@ Plan PlanFor(int number) {
 
 }  // namespace
 
-Board SolvedBoard(const std::vector<int>& colourCapacity, const std::vector<int>& spareCapacity, std::mt19937_64& rng) {
+namespace {
+
+template <typename ShuffleFn>
+Board SolvedBoardWith(const std::vector<int>& colourCapacity, const std::vector<int>& spareCapacity, std::mt19937_64& rng,
+                     ShuffleFn shuffle) {
   Board b;
   std::vector<int8_t> palette(nrbf::kColorCount);
   for (int i = 0; i < nrbf::kColorCount; ++i) palette[size_t(i)] = int8_t(i);
-  Shuffle(palette, rng);
+  shuffle(palette);
   for (size_t c = 0; c < colourCapacity.size(); ++c) {
     b.capacity.push_back(colourCapacity[c]);
     b.posts.push_back(std::vector<int8_t>(size_t(colourCapacity[c]), palette[c]));
@@ -64,13 +68,19 @@ Board SolvedBoard(const std::vector<int>& colourCapacity, const std::vector<int>
   // Spare posts anywhere on the board, not always last.
   std::vector<size_t> order(b.posts.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  Shuffle(order, rng);
+  shuffle(order);
   Board shuffled;
   for (size_t i : order) {
     shuffled.capacity.push_back(b.capacity[i]);
     shuffled.posts.push_back(b.posts[i]);
   }
   return shuffled;
+}
+
+}  // namespace
+
+Board SolvedBoard(const std::vector<int>& colourCapacity, const std::vector<int>& spareCapacity, std::mt19937_64& rng) {
+  return SolvedBoardWith(colourCapacity, spareCapacity, rng, [&](auto& items) { Shuffle(items, rng); });
 }
 
 int Scramble(Board& b, int moves, std::mt19937_64& rng) {
@@ -98,7 +108,10 @@ GeneratedLevel GenerateLevel(int number, uint64_t seed, const SolveLimits& limit
   GeneratedLevel best;
   int bestDistance = INT32_MAX;
   for (int attempt = 0; attempt < 12 && bestDistance > 1; ++attempt) {
-    Board b = SolvedBoard(plan.colourCapacity, plan.spareCapacity, rng);
+    // The pack was made with the standard library's own shuffle (the tool's, on the desktop), so
+    // `generate --seed 1` keeps remaking it; what the game makes uses the portable one.
+    Board b = SolvedBoardWith(plan.colourCapacity, plan.spareCapacity, rng,
+                              [&](auto& items) { std::shuffle(items.begin(), items.end(), rng); });
     int hoops = 0;
     for (const auto& p : b.posts) hoops += int(p.size());
     int walked = Scramble(b, plan.target * 2 + hoops * 2 + attempt * 4, rng);
