@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "formats/nrbf/level.h"
+#include "formats/nrbf/level_record.h"
 #include "game/rules/solver.h"
 
 namespace rp::rules {

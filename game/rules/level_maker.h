@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/nrbf/level.h"
+#include "formats/nrbf/level_record.h"
 #include "game/rules/board.h"
 #include "game/rules/solver.h"
 
