@@ -6,7 +6,8 @@
 //   core/level_setup.cpp       StartLevel, DismissTutorial
 //   core/move_controller.cpp   OnFrame, OutOfPost, ToPostShort, ToPost, Move, HoopsInMotion
 //   core/completion.cpp        End, Confetti
-//   core/undo.cpp              RecordMove, UpdateUndoButton, Undo, UndoFlight, HoopInHand
+//   core/undo.cpp              RecordMove, UpdateUndoButton, Undo, UndoFlight, HoopInHand,
+//                              ResetLevel, RestoreBeforeReset
 //   progress/gem_rewards.cpp   RewardGemsForLevel, RewardGems, RewardLevel, RewardVideo
 //   progress/store.cpp         ShowStore, HideStore, UpdateUnlocks, UpdateUnlockButtons, IsUnlocked,
 //                              SetUnlocked, UnlockRandom, SelectSkin, Unlock
@@ -105,6 +106,8 @@ class Game : public rp::ComponentT<Game> {
   void Undo();
   // Whether a hoop is lifted, rising or flying to a post.
   bool HoopInHand() const;
+  // The reset button's restart, which keeps the board it replaces for an undo right after it.
+  void ResetLevel();
 
   // Completion.
   rp::Task End();
@@ -174,6 +177,8 @@ class Game : public rp::ComponentT<Game> {
   bool ReadLevel(int levelNum, Data& out);
   Data FallbackLevel() const;
   rp::Task UndoFlight(PostRef back, HoopRef hoop, int run);
+  // Builds again the board a reset replaced, with its moves, so undo can go on from there.
+  void RestoreBeforeReset();
   rp::Task RewardLevel(rp::Handle<rp::Node> gemobject, rp::Handle<rp::Node> canvas, std::vector<glm::vec3> startPositions,
                        std::vector<rp::Handle<rp::Node>> hoopNodes, glm::vec3 endPos);
   rp::Task RewardVideo(rp::Handle<rp::Node> gemobject, rp::Handle<rp::Node> canvas, glm::vec3 startPos, int amt, glm::vec3 endPos);

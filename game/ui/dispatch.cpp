@@ -43,13 +43,6 @@ void ShowSound(Game& g) { ShowSwitch(g, names::buttons::kSound, Util::SoundOn())
 // The colour symbols switch ("symbols", off unless set to 1).
 void ShowSymbols(Game& g) { ShowSwitch(g, names::buttons::kSymbols, Util::SymbolsOn()); }
 
-// The video's gems fly once the video has gone, where the player can watch them land; a close
-// that is never heard of holds them back a minute at most.
-rp::Task RewardWhenAdCloses(rp::Handle<Game> self, int amt) {
-  for (int frames = 0; AdsManager::RewardedShowing() && frames < 60 * 60; ++frames) co_await rp::NextFrame();
-  if (self) self->RewardGems(amt);
-}
-
 // The pause page hides the board while it is open; closing it shows every post and hoop again.
 void ShowSettings(Game& g, bool shown) {
   if (shown) {
@@ -135,7 +128,7 @@ const ButtonRow kButtons[] = {
     {names::buttons::kWatchVideo, false,
      [](Game& g) {
        AdsManager::Rewarded([self = rp::Handle<Game>(&g)] {
-         if (self) self->StartTask(RewardWhenAdCloses(self, 50));
+         if (self) self->RewardGems(50);
        });
      }},
     {names::buttons::kUnlockRandom, false, [](Game& g) { g.UnlockRandom(); }},
@@ -184,7 +177,7 @@ rp::Task Game::Wait() {
     co_await rp::NextFrame();
     if (!transfering) {
       // The last flight may have solved the level; then the solve wins over the restart.
-      if (!moves_.completed) StartLevel();
+      if (!moves_.completed) ResetLevel();
       co_return;
     }
   }
