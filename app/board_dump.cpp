@@ -18,6 +18,7 @@
 #include "game/devtools/autoplay.h"
 #include "game/progress/keys.h"
 #include "game/progress/scene_names.h"
+#include "game/ui/registry.h"
 
 namespace app {
 namespace {

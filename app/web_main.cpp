@@ -36,6 +36,7 @@
 #include "game/progress/scene_names.h"
 #include "game/registration.h"
 #include "game/score/scoring.h"
+#include "game/ui/registry.h"
 #include "plugins/ads/ad_sdk.h"
 #include "game/progress/keys.h"
 

@@ -139,14 +139,16 @@ std::vector<std::string> Violations(const fs::path& root) {
 }
 
 // A part of the game keeps its state to itself: a header game/PART/NAME_state.h is included only
-// by files of game/PART/ (and by tests, which may look at anything). "file includes header" for
-// every other include of one.
+// by files of game/PART/, by game/parts.cpp, which makes the parts Game owns and so must see what
+// they hold, and by tests, which may look at anything. "file includes header" for every other
+// include of one.
 std::vector<std::string> StateViolations(const std::vector<Include>& includes) {
   static const std::regex state(R"(^(game/[a-z_]+/)[a-z_]+_state\.h$)");
   std::vector<std::string> out;
   std::smatch m;
   for (const Include& i : includes)
-    if (std::regex_match(i.target, m, state) && !StartsWith(i.file, m[1].str()) && !StartsWith(i.file, "tests/"))
+    if (std::regex_match(i.target, m, state) && !StartsWith(i.file, m[1].str()) && i.file != "game/parts.cpp" &&
+        !StartsWith(i.file, "tests/"))
       out.push_back(i.file + " includes " + i.target);
   return out;
 }
@@ -327,6 +329,7 @@ TEST(Layering, TheStateCheckFindsOnePartIncludingAnothersState) {
   Plant(tree.Path(), "game/score/score.cpp", "#include \"game/score/score_state.h\"\n#include \"game/hint/hint_state.h\"\n");
   Plant(tree.Path(), "game/hint/hint.cpp", "#include \"game/hint/hint_state.h\"\n#include \"game/hint/hint_search.h\"\n");
   Plant(tree.Path(), "app/play.cpp", "#include \"game/progress/store_state.h\"\n");
+  Plant(tree.Path(), "game/parts.cpp", "#include \"game/progress/store_state.h\"\n");
   Plant(tree.Path(), "tests/game/hint/hint_test.cpp", "#include \"game/hint/hint_state.h\"\n");
   EXPECT_EQ(StateViolations(Includes(tree.Path())), (std::vector<std::string>{
                                                         "app/play.cpp includes game/progress/store_state.h",
@@ -399,9 +402,7 @@ TEST(Layering, NoIncludeInTheTreeCrossesItsLayers) {
 // Includes of a part's state from outside it that remain until that part owns its state.
 // Take a line off as soon as its include goes; the test fails while one is listed that no longer
 // occurs, so the list never allows more than the code needs.
-const std::vector<std::string> kStateIncludesStillToGo = {
-    "game/core/game.h includes game/progress/store_state.h",
-};
+const std::vector<std::string> kStateIncludesStillToGo = {};
 
 TEST(Layering, EachPartsStateIsIncludedOnlyByThatPart) {
   const char* source = std::getenv("RINGPEG_SOURCE_DIR");

@@ -15,13 +15,15 @@
 //   ui/dispatch.cpp            OnButton, Wait
 //   feedback/game_haptics.cpp  HapticLight, HapticMed
 //   hint/game_hint.cpp         ConfigureHint, RequestHint, PollHint, ClearHint, SeedHint
-//   score/game_score.cpp       StartScore, CountMove, ShowMoves, ScoreSolve
+//   score/game_score.cpp       StartScore, CountMove, ShowMoves, ScoredLevel, MovesCounted,
+//                              RestoreMoves, ScoreSolve
 //   parts.cpp                  Game
-// Each part keeps its state in its own struct (MoveState, LevelState, UiRegistry, StoreState),
-// private to Game and changed only by that part's operations. The hint (Hints) and the score
-// (Scoring) are classes of their own folders that Game owns: this header names them and includes
-// none of their headers, so their state is theirs and what they pull in stays out of every file
-// that includes this one; game/parts.cpp makes, copies and destroys them with the game.
+// The moves and the level run keep their state here (MoveState, LevelState). The other parts own
+// theirs in their own folders: the hint (Hints) and the score (Scoring) as classes, the UI
+// registry (UiRegistry) and the store (StoreState) as the state their operations work on. This
+// header names them and includes none of their headers, so only a part's own files can reach its
+// state, and what a part pulls in stays out of every file that includes the game; game/parts.cpp
+// makes, copies and destroys them with the game.
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,14 +37,14 @@
 #include "game/core/move_state.h"
 #include "game/core/owned.h"
 #include "game/core/post.h"
-#include "game/progress/store_state.h"
-#include "game/ui/registry.h"
 
 namespace game {
 
 class Hints;
 class Scoring;
 struct HintSearchDef;
+struct StoreState;
+struct UiRegistry;
 
 class Game : public rp::ComponentT<Game> {
  public:
@@ -67,7 +69,7 @@ class Game : public rp::ComponentT<Game> {
   // Read-only views of each part's state, for the devtools and tests; each part changes its own
   // state through the operations below.
   const MoveState& Moves() const { return moves_; }
-  const UiRegistry& Ui() const { return ui_; }
+  const UiRegistry& Ui() const { return *ui_; }
   const LevelState& Levels() const { return levels_; }
   rp::Camera* MainCamera() const { return levels_.camera.get(); }
 
@@ -169,6 +171,11 @@ class Game : public rp::ComponentT<Game> {
   // A finished move: one more on the count.
   void CountMove();
   void ShowMoves();
+  // The level being scored (0 for the built-in one) and its moves so far.
+  int ScoredLevel() const;
+  int MovesCounted() const;
+  // Undo past a restart: the count goes back to what it was before it.
+  void RestoreMoves(int moves);
   // The solve: the stars on the ending page, and the level's best kept in the settings store.
   void ScoreSolve();
   const Scoring& Score() const { return *score_; }
@@ -185,8 +192,8 @@ class Game : public rp::ComponentT<Game> {
 
   MoveState moves_;
   LevelState levels_;
-  UiRegistry ui_;
-  StoreState store_;
+  Owned<UiRegistry> ui_;
+  Owned<StoreState> store_;
   Owned<Hints> hint_;
   Owned<Scoring> score_;
 };

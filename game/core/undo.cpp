@@ -84,13 +84,13 @@ void Game::ResetLevel() {
       for (const auto& h : p->hoops) colours.push_back(h->color);
     }
     r.moveHistory = moves_.moveHistory;
-    r.moves = score_.moves;
-    r.level = score_.level;
+    r.moves = MovesCounted();
+    r.level = ScoredLevel();
     kept = std::move(r);
   }
   StartLevel();
   // Only over the same board: a restart that had to play another level cannot go back.
-  if (kept && kept->level == score_.level && kept->posts.size() == Post::pool.size() && !moves_.completed) {
+  if (kept && kept->level == ScoredLevel() && kept->posts.size() == Post::pool.size() && !moves_.completed) {
     moves_.beforeReset = std::move(kept);
     UpdateUndoButton();
   }
@@ -121,8 +121,7 @@ void Game::RestoreBeforeReset() {
   for (size_t i = 0; i < stacks.size(); ++i) Post::Create(positions[i], stacks[i], capacities[i]);
   moves_.moveHistory = std::move(r.moveHistory);
   UpdateUndoButton();
-  score_.moves = r.moves;
-  ShowMoves();
+  RestoreMoves(r.moves);
   if (BoardCamera* framing = BoardCamera::Find(scene())) framing->Fit();
   rp::Log("undo: the board before the restart is back");
 }

@@ -12,6 +12,7 @@
 #include "game/motion/node_extension.h"
 #include "game/progress/keys.h"
 #include "game/progress/scene_names.h"
+#include "game/progress/store_state.h"
 
 namespace game {
 
@@ -83,7 +84,7 @@ void Game::HideStore() {
 }
 
 void Game::UpdateUnlocks() {
-  if (!store_.createdShopItems) {
+  if (!store_->createdShopItems) {
     for (rp::Node* grid : image(names::images::kGrid)) {
       auto cells = NE::Children(grid);
       for (size_t k = 0; k < cells.size(); ++k) {
@@ -107,7 +108,7 @@ void Game::UpdateUnlocks() {
         for (auto* r : item->GetComponentsInChildren<rp::MeshRenderer>(true)) r->SetEnabled(false);
       }
     }
-    store_.createdShopItems = true;
+    store_->createdShopItems = true;
   }
 
   int p = Util::GInt(keys::kPaperIndex, 0);

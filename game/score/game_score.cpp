@@ -19,6 +19,12 @@ void Game::CountMove() { score_->CountMove(MovesLine(*this)); }
 
 void Game::ShowMoves() { score_->Show(MovesLine(*this)); }
 
+int Game::ScoredLevel() const { return score_->level(); }
+
+int Game::MovesCounted() const { return score_->moves(); }
+
+void Game::RestoreMoves(int moves) { score_->Restore(moves, MovesLine(*this)); }
+
 void Game::ScoreSolve() {
   std::vector<rp::Node*> stars;
   for (const char* name : names::images::kStars)

@@ -40,6 +40,11 @@ void Scoring::CountMove(const ShowLine& show) {
   Show(show);
 }
 
+void Scoring::Restore(int moves, const ShowLine& show) {
+  s_.moves = moves;
+  Show(show);
+}
+
 void Scoring::Show(const ShowLine& show) const {
   std::string line = "moves " + std::to_string(s_.moves);
   if (s_.par) line += " \u2022 par " + std::to_string(*s_.par);

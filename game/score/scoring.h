@@ -25,6 +25,8 @@ class Scoring {
   void Start(int level, rp::AssetStore& assets, const ShowLine& show);
   // A finished move: one more on the count.
   void CountMove(const ShowLine& show);
+  // Undo past a restart brings back the count the restart dropped.
+  void Restore(int moves, const ShowLine& show);
   // "moves 3 • par 5", or the count alone without a par.
   void Show(const ShowLine& show) const;
   // The solve: the stars lit on `stars` (first to third), and the level's best kept in the

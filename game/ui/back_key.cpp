@@ -4,6 +4,7 @@
 #include "engine/input/input.h"
 #include "game/core/game.h"
 #include "game/progress/scene_names.h"
+#include "game/ui/registry.h"
 
 namespace game {
 

@@ -2,6 +2,7 @@
 // solved level pays its gems once.
 #include <gtest/gtest.h>
 
+#include "game/ui/registry.h"
 #include "tests/support/game_harness.h"
 
 namespace game {

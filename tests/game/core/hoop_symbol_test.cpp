@@ -10,6 +10,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/sprite_renderer.h"
 #include "game/core/hoop_symbol.h"
+#include "game/ui/registry.h"
 #include "tests/support/game_harness.h"
 
 namespace game {

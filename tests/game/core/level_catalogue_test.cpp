@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "game/ui/registry.h"
 #include "tests/support/game_harness.h"
 
 namespace game {

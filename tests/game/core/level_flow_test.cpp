@@ -6,6 +6,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/ui/text.h"
 #include "game/motion/node_extension.h"
+#include "game/ui/registry.h"
 #include "tests/support/game_harness.h"
 
 namespace game {

@@ -2,6 +2,7 @@
 
 #include "engine/physics/rigid_body.h"
 #include "engine/ui/image.h"
+#include "game/score/scoring.h"
 #include "tests/support/game_harness.h"
 
 namespace game {
@@ -178,7 +179,7 @@ TEST_F(UndoTest, UndoRightAfterAResetBringsBackTheBoardBeforeIt) {
   Undo();
   EXPECT_EQ(d().BoardLine(), before);
   EXPECT_EQ(g().Moves().moveHistory.size(), 2u);
-  EXPECT_EQ(g().Score().moves, 2);
+  EXPECT_EQ(g().Score().moves(), 2);
   // The board rebuilt is played like any other: real hoops on real posts, at rest.
   ASSERT_TRUE(d().WaitSettled());
   Undo();

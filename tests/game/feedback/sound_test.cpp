@@ -3,6 +3,7 @@
 #include "engine/audio/sound.h"
 #include "engine/ui/text.h"
 #include "game/feedback/sound_effects.h"
+#include "game/ui/registry.h"
 #include "tests/support/game_harness.h"
 
 namespace game {

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "engine/ui/text.h"
+#include "game/ui/registry.h"
 #include "tests/support/fake_java_bridge.h"
 #include "tests/support/game_harness.h"
 

@@ -11,6 +11,7 @@
 #include "game/ads/ads_manager.h"
 #include "plugins/ads/ad_sdk.h"
 #include "tests/plugins/ads/ad_test_support.h"
+#include "game/ui/registry.h"
 #include "tests/support/game_harness.h"
 
 namespace game {

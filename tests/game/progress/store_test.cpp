@@ -12,6 +12,7 @@
 #include "game/components/pulsar.h"
 #include "game/components/rotato.h"
 #include "game/motion/node_extension.h"
+#include "game/ui/registry.h"
 #include "plugins/ads/ad_sdk.h"
 #include "tests/support/game_harness.h"
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/input/input.h"
+#include "game/ui/registry.h"
 #include "tests/support/fake_java_bridge.h"
 #include "plugins/android/java_bridge.h"
 #include "tests/support/game_harness.h"

@@ -10,6 +10,7 @@
 #include "game/core/game.h"
 #include "game/core/util.h"
 #include "game/registration.h"
+#include "game/ui/registry.h"
 #include "tests/support/temp_dir.h"
 
 namespace game {
