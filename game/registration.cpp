@@ -23,7 +23,7 @@
 #include "game/components/rotato.h"
 #include "game/components/slider.h"
 #include "game/components/mask_follow.h"
-#include "game/components/tutorial_finger.h"
+#include "game/core/tutorial_finger.h"
 #include "game/core/board_camera.h"
 #include "game/core/frame_pacer.h"
 #include "game/ui/back_key.h"

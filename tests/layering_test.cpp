@@ -32,7 +32,12 @@ struct Layer {
 // render/gl, which draws the UI canvas, on ui and text; the platforms on what they run. Formats
 // and the plugins stand on the engine's core alone; the game on the rules, the plugins and the
 // engine; the rules under the game and the level tool alike; tools and benchmarks on top, and the
-// tests over all of it.
+// tests over all of it. Inside the game: the two name tables (stored keys, scene names) and the
+// touch feed with the progress accessors at the bottom, then the self-contained pieces (ads,
+// meshes, feedback, tweens, components), then core (Game, posts, hoops, moves), which names the
+// parts but includes none of them, then the parts on core (score; hint on score; store; UI
+// registry and dispatch; devtools), and game/'s own files, which make and register everything,
+// on top.
 const std::vector<Layer> kLayers = {
     {"core", {"engine/core/"}, {}},
     {"input", {"engine/input/"}, {"core"}},
@@ -55,12 +60,26 @@ const std::vector<Layer> kLayers = {
     {"page vibrator", {"plugins/web/"}, {}},
     {"plugins", {}, {"ads", "http", "android", "page vibrator"}},
     {"rules", {"game/rules/"}, {"formats"}},
-    {"game", {"game/"}, {"rules", "plugins", "engine"}},
+    {"game/names", {"game/progress/keys.h", "game/progress/scene_names.h"}, {}},
+    {"game/util", {"game/core/util.h", "game/core/utility.h"}, {"engine"}},
+    {"game/ads", {"game/ads/"}, {"plugins", "engine"}},
+    {"game/geometry", {"game/geometry/"}, {"engine"}},
+    {"game/feedback", {"game/feedback/"}, {"game/names", "plugins", "engine"}},
+    {"game/motion", {"game/motion/"}, {"game/util"}},
+    {"game/components", {"game/components/"}, {"game/motion", "game/names", "plugins"}},
+    {"game/made", {"game/made/"}, {"game/names", "rules", "engine"}},
+    {"game/core", {"game/core/"}, {"game/components", "game/feedback", "game/geometry", "rules"}},
+    {"game/score", {"game/score/"}, {"game/core"}},
+    {"game/hint", {"game/hint/"}, {"game/score"}},
+    {"game/progress", {"game/progress/"}, {"game/core", "game/ads"}},
+    {"game/ui", {"game/ui/"}, {"game/core", "game/ads"}},
+    {"game/devtools", {"game/devtools/"}, {"game/core"}},
+    {"game", {"game/"}, {"game/ui", "game/progress", "game/hint", "game/devtools", "rules", "plugins", "engine"}},
     {"app", {"app/"}, {"game"}},
     {"tools", {"tools/"}, {"rules"}},
     {"support", {"support/"}, {"physics", "render"}},
     {"bench", {"bench/"}, {"app", "support"}},
-    {"tests", {"tests/"}, {"app", "tools", "support"}},
+    {"tests", {"tests/"}, {"app", "tools", "support", "game/made"}},
 };
 
 bool StartsWith(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
@@ -308,12 +327,12 @@ TEST(Layering, TheCheckFindsIncludesThatRunUpwardsOrSideways) {
   }
   EXPECT_EQ(Violations(tree.Path()), (std::vector<std::string>{
                                          "bench/physics_bench.cpp:2: bench includes tests/support/temp_dir.h (tests)",
-                                         "engine/core/scene.cpp:1: core includes game/core/game.h (game)",
+                                         "engine/core/scene.cpp:1: core includes game/core/game.h (game/core)",
                                          "engine/physics/collider.h:3: physics includes engine/render/camera.h (render)",
                                          "engine/text/font_atlas.h:2: text includes engine/ui/text.h (ui)",
                                          "engine/ui/canvas.h:2: ui includes engine/render/gl/renderer.h (render/gl)",
-                                         "game/devtools/autoplay.cpp:2: game includes tools/levelkit/solver.h (tools)",
-                                         "game/rules/board.h:2: rules includes game/core/post.h (game)",
+                                         "game/devtools/autoplay.cpp:2: game/devtools includes tools/levelkit/solver.h (tools)",
+                                         "game/rules/board.h:2: rules includes game/core/post.h (game/core)",
                                          "plugins/ads/ad_sdk.cpp:2: ads includes plugins/http/http_client.h (http)",
                                          "plugins/ads/ad_sdk.cpp:3: ads includes formats/nrbf/level.h (formats)",
                                      }));
@@ -322,6 +341,26 @@ TEST(Layering, TheCheckFindsIncludesThatRunUpwardsOrSideways) {
 void Plant(const fs::path& root, const std::string& path, const std::string& text) {
   fs::create_directories((root / path).parent_path());
   std::ofstream(root / path) << text;
+}
+
+TEST(Layering, TheCheckKeepsTheGamesPartsApartAndCoreBelowThem) {
+  rp::testing::TempDir tree;
+  // Core is the floor: it names the parts but includes none of them.
+  Plant(tree.Path(), "game/core/game.h",
+        "#include \"game/core/owned.h\"\n#include \"game/progress/scene_names.h\"\n#include \"game/score/scoring.h\"\n");
+  // One part's state from another part, and the reverse of an order the table allows.
+  Plant(tree.Path(), "game/ui/dispatch.cpp", "#include \"game/core/game.h\"\n#include \"game/hint/hint_state.h\"\n");
+  Plant(tree.Path(), "game/hint/game_hint.cpp", "#include \"game/score/scoring.h\"\n");
+  Plant(tree.Path(), "game/score/score.cpp", "#include \"game/progress/keys.h\"\n#include \"game/hint/hints.h\"\n");
+  // A single file of a folder can sit lower than its folder: the tweens use the touch feed's
+  // host, not the board.
+  Plant(tree.Path(), "game/motion/node_extension.cpp", "#include \"game/core/utility.h\"\n#include \"game/core/post.h\"\n");
+  EXPECT_EQ(Violations(tree.Path()), (std::vector<std::string>{
+                                         "game/core/game.h:3: game/core includes game/score/scoring.h (game/score)",
+                                         "game/motion/node_extension.cpp:2: game/motion includes game/core/post.h (game/core)",
+                                         "game/score/score.cpp:2: game/score includes game/hint/hints.h (game/hint)",
+                                         "game/ui/dispatch.cpp:2: game/ui includes game/hint/hint_state.h (game/hint)",
+                                     }));
 }
 
 TEST(Layering, TheStateCheckFindsOnePartIncludingAnothersState) {
@@ -341,7 +380,7 @@ TEST(Layering, TheWidthCheckFindsAnEdgeNoIncludeOrLinkUses) {
   rp::testing::TempDir tree;
   Plant(tree.Path(), "plugins/ads/ad_sdk.cpp", "#include \"engine/core/log.h\"\n");
   Plant(tree.Path(), "plugins/http/http_client.cpp", "#include <vector>\n#include \"http_client.h\"\n");
-  Plant(tree.Path(), "game/core/post.cpp", "#include \"engine/platform/runtime.h\"\n#include \"game/rules/board.h\"\n");
+  Plant(tree.Path(), "game/registration.cpp", "#include \"engine/platform/runtime.h\"\n#include \"game/rules/board.h\"\n");
   Plant(tree.Path(), "engine/CMakeLists.txt", "ringpeg_library(rp_core SOURCES core/log.cpp)\nringpeg_library(rp_physics SOURCES physics/world.cpp DEPS rp_mesh)\nringpeg_library(rp_mesh SOURCES mesh/mesh.cpp)\n");
   auto unused = UnusedEdges(Includes(tree.Path()), Libraries(tree.Path()));
   auto has = [&](const std::string& line) { return std::find(unused.begin(), unused.end(), line) != unused.end(); };
@@ -366,7 +405,7 @@ TEST(Layering, TheLinkCheckFindsALibraryThatLinksAboveItsLayer) {
          "ringpeg_library(rp_ui SOURCES\n  ui/canvas.cpp\n  DEPS ${RP_UI_DEPS} glm::glm)\n"
          "ringpeg_library(rp_render_gl SOURCES render/gl/renderer.cpp DEPS rp_ui rp_core)\n"
          "ringpeg_library(rp_physics SOURCES physics/world.cpp DEPS rp_game)\n";
-  std::ofstream(tree.Path() / "game" / "CMakeLists.txt") << "set(RP_GAME_SOURCES core/post.cpp)\nringpeg_library(rp_game SOURCES ${RP_GAME_SOURCES} DEPS rp_physics rp_ui)\n";
+  std::ofstream(tree.Path() / "game" / "CMakeLists.txt") << "set(RP_GAME_SOURCES registration.cpp core/post.cpp)\nringpeg_library(rp_game SOURCES ${RP_GAME_SOURCES} DEPS rp_physics rp_ui)\n";
   EXPECT_EQ(LinkViolations(Libraries(tree.Path())), (std::vector<std::string>{
                                                          "engine/CMakeLists.txt: rp_ui (ui) links rp_render_gl (render/gl)",
                                                          "engine/CMakeLists.txt: rp_physics (physics) links rp_game (game)",

@@ -13,7 +13,7 @@
 //                              SetUnlocked, UnlockRandom, SelectSkin, Unlock
 //   ui/registry.cpp            EstablishUI, page, text, image, button, UpdateGems
 //   ui/dispatch.cpp            OnButton, Wait
-//   feedback/game_haptics.cpp  HapticLight, HapticMed
+//   core/game_haptics.cpp      HapticLight, HapticMed
 //   hint/game_hint.cpp         ConfigureHint, RequestHint, PollHint, ClearHint, SeedHint
 //   score/game_score.cpp       StartScore, CountMove, ShowMoves, ScoredLevel, MovesCounted,
 //                              RestoreMoves, ScoreSolve

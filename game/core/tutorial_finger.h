@@ -1,6 +1,7 @@
 #pragma once
 // Keeps the tutorial finger over the post the tutorial's first move starts from. The canvas maps
-// the board differently on every screen shape, so a fixed canvas position would miss it.
+// the board differently on every screen shape, so a fixed canvas position would miss it. It reads
+// the board's posts, so it stands in core beside them rather than among the animated components.
 #include "engine/core/component.h"
 
 namespace rp {

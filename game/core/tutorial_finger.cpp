@@ -1,4 +1,4 @@
-#include "game/components/tutorial_finger.h"
+#include "game/core/tutorial_finger.h"
 
 #include "engine/core/scene.h"
 #include "engine/ui/canvas.h"
