@@ -1,5 +1,8 @@
 #include "engine/core/scene.h"
+#include "engine/core/log.h"
 #include "game/core/game.h"
+#include "game/core/util.h"
+#include "game/progress/keys.h"
 #include "game/feedback/sound_effects.h"
 #include "game/motion/node_extension.h"
 
@@ -22,10 +25,25 @@ rp::Task Game::End() {
   NE::Off(page("tutorial"));
   Post::ShowBoard(true);
   text("level#", false);
+  // What was solved and how well: the level's number and the moves against its par.
+  text("endscore", "level " + std::to_string(Util::GInt(keys::kLevel, 1)) + " \u2022 " + MovesLine());
   NE::On(page("ending"));
   auto next = button("nextlevel");
   if (!next.empty()) NE::Off(next.front());
   NE::Off(page("game"));
+}
+
+void Game::HurryEnding() {
+  if (!moves_.completed) return;
+  if (HurryLevelAward()) rp::Log("ending hurried: the gems still to come landed at once");
+}
+
+void Game::Replay() {
+  if (!moves_.completed) return;
+  // The solved level has earned its gems: they are paid before the board goes.
+  HurryLevelAward();
+  rp::Log("replay: level " + std::to_string(Util::GInt(keys::kLevel, 1)) + " again");
+  StartLevel();
 }
 
 rp::Task Game::Confetti() {
