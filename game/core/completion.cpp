@@ -10,6 +10,10 @@ namespace game {
 
 namespace NE = NodeExtension;
 
+namespace {
+constexpr double kReplayAfter = 0.35;
+}  // namespace
+
 rp::Task Game::End() {
   int run = levels_.levelRun;
   Util::Sound(SoundEffect::Celebrate);
@@ -28,6 +32,7 @@ rp::Task Game::End() {
   // What was solved and how well: the level's number and the moves against its par.
   text("endscore", "level " + std::to_string(Util::GInt(keys::kLevel, 1)) + " \u2022 " + MovesLine());
   NE::On(page("ending"));
+  levels_.endingShownAt = scene().time().time;
   auto next = button("nextlevel");
   if (!next.empty()) NE::Off(next.front());
   NE::Off(page("game"));
@@ -40,6 +45,12 @@ void Game::HurryEnding() {
 
 void Game::Replay() {
   if (!moves_.completed) return;
+  // "replay" stands where the game page's buttons were: a tap meant for one of them that comes
+  // as the page appears is not taken as a wish to play the level again.
+  if (scene().time().time - levels_.endingShownAt < kReplayAfter) {
+    rp::Log("replay: the ending page has only just appeared; the tap is ignored");
+    return;
+  }
   // The solved level has earned its gems: they are paid before the board goes.
   HurryLevelAward();
   rp::Log("replay: level " + std::to_string(Util::GInt(keys::kLevel, 1)) + " again");

@@ -87,14 +87,24 @@ TEST_F(EndingTest, ATapLandsTheGemsStillToComeAtOnceAndPaysEachOnce) {
 
 // "replay" restarts the solved level from its first position as a new try: the moves count from
 // 0, the stored level stays, the gems already earned are kept, and solving it again pays again.
+// A press that comes as the page appears (meant for the game page's button there) is ignored.
 TEST_F(EndingTest, ReplayPlaysTheSameLevelAgainAsANewTry) {
-  for (float after : {0.1f, 3.0f}) {
-    SCOPED_TRACE(after);
+  struct Case {
+    float after;  // seconds after the ending page shows
+    bool replays;
+  };
+  for (Case c : {Case{0.0f, false}, Case{0.5f, true}, Case{3.0f, true}}) {
+    SCOPED_TRACE(c.after);
     SetUp();
     Solve();
-    h->Seconds(after);
+    h->Seconds(c.after);
     ASSERT_TRUE(d().PressButton("replay"));
     h->Frames(2);
+    if (!c.replays) {
+      EXPECT_TRUE(g().page("ending")->activeInHierarchy()) << "a tap as the page appeared replayed the level";
+      EXPECT_TRUE(g().Moves().completed);
+      continue;
+    }
     EXPECT_FALSE(g().page("ending")->activeInHierarchy());
     EXPECT_TRUE(g().page("game")->activeInHierarchy());
     EXPECT_FALSE(g().Moves().completed);
