@@ -1,12 +1,19 @@
+#include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "game/core/game.h"
+#include "game/core/util.h"
 #include "game/feedback/sound_effects.h"
 #include "game/motion/node_extension.h"
+#include "game/progress/keys.h"
 #include "game/progress/scene_names.h"
 
 namespace game {
 
 namespace NE = NodeExtension;
+
+namespace {
+constexpr double kReplayAfter = 0.35;
+}  // namespace
 
 rp::Task Game::End() {
   int run = levels_.levelRun;
@@ -23,10 +30,32 @@ rp::Task Game::End() {
   NE::Off(page(names::pages::kTutorial));
   Post::ShowBoard(true);
   text(names::labels::kLevel, false);
+  // What was solved and how well: the level's number and the moves against its par.
+  text(names::labels::kEndScore, "level " + std::to_string(Util::GInt(keys::kLevel, 1)) + " \u2022 " + MovesLine());
   NE::On(page(names::pages::kEnding));
+  levels_.endingShownAt = scene().time().time;
   auto next = button(names::buttons::kNextLevel);
   if (!next.empty()) NE::Off(next.front());
   NE::Off(page(names::pages::kGame));
+}
+
+void Game::HurryEnding() {
+  if (!moves_.completed) return;
+  if (HurryLevelAward()) rp::Log("ending hurried: the gems still to come landed at once");
+}
+
+void Game::Replay() {
+  if (!moves_.completed) return;
+  // "replay" stands where the game page's buttons were: a tap meant for one of them that comes
+  // as the page appears is not taken as a wish to play the level again.
+  if (scene().time().time - levels_.endingShownAt < kReplayAfter) {
+    rp::Log("replay: the ending page has only just appeared; the tap is ignored");
+    return;
+  }
+  // The solved level has earned its gems: they are paid before the board goes.
+  HurryLevelAward();
+  rp::Log("replay: level " + std::to_string(Util::GInt(keys::kLevel, 1)) + " again");
+  StartLevel();
 }
 
 rp::Task Game::Confetti() {

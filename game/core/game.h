@@ -5,18 +5,19 @@
 //                              ToNextLevel
 //   core/level_setup.cpp       StartLevel, DismissTutorial
 //   core/move_controller.cpp   OnFrame, OutOfPost, ToPostShort, ToPost, Move, HoopsInMotion
-//   core/completion.cpp        End, Confetti
+//   core/completion.cpp        End, Confetti, HurryEnding, Replay
 //   core/undo.cpp              RecordMove, UpdateUndoButton, Undo, UndoFlight, HoopInHand,
 //                              ResetLevel, RestoreBeforeReset
-//   progress/gem_rewards.cpp   RewardGemsForLevel, RewardGems, RewardLevel, RewardVideo
+//   progress/gem_rewards.cpp   RewardGemsForLevel, RewardGems, RewardLevel, RewardVideo,
+//                              HurryLevelAward
 //   progress/store.cpp         ShowStore, HideStore, UpdateUnlocks, UpdateUnlockButtons, IsUnlocked,
 //                              SetUnlocked, UnlockRandom, SelectSkin, Unlock
 //   ui/registry.cpp            EstablishUI, page, text, image, button, UpdateGems
 //   ui/dispatch.cpp            OnButton, Wait
 //   core/game_haptics.cpp      HapticLight, HapticMed
 //   hint/game_hint.cpp         ConfigureHint, RequestHint, PollHint, ClearHint, SeedHint
-//   score/game_score.cpp       StartScore, CountMove, ShowMoves, ScoredLevel, MovesCounted,
-//                              RestoreMoves, ScoreSolve
+//   score/game_score.cpp       StartScore, CountMove, ShowMoves, MovesLine, ScoredLevel,
+//                              MovesCounted, RestoreMoves, ScoreSolve
 //   parts.cpp                  Game
 // The moves and the level run keep their state here (MoveState, LevelState). The other parts own
 // theirs in their own folders: the hint (Hints) and the score (Scoring) as classes, the UI
@@ -24,6 +25,7 @@
 // header names them and includes none of their headers, so only a part's own files can reach its
 // state, and what a part pulls in stays out of every file that includes the game; game/parts.cpp
 // makes, copies and destroys them with the game.
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,6 +47,7 @@ class Scoring;
 struct HintSearchDef;
 struct StoreState;
 struct UiRegistry;
+struct LevelAward;
 
 class Game : public rp::ComponentT<Game> {
  public:
@@ -114,10 +117,19 @@ class Game : public rp::ComponentT<Game> {
   // Completion.
   rp::Task End();
   rp::Task Confetti();
+  // A tap anywhere on the ending page: the gems still to come land at once.
+  void HurryEnding();
+  // The ending's "replay": the solved level again from its start, a new try; the stored level
+  // stays where it is. The level's gems are paid first.
+  void Replay();
 
   // Gem rewards.
   void RewardGemsForLevel();
   void RewardGems(int amt);
+  // A tap on the ending page: every gem of the level award still to come lands at once (the
+  // stored count reaches the award's total in one write) and "nextlevel" shows. False when the
+  // award had nothing left to land.
+  bool HurryLevelAward();
 
   // Skin store.
   void ShowStore();
@@ -171,6 +183,8 @@ class Game : public rp::ComponentT<Game> {
   // A finished move: one more on the count.
   void CountMove();
   void ShowMoves();
+  // "moves 7 • par 5", or without the par where the level has none.
+  std::string MovesLine() const;
   // The level being scored (0 for the built-in one) and its moves so far.
   int ScoredLevel() const;
   int MovesCounted() const;
@@ -187,7 +201,7 @@ class Game : public rp::ComponentT<Game> {
   // Builds again the board a reset replaced, with its moves, so undo can go on from there.
   void RestoreBeforeReset();
   rp::Task RewardLevel(rp::Handle<rp::Node> gemobject, rp::Handle<rp::Node> canvas, std::vector<glm::vec3> startPositions,
-                       std::vector<rp::Handle<rp::Node>> hoopNodes, glm::vec3 endPos);
+                       std::shared_ptr<LevelAward> award, glm::vec3 endPos);
   rp::Task RewardVideo(rp::Handle<rp::Node> gemobject, rp::Handle<rp::Node> canvas, glm::vec3 startPos, int amt, glm::vec3 endPos);
 
   MoveState moves_;
@@ -196,6 +210,8 @@ class Game : public rp::ComponentT<Game> {
   Owned<StoreState> store_;
   Owned<Hints> hint_;
   Owned<Scoring> score_;
+  // The latest level award; its own file knows its shape.
+  std::shared_ptr<LevelAward> award_;
 };
 
 }  // namespace game

@@ -22,6 +22,8 @@ inline constexpr const char* kTutorialHint = "tuttext";
 // The line under the board: why there is no hint, or that one is coming.
 inline constexpr const char* kHintNote = "hintnote";
 inline constexpr const char* kMoves = "moves";
+// The ending page's line: the level and its moves against the par.
+inline constexpr const char* kEndScore = "endscore";
 // A pause-page switch's label is the switch's button name and this: "vibrationstate".
 inline constexpr const char* kSwitchStateSuffix = "state";
 }  // namespace labels
@@ -52,6 +54,9 @@ inline constexpr const char* kSound = "sound";
 inline constexpr const char* kSymbols = "symbols";
 inline constexpr const char* kUndo = "undo";
 inline constexpr const char* kHint = "hint";
+// The ending page: a tap anywhere lands the gems still to come; replay plays the level again.
+inline constexpr const char* kHurry = "hurry";
+inline constexpr const char* kReplay = "replay";
 inline constexpr const char* kNextLevel = "nextlevel";
 inline constexpr const char* kTutorial = "tutorial";
 inline constexpr const char* kStore = "store";

@@ -8,22 +8,24 @@
 namespace game {
 
 namespace {
-Scoring::ShowLine MovesLine(Game& g) {
+Scoring::ShowLine MovesLabel(Game& g) {
   return [&g](const std::string& line) { g.text(names::labels::kMoves, line); };
 }
 }  // namespace
 
-void Game::StartScore(int level) { score_->Start(level, scene().Service<rp::AssetStore>(), MovesLine(*this)); }
+void Game::StartScore(int level) { score_->Start(level, scene().Service<rp::AssetStore>(), MovesLabel(*this)); }
 
-void Game::CountMove() { score_->CountMove(MovesLine(*this)); }
+void Game::CountMove() { score_->CountMove(MovesLabel(*this)); }
 
-void Game::ShowMoves() { score_->Show(MovesLine(*this)); }
+void Game::ShowMoves() { score_->Show(MovesLabel(*this)); }
+
+std::string Game::MovesLine() const { return score_->Line(); }
 
 int Game::ScoredLevel() const { return score_->level(); }
 
 int Game::MovesCounted() const { return score_->moves(); }
 
-void Game::RestoreMoves(int moves) { score_->Restore(moves, MovesLine(*this)); }
+void Game::RestoreMoves(int moves) { score_->Restore(moves, MovesLabel(*this)); }
 
 void Game::ScoreSolve() {
   std::vector<rp::Node*> stars;

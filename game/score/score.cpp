@@ -45,11 +45,13 @@ void Scoring::Restore(int moves, const ShowLine& show) {
   Show(show);
 }
 
-void Scoring::Show(const ShowLine& show) const {
+std::string Scoring::Line() const {
   std::string line = "moves " + std::to_string(s_.moves);
   if (s_.par) line += " \u2022 par " + std::to_string(*s_.par);
-  show(line);
+  return line;
 }
+
+void Scoring::Show(const ShowLine& show) const { show(Line()); }
 
 void Scoring::Solve(const std::vector<rp::Node*>& stars) {
   if (!s_.par) {

@@ -28,6 +28,7 @@ class Scoring {
   // Undo past a restart brings back the count the restart dropped.
   void Restore(int moves, const ShowLine& show);
   // "moves 3 • par 5", or the count alone without a par.
+  std::string Line() const;
   void Show(const ShowLine& show) const;
   // The solve: the stars lit on `stars` (first to third), and the level's best kept in the
   // settings store. Without a par no star shows.

@@ -107,6 +107,8 @@ const ButtonRow kButtons[] = {
      }},
     {names::buttons::kUndo, false, [](Game& g) { g.Undo(); }},
     {names::buttons::kHint, false, [](Game& g) { g.RequestHint(); }},
+    {names::buttons::kHurry, false, [](Game& g) { g.HurryEnding(); }},
+    {names::buttons::kReplay, false, [](Game& g) { g.Replay(); }},
     {names::buttons::kNextLevel, false,
      [](Game& g) {
        AdsManager::Interstitial({});

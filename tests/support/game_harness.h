@@ -17,8 +17,12 @@
 #include "game/core/game.h"
 #include "game/core/util.h"
 #include "game/devtools/autoplay.h"
+// The parts Game owns, so a test can look at what each holds through Game's read-only views.
+#include "game/hint/hints.h"
 #include "game/rules/solver.h"
 #include "game/registration.h"
+#include "game/score/scoring.h"
+#include "game/ui/registry.h"
 #include "tests/support/temp_dir.h"
 
 namespace game::testing {
