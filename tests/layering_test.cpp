@@ -33,8 +33,9 @@ struct Layer {
 // and the plugins stand on the engine's core alone; the game on the rules, the plugins and the
 // engine; the rules under the game and the level tool alike; tools and benchmarks on top, and the
 // tests over all of it. Inside the game: the two name tables (stored keys, scene names) and the
-// touch feed with the progress accessors at the bottom, then the self-contained pieces (ads,
-// meshes, feedback, tweens, components), then core (Game, posts, hoops, moves), which names the
+// touch feed with the progress accessors and the mending of stored progress at the bottom, then the self-contained pieces (ads,
+// meshes, feedback, tweens), the board's types (posts, hoops, the level record), the components
+// (some follow a post), then core (Game, posts, hoops, moves), which names the
 // parts but includes none of them, then the parts on core (score; hint on score; store; UI
 // registry and dispatch; devtools), and game/'s own files, which make and register everything,
 // on top.
@@ -61,12 +62,14 @@ const std::vector<Layer> kLayers = {
     {"plugins", {}, {"ads", "http", "android", "page vibrator"}},
     {"rules", {"game/rules/"}, {"formats"}},
     {"game/names", {"game/progress/keys.h", "game/progress/scene_names.h"}, {}},
-    {"game/util", {"game/core/util.h", "game/core/utility.h"}, {"engine"}},
+    {"game/util", {"game/core/util.h", "game/core/utility.h", "game/progress/stored_progress.h", "game/progress/stored_progress.cpp"},
+     {"game/names", "engine"}},
     {"game/ads", {"game/ads/"}, {"plugins", "engine"}},
     {"game/geometry", {"game/geometry/"}, {"engine"}},
     {"game/feedback", {"game/feedback/"}, {"game/names", "plugins", "engine"}},
     {"game/motion", {"game/motion/"}, {"game/util"}},
-    {"game/components", {"game/components/"}, {"game/motion", "game/names", "plugins"}},
+    {"game/board", {"game/core/post.h", "game/core/hoop.h", "game/core/level_data.h"}, {"rules"}},
+    {"game/components", {"game/components/"}, {"game/motion", "game/names", "game/board", "plugins"}},
     {"game/made", {"game/made/"}, {"game/names", "rules", "engine"}},
     {"game/core", {"game/core/"}, {"game/components", "game/feedback", "game/geometry", "rules"}},
     {"game/score", {"game/score/"}, {"game/core"}},
@@ -332,7 +335,7 @@ TEST(Layering, TheCheckFindsIncludesThatRunUpwardsOrSideways) {
                                          "engine/text/font_atlas.h:2: text includes engine/ui/text.h (ui)",
                                          "engine/ui/canvas.h:2: ui includes engine/render/gl/renderer.h (render/gl)",
                                          "game/devtools/autoplay.cpp:2: game/devtools includes tools/levelkit/solver.h (tools)",
-                                         "game/rules/board.h:2: rules includes game/core/post.h (game/core)",
+                                         "game/rules/board.h:2: rules includes game/core/post.h (game/board)",
                                          "plugins/ads/ad_sdk.cpp:2: ads includes plugins/http/http_client.h (http)",
                                          "plugins/ads/ad_sdk.cpp:3: ads includes formats/nrbf/level.h (formats)",
                                      }));
@@ -357,7 +360,7 @@ TEST(Layering, TheCheckKeepsTheGamesPartsApartAndCoreBelowThem) {
   Plant(tree.Path(), "game/motion/node_extension.cpp", "#include \"game/core/utility.h\"\n#include \"game/core/post.h\"\n");
   EXPECT_EQ(Violations(tree.Path()), (std::vector<std::string>{
                                          "game/core/game.h:3: game/core includes game/score/scoring.h (game/score)",
-                                         "game/motion/node_extension.cpp:2: game/motion includes game/core/post.h (game/core)",
+                                         "game/motion/node_extension.cpp:2: game/motion includes game/core/post.h (game/board)",
                                          "game/score/score.cpp:2: game/score includes game/hint/hints.h (game/hint)",
                                          "game/ui/dispatch.cpp:2: game/ui includes game/hint/hint_state.h (game/hint)",
                                      }));

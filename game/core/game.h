@@ -16,6 +16,7 @@
 //   ui/dispatch.cpp            OnButton, Wait
 //   core/game_haptics.cpp      HapticLight, HapticMed
 //   hint/game_hint.cpp         ConfigureHint, RequestHint, PollHint, ClearHint, SeedHint
+//   hint/tutorial.cpp          GuideTutorial
 //   score/game_score.cpp       StartScore, CountMove, ShowMoves, MovesLine, ScoredLevel,
 //                              MovesCounted, RestoreMoves, ScoreSolve
 //   parts.cpp                  Game
@@ -175,6 +176,10 @@ class Game : public rp::ComponentT<Game> {
   void SeedHint();
   // How the hint searches (worker or inline, its budget); the next press uses it.
   void ConfigureHint(HintSearchDef def);
+  // Every frame on a level with the tutorial finger: it points at the next move of a shortest
+  // solution from the board as it stands, at the post to lift from and, once lifted, at the post
+  // to drop on.
+  void GuideTutorial();
   const Hints& Hint() const { return *hint_; }
 
   // Moves and par.

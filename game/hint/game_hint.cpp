@@ -18,6 +18,7 @@ HintInputs Inputs(Game& g) {
     if (!line.empty()) g.text(names::labels::kHintNote, line);
     g.text(names::labels::kHintNote, !line.empty());
   };
+  in.images = [&g](const char* key) { return g.image(key); };
   return in;
 }
 }  // namespace
@@ -29,7 +30,10 @@ void Game::RequestHint() {
   hint_->Request(Inputs(*this));
 }
 
-void Game::PollHint() { hint_->Poll(Inputs(*this), moves_.completed); }
+void Game::PollHint() {
+  GuideTutorial();
+  hint_->Poll(Inputs(*this), moves_.completed);
+}
 
 void Game::ClearHint() { hint_->Clear(Inputs(*this)); }
 

@@ -1,12 +1,13 @@
 #include "game/hint/hints.h"
 
-#include <cmath>
-
 #include "engine/core/component.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/render/mesh_renderer.h"
+#include "game/components/post_mark.h"
+#include "game/core/util.h"
 #include "game/motion/node_extension.h"
+#include "game/progress/scene_names.h"
 #include "game/rules/replay.h"
 
 namespace game {
@@ -14,12 +15,12 @@ namespace game {
 namespace NE = NodeExtension;
 
 namespace {
-// The posts' glow: the colour they pulse towards, how long one pulse lasts, how many come, and how
-// far the target's pulses trail the source's, so the eye follows the move's direction.
-const rp::Color kHintTint{1.0f, 0.79f, 0.24f, 1};
-constexpr float kPulseSeconds = 0.6f;
-constexpr int kPulses = 3;
-constexpr float kTargetLag = 0.3f;
+// The hinted move in two marks that cannot be mistaken for each other: the post to lift from
+// glows gold under a gold arrow pointing up, the post to drop on glows teal under a teal arrow
+// pointing down onto a bar. They stay until the next touch.
+const rp::Color kLiftTint{1.0f, 0.79f, 0.24f, 1};
+const rp::Color kDropTint{0.18f, 0.83f, 0.72f, 1};
+constexpr float kTintShare = 0.6f;
 // A search that takes longer than this says it is under way.
 constexpr double kThinkingAfter = 0.3;
 constexpr double kNoteSeconds = 3.0;
@@ -37,17 +38,48 @@ rp::Node* Body(const PostRef& post) {
 
 void Paint(rp::Node* body, rp::Color c) { body->GetComponent<rp::MeshRenderer>()->material()->color = c; }
 
+void Tint(HintState& h, const PostRef& post, rp::Color tint) {
+  rp::Node* body = Body(post);
+  if (!body) return;
+  rp::Color base = body->GetComponent<rp::MeshRenderer>()->material()->color;
+  h.tinted.emplace_back(body, base);
+  Paint(body, rp::Color(glm::mix(glm::vec3(base), glm::vec3(tint), kTintShare), base.a));
+}
+
 void Restore(HintState& h) {
   for (auto& [body, colour] : h.tinted)
     if (body) Paint(body.get(), colour);
   h.tinted.clear();
 }
 
-float PulseAt(float t) {
-  if (t < 0 || t >= kPulseSeconds * kPulses) return 0;
-  return std::sin(std::fmod(t, kPulseSeconds) / kPulseSeconds * 3.14159265f) * 0.8f;
+// A touch that has just come down, on the board or on a button.
+bool NewTouch() {
+  for (const rp::Touch& t : *Util::touches)
+    if (t.phase == rp::TouchPhase::Began) return true;
+  return false;
 }
 }  // namespace
+
+void Hints::ShowMarks(const HintInputs& in, const std::optional<rp::rules::Move>& move) {
+  Restore(s_);
+  for (const char* key : {names::images::kHintLift, names::images::kHintDrop}) {
+    bool lift = key == names::images::kHintLift;
+    for (rp::Node* n : in.images(key)) {
+      if (!move) {
+        NE::Off(n);
+        continue;
+      }
+      if (auto* mark = n->GetComponent<PostMark>()) {
+        mark->post = lift ? move->from : move->to;
+        mark->Place();
+      }
+      NE::On(n);
+    }
+  }
+  if (!move) return;
+  Tint(s_, Post::pool[size_t(move->from)], kLiftTint);
+  Tint(s_, Post::pool[size_t(move->to)], kDropTint);
+}
 
 void Hints::Configure(HintSearchDef def) {
   s_.def = std::move(def);
@@ -62,7 +94,7 @@ void Hints::Request(const HintInputs& in) {
   rp::rules::Board board = in.restingBoard();
   if (s_.askedRun == in.run && board.posts == s_.askedBoard.posts) {
     // A search of this position is under way (perhaps started ahead of the press): its answer
-    // will show. One that has finished shows now; pressing again pulses the posts again.
+    // will show. One that has finished shows now; pressing again shows its marks again.
     if (s_.waiting) {
       s_.display = true;
       return;
@@ -101,11 +133,10 @@ void Hints::Poll(const HintInputs& in, bool levelOver) {
     s_.note.clear();
     in.showLine("");
   }
-  // The board has moved on from the hinted position: the posts stop pointing at a stale move.
-  if (s_.shown && BoardChanged(in)) {
+  // The marks stay until the next touch, and never point at a move of a board that has changed.
+  if (s_.shown && (NewTouch() || BoardChanged(in))) {
     s_.shown.reset();
-    ++s_.pulse;
-    Restore(s_);
+    ShowMarks(in, std::nullopt);
   }
   // Once the player has asked for a hint, each level's first position is searched as the level
   // starts, so the first press finds its answer waiting; a player who never asks pays nothing.
@@ -152,8 +183,7 @@ void Hints::Show(const HintInputs& in, const HintAnswer& answer) {
       rp::Log("hint: post " + std::to_string(m.from + 1) + " to post " + std::to_string(m.to + 1));
       ShowNote(in, "");
       s_.shown = m;
-      Restore(s_);
-      in.host->StartTask(Pulse(in.host, Post::pool[size_t(m.from)], Post::pool[size_t(m.to)], ++s_.pulse));
+      ShowMarks(in, m);
       break;
     }
     case HintAnswer::Kind::TooHard:
@@ -175,8 +205,7 @@ void Hints::Clear(const HintInputs& in) {
   s_.waiting = false;
   s_.display = false;
   s_.cached.reset();
-  ++s_.pulse;
-  Restore(s_);
+  ShowMarks(in, std::nullopt);
   s_.note.clear();
   in.showLine("");
   if (s_.slot.search) s_.slot.search->Forget();
@@ -194,28 +223,6 @@ void Hints::Seed(int level, const std::vector<rp::rules::Move>* listed, rp::rule
   }
   s_.line.emplace(std::move(start), *listed);
   if (s_.slot.search) s_.slot.search->Seed(s_.line->first, s_.line->second);
-}
-
-rp::Task Hints::Pulse(rp::Component* host, PostRef from, PostRef to, int pulse) {
-  std::vector<std::pair<rp::Handle<rp::Node>, float>> bodies;
-  for (auto [post, lag] : {std::pair{from, 0.0f}, std::pair{to, kTargetLag}})
-    if (rp::Node* body = Body(post)) {
-      s_.tinted.emplace_back(body, body->GetComponent<rp::MeshRenderer>()->material()->color);
-      bodies.emplace_back(body, lag);
-    }
-  const std::vector<std::pair<rp::Handle<rp::Node>, rp::Color>> rest = s_.tinted;
-  rp::Scene& s = host->scene();
-  for (float t = 0; t < kPulseSeconds * kPulses + kTargetLag; t += s.time().deltaTime) {
-    if (s_.pulse != pulse) co_return;
-    for (size_t i = 0; i < bodies.size(); ++i) {
-      auto& [body, lag] = bodies[i];
-      if (!body) continue;
-      rp::Color base = rest[i].second;
-      Paint(body.get(), rp::Color(glm::mix(glm::vec3(base), glm::vec3(kHintTint), PulseAt(t - lag)), base.a));
-    }
-    co_await rp::NextFrame();
-  }
-  if (s_.pulse == pulse) Restore(s_);
 }
 
 }  // namespace game

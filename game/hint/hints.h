@@ -1,25 +1,28 @@
 #pragma once
 // The hint button's part: it asks the search for the next move of a shortest solution from the
-// board at rest, pulses the move's two posts while the board stays as it was, and writes why there
-// is no hint on the line under the board. It owns its search and what it last asked and showed;
-// the game hands it, at each call, only what it works from (HintInputs).
+// board at rest, marks the move's two posts (lift and drop) until the next touch, and writes why
+// there is no hint on the line under the board; on the tutorial's level it also plans the move the
+// finger points at. It owns its search and what it last asked and showed; the game hands it, at
+// each call, only what it works from (HintInputs).
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "engine/core/task.h"
 #include "game/core/post.h"
 #include "game/hint/hint_state.h"
 
 namespace rp {
 class Component;
-}
+class Node;
+}  // namespace rp
 
 namespace game {
 
+class TutorialFinger;
+
 struct HintInputs {
-  // Runs the posts' pulse and keeps the time.
+  // Keeps the time.
   rp::Component* host = nullptr;
   // The level start the board belongs to: an answer for an earlier start is stale.
   int run = 0;
@@ -28,6 +31,8 @@ struct HintInputs {
   std::function<int()> hoopsInMotion;
   // The line under the board; an empty line hides it.
   std::function<void(const std::string&)> showLine;
+  // The UI's images under a key: the marks of a hinted move.
+  std::function<std::vector<rp::Node*>(const char*)> images;
 };
 
 class Hints {
@@ -45,8 +50,12 @@ class Hints {
   // is handed to the search, so its start and every position along it answer at once. One that
   // does not is refused with a warning, once a level.
   void Seed(int level, const std::vector<rp::rules::Move>* listed, rp::rules::Board start);
+  // Names the post the tutorial finger points at for the board as it stands: the next move of a
+  // shortest solution, its drop once the hoop is lifted from the plan's post, or the post a hoop
+  // was lifted from (`lifted`, -1 for none), where a tap puts it back.
+  void Guide(TutorialFinger& finger, const HintInputs& in, int lifted, bool inHand);
 
-  // The hinted move for the board as it stands; gone once the board changes.
+  // The hinted move for the board as it stands; gone at the next touch or once the board changes.
   const std::optional<rp::rules::Move>& shown() const { return s_.shown; }
   // Whether a search is under way, and whether the player waits for its answer.
   bool waiting() const { return s_.waiting; }
@@ -60,7 +69,8 @@ class Hints {
   bool BoardChanged(const HintInputs& in) const;
   void Show(const HintInputs& in, const HintAnswer& answer);
   void ShowNote(const HintInputs& in, const std::string& note);
-  rp::Task Pulse(rp::Component* host, PostRef from, PostRef to, int pulse);
+  // Shows the two marks of a hinted move (the post to lift from, the post to drop on), or hides them.
+  void ShowMarks(const HintInputs& in, const std::optional<rp::rules::Move>& move);
 
   HintState s_;
 };

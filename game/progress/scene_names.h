@@ -37,6 +37,9 @@ inline constexpr const char* kGemIcon = "gem icon";
 inline constexpr const char* kGrid = "grid";
 inline constexpr const char* kHeaderPaper = "headerpaper";
 inline constexpr const char* kDarkPanel = "darkpanel";
+// The marks of a hinted move: over the post to lift from, and over the post to drop on.
+inline constexpr const char* kHintLift = "hintlift";
+inline constexpr const char* kHintDrop = "hintdrop";
 // The ending page's stars, first to third.
 inline constexpr const char* kStars[3] = {"star1", "star2", "star3"};
 }  // namespace images

@@ -1,36 +1,36 @@
-#include "game/core/tutorial_finger.h"
+#include "game/components/post_mark.h"
 
 #include "engine/core/scene.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/conversions.h"
 #include "engine/ui/rect.h"
-#include "game/core/hoop.h"
 #include "game/core/post.h"
 #include "game/motion/node_extension.h"
 #include "game/progress/scene_names.h"
 
 namespace game {
 
-void TutorialFinger::Reflect(rp::FieldVisitor& v) {
+void PostMark::Reflect(rp::FieldVisitor& v) {
   v("post", post);
   v("offset", offset);
 }
 
-void TutorialFinger::OnBegin() {
+void PostMark::OnBegin() {
   rp::Node* canvasNode = scene().Find(names::nodes::kCanvas);
   canvas_ = canvasNode ? canvasNode->GetComponent<rp::Canvas>() : nullptr;
 }
 
-void TutorialFinger::OnFrame() {
+void PostMark::OnFrame() { Place(); }
+
+void PostMark::Place() {
+  if (!canvas_) OnBegin();
   if (post < 0 || static_cast<size_t>(post) >= Post::pool.size()) return;
   const PostRef& p = Post::pool[static_cast<size_t>(post)];
-  if (!p->go) return;
   rp::Canvas* canvas = canvas_.get();
   auto* rect = node()->GetComponent<rp::UIRect>();
-  if (!canvas || !rect) return;
-  // Point at the top hoop, or at the post itself once it is empty.
-  glm::vec3 target = p->hoops.empty() ? p->go->position() : NodeExtension::Top(p->hoops.back()->go.get());
-  if (auto at = rp::WorldToCanvas(*canvas, target)) rect->anchoredPosition = *at + offset;
+  if (!p->go || !canvas || !rect) return;
+  glm::vec3 top = NodeExtension::Top(p->go.get());
+  if (auto at = rp::WorldToCanvas(*canvas, top)) rect->anchoredPosition = *at + offset;
 }
 
 }  // namespace game
