@@ -3,7 +3,8 @@
 // the game and are defined in the file of the part that owns them:
 //   core/level_catalogue.cpp   Reflect, OnBegin, GetData, ReadLevel, FallbackLevel, ToVector2, ToV2,
 //                              ToNextLevel
-//   core/level_setup.cpp       StartLevel, DismissTutorial
+//   core/level_setup.cpp       StartLevel, ClearForLevel, ShowLevelPages, LoadPlayable,
+//                              MoveOnIfNothingToSort, DismissTutorial
 //   core/move_controller.cpp   OnFrame, OutOfPost, ToPostShort, ToPost, Move, HoopsInMotion
 //   core/completion.cpp        End, Confetti, HurryEnding, Replay
 //   core/undo.cpp              RecordMove, UpdateUndoButton, Undo, UndoFlight, HoopInHand,
@@ -202,6 +203,13 @@ class Game : public rp::ComponentT<Game> {
  private:
   bool ReadLevel(int levelNum, Data& out);
   Data FallbackLevel() const;
+  // The steps of a level start, in order: the last board and its moves go; the level's pages and
+  // labels show; a playable record is found (another level, or the built-in one, when this one
+  // cannot be played); and, once it is built, a board with nothing to sort moves on.
+  void ClearForLevel();
+  void ShowLevelPages(int n);
+  Data LoadPlayable(int n, int& played);
+  void MoveOnIfNothingToSort(int n, int skin);
   rp::Task UndoFlight(PostRef back, HoopRef hoop, int run);
   // Builds again the board a reset replaced, with its moves, so undo can go on from there.
   void RestoreBeforeReset();

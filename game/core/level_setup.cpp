@@ -26,9 +26,62 @@ std::string FormatPosition(glm::vec2 p) {
 void FrameBoard() {
   if (BoardCamera* framing = BoardCamera::Find(*rp::Scene::Current())) framing->Fit();
 }
+
+// The record as it was read, for a look back at what a level start was given.
+void LogRecord(const Data& record, const std::vector<glm::vec2>& positions) {
+  rp::Log("data vialcontests: " + std::to_string(record.vialContents.size()));
+  for (const auto& vial : record.vialContents) {
+    rp::Log("vial");
+    for (BallColor c : vial) rp::Log(BallColorName(c));
+  }
+  for (glm::vec2 p : positions) rp::Log("vp: " + FormatPosition(p));
+}
+
+// The stored skin, or skin 0 for one that no longer exists.
+int StoredSkin() {
+  int skin = Util::GInt(keys::kPaperIndex, 0);
+  if (skin < 0 || skin >= 9) {
+    rp::LogWarning("stored skin " + std::to_string(skin) + " does not exist; using skin 0");
+    skin = 0;
+  }
+  return skin;
+}
+
+// Every hoop before any post, so the hoop pool keeps the record's order, vial by vial.
+void BuildBoard(const Data& d, const std::vector<glm::vec2>& positions, int skin) {
+  std::vector<std::vector<HoopRef>> vials;
+  for (const auto& vial : d.vialContents) {
+    std::vector<HoopRef> list;
+    for (BallColor c : vial)
+      if (c != BallColor::Null) list.push_back(Hoop::Create(c, skin));
+    vials.push_back(std::move(list));
+  }
+  for (size_t i = 0; i < positions.size(); ++i) Post::Create(positions[i], vials[i], static_cast<int>(d.vialContents[i].size()));
+}
 }  // namespace
 
 void Game::StartLevel() {
+  ClearForLevel();
+  int n = Util::GInt(keys::kLevel, 1);
+  ShowLevelPages(n);
+  int played = 0;
+  Data record = LoadPlayable(n, played);
+  std::vector<glm::vec2> positions = ToVector2(record.vialPositions);
+  LogRecord(record, positions);
+
+  rp::Node* cameraNode = scene().Find(names::nodes::kMainCamera);
+  levels_.camera = cameraNode ? cameraNode->GetComponent<rp::Camera>() : nullptr;
+  levels_.platform = scene().Find(names::nodes::kPlatform);
+
+  int skin = StoredSkin();
+  BuildBoard(record, positions, skin);
+  text(names::labels::kLevel, "level " + std::to_string(n));
+  StartScore(played);
+  SeedHint();
+  MoveOnIfNothingToSort(n, skin);
+}
+
+void Game::ClearForLevel() {
   Post::Reset();
   Hoop::Reset();
   ++levels_.levelRun;
@@ -46,8 +99,9 @@ void Game::StartLevel() {
 
   rp::Node* confettis = scene().Find(names::nodes::kConfettis);
   for (int i = 0; i < 3; ++i) NE::Off(NE::Child(confettis, std::string(names::nodes::kConfettiPrefix).append(std::to_string(i))));
+}
 
-  int n = Util::GInt(keys::kLevel, 1);
+void Game::ShowLevelPages(int n) {
   NE::On(page(names::pages::kGame));
   NE::Off(page(names::pages::kEnding));
   text(names::labels::kLevel, true);
@@ -63,63 +117,28 @@ void Game::StartLevel() {
     NE::Off(page(names::pages::kTutorial));
   }
   UpdateGems();
+}
 
-  int played = 0;
+Data Game::LoadPlayable(int n, int& played) {
   std::optional<Data> record = GetData(n, &played);
   if (record && !CheckRecord(n, *record)) record.reset();
-  if (!record) {
-    // Keep the game going: another level of the pack, or a built-in one if none can be played.
-    for (int tries = 0; tries < levels_.levelCount && !record; ++tries) {
-      int other = levels_.levelCount > 1 ? scene().random().Range(1, levels_.levelCount) : 1;
-      Data d;
-      if (ReadLevel(other, d) && CheckRecord(other, d)) {
-        rp::LogWarning("level " + std::to_string(n) + " could not be loaded; playing level " + std::to_string(other) + " instead");
-        record = std::move(d);
-        played = other;
-      }
-    }
-    if (!record) {
-      rp::LogError("no level of the pack could be loaded; playing the built-in level");
-      record = FallbackLevel();
-      played = 0;
+  if (record) return std::move(*record);
+  // Keep the game going: another level of the pack, or a built-in one if none can be played.
+  for (int tries = 0; tries < levels_.levelCount; ++tries) {
+    int other = levels_.levelCount > 1 ? scene().random().Range(1, levels_.levelCount) : 1;
+    Data d;
+    if (ReadLevel(other, d) && CheckRecord(other, d)) {
+      rp::LogWarning("level " + std::to_string(n) + " could not be loaded; playing level " + std::to_string(other) + " instead");
+      played = other;
+      return d;
     }
   }
-  std::vector<glm::vec2> positions = ToVector2(record->vialPositions);
+  rp::LogError("no level of the pack could be loaded; playing the built-in level");
+  played = 0;
+  return FallbackLevel();
+}
 
-  rp::Log("data vialcontests: " + std::to_string(record->vialContents.size()));
-  for (const auto& vial : record->vialContents) {
-    rp::Log("vial");
-    for (BallColor c : vial) rp::Log(BallColorName(c));
-  }
-  for (glm::vec2 p : positions) rp::Log("vp: " + FormatPosition(p));
-
-  rp::Node* cameraNode = scene().Find(names::nodes::kMainCamera);
-  levels_.camera = cameraNode ? cameraNode->GetComponent<rp::Camera>() : nullptr;
-  levels_.platform = scene().Find(names::nodes::kPlatform);
-
-  int skin = Util::GInt(keys::kPaperIndex, 0);
-  if (skin < 0 || skin >= 9) {
-    rp::LogWarning("stored skin " + std::to_string(skin) + " does not exist; using skin 0");
-    skin = 0;
-  }
-  // Every hoop before any post, so the hoop pool keeps the record's order, vial by vial.
-  auto build = [skin, &positions](const Data& d) {
-    std::vector<std::vector<HoopRef>> vials;
-    for (const auto& vial : d.vialContents) {
-      std::vector<HoopRef> list;
-      for (BallColor c : vial)
-        if (c != BallColor::Null) list.push_back(Hoop::Create(c, skin));
-      vials.push_back(std::move(list));
-    }
-    for (size_t i = 0; i < positions.size(); ++i)
-      Post::Create(positions[i], vials[i], static_cast<int>(d.vialContents[i].size()));
-  };
-  build(*record);
-
-  text(names::labels::kLevel, "level " + std::to_string(n));
-  StartScore(played);
-  SeedHint();
-
+void Game::MoveOnIfNothingToSort(int n, int skin) {
   // A board that is solved before the first move has nothing to sort: no celebration, no gems,
   // no button would come, so the game moves on. A pack of nothing but such levels ends on the
   // built-in one rather than skipping for ever.
@@ -134,8 +153,7 @@ void Game::StartLevel() {
     Post::Reset();
     Hoop::Reset();
     Data fallback = FallbackLevel();
-    positions = ToVector2(fallback.vialPositions);
-    build(fallback);
+    BuildBoard(fallback, ToVector2(fallback.vialPositions), skin);
     StartScore(0);
     SeedHint();
     levels_.levelsSkipped = 0;
