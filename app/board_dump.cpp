@@ -63,7 +63,7 @@ void BoardDump::Frame() {
     board_ = line;
     out_ << "board " << line << "\n";
   }
-  for (auto& [key, node] : g->Ui().pages) {
+  for (auto& [key, node] : g->Ui().pages()) {
     rp::Node* n = node.get();
     bool shown = n && n->activeInHierarchy();
     auto it = pages_.find(key);

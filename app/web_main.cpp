@@ -162,7 +162,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* ringpeg_board_json() {
   }
   out << "],\"pages\":{";
   first = true;
-  for (auto& [key, node] : g->Ui().pages) {
+  for (auto& [key, node] : g->Ui().pages()) {
     rp::Node* n = node.get();
     out << (first ? "" : ",") << "\"" << key << "\":" << (n && n->activeInHierarchy() ? "true" : "false");
     first = false;

@@ -22,8 +22,8 @@
 //                              MovesCounted, RestoreMoves, ScoreSolve
 //   parts.cpp                  Game
 // The moves and the level run keep their state here (MoveState, LevelState). The other parts own
-// theirs in their own folders: the hint (Hints) and the score (Scoring) as classes, the UI
-// registry (UiRegistry) and the store (StoreState) as the state their operations work on. This
+// theirs in their own folders: the hint (Hints), the score (Scoring) and the UI registry
+// (UiRegistry) as classes, the store (StoreState) as the state its operations work on. This
 // header names them and includes none of their headers, so only a part's own files can reach its
 // state, and what a part pulls in stays out of every file that includes the game; game/parts.cpp
 // makes, copies and destroys them with the game.
@@ -48,7 +48,7 @@ class Hints;
 class Scoring;
 struct HintSearchDef;
 struct StoreState;
-struct UiRegistry;
+class UiRegistry;
 struct LevelAward;
 
 class Game : public rp::ComponentT<Game> {

@@ -14,10 +14,7 @@ void BackKey::OnFrame() {
   Game* game = node()->GetComponent<Game>();
   if (!game) return;
   input.ClaimBack();
-  auto shown = [&](const char* key) {
-    auto it = game->Ui().pages.find(key);
-    return it != game->Ui().pages.end() && it->second && it->second->activeInHierarchy();
-  };
+  auto shown = [&](const char* key) { return game->Ui().Shown(key); };
   // The page's own button, pressed as a finger would: the same log line, pulse and action.
   auto press = [&](const char* name) {
     auto nodes = game->button(name);

@@ -21,7 +21,7 @@ rp::nrbf::Level OneMoveLeft(int) {
 
 std::vector<std::string> PagesShown(Game& g) {
   std::vector<std::string> shown;
-  for (auto& [key, node] : g.Ui().pages)
+  for (auto& [key, node] : g.Ui().pages())
     if (node && node->activeInHierarchy()) shown.push_back(key);
   return shown;
 }

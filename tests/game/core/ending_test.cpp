@@ -43,7 +43,7 @@ class EndingTest : public ::testing::Test {
     ASSERT_TRUE(d().PlayMove(3, 0, false));
     ASSERT_TRUE(h->rt().RunUntil([&] { return g().page("ending")->activeInHierarchy(); }, 120));
   }
-  std::string Label(const char* key) { return g().Ui().texts.at(key).front()->text; }
+  std::string Label(const char* key) { return g().Ui().texts().at(key).front()->text; }
   bool NextShown() { return g().button("nextlevel").front()->activeInHierarchy(); }
   size_t FlyingGems() {
     size_t n = 0;

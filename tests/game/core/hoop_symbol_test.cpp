@@ -45,7 +45,7 @@ class HoopSymbolTest : public ::testing::Test {
   }
   BoardDriver& d() { return h->driver(); }
   Game& g() { return h->game(); }
-  std::string Label() { return g().Ui().texts.at("symbolsstate").at(0)->text; }
+  std::string Label() { return g().Ui().texts().at("symbolsstate").at(0)->text; }
   static rp::Node* Symbol(const HoopRef& hoop) {
     for (rp::Node* c : hoop->go->children())
       if (c->name() == kSymbolNode) return c;

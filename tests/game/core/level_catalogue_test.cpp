@@ -69,7 +69,7 @@ TEST_F(CatalogueTest, AStreamThatDoesNotReadIsLoggedAndAnotherLevelIsPlayed) {
   EXPECT_TRUE(h->log().ContainsPrefix("level 2 could not be loaded; playing level "));
   EXPECT_EQ(Post::pool.size(), 3u);
   // The label still shows the stored number.
-  EXPECT_EQ(h->game().Ui().texts.at("level#").front()->text, "level 2");
+  EXPECT_EQ(h->game().Ui().texts().at("level#").front()->text, "level 2");
 }
 
 TEST_F(CatalogueTest, WhenNoLevelCanBeReadTheBuiltInLevelKeepsTheGameGoing) {

@@ -17,7 +17,7 @@ using testing::GameHarness;
 using testing::HarnessOptions;
 
 bool Shown(Game& g, const std::string& text) {
-  for (auto& t : g.Ui().texts.at(text))
+  for (auto& t : g.Ui().texts().at(text))
     if (t->node()->activeInHierarchy()) return true;
   return false;
 }
@@ -28,13 +28,13 @@ TEST(LevelSetup, LevelOneShowsTheTutorialAndLevelTwoHidesIt) {
   Game& g = h.game();
   EXPECT_TRUE(Shown(g, "tuttext"));
   EXPECT_TRUE(g.image("tutfinger").front()->activeSelf());
-  EXPECT_EQ(g.Ui().texts.at("level#").front()->text, "level 1");
+  EXPECT_EQ(g.Ui().texts().at("level#").front()->text, "level 1");
   EXPECT_TRUE(g.page("game")->activeSelf());
   EXPECT_FALSE(g.page("ending")->activeSelf());
   g.ToNextLevel();
   EXPECT_FALSE(Shown(g, "tuttext"));
   EXPECT_FALSE(g.image("tutfinger").front()->activeSelf());
-  EXPECT_EQ(g.Ui().texts.at("level#").front()->text, "level 2");
+  EXPECT_EQ(g.Ui().texts().at("level#").front()->text, "level 2");
 }
 
 TEST(LevelSetup, TheRecordIsLoggedVialBySlotAndPositionByPosition) {
@@ -60,7 +60,7 @@ TEST(LevelSetup, PastTheCatalogueARandomLevelIsBuiltUnderTheStoredNumber) {
   GameHarness h(o);
   ASSERT_TRUE(h.ok());
   EXPECT_GT(Post::pool.size(), 0u);
-  EXPECT_EQ(h.game().Ui().texts.at("level#").front()->text, "level 5000");
+  EXPECT_EQ(h.game().Ui().texts().at("level#").front()->text, "level 5000");
 }
 
 TEST(LevelSetup, ARestartDestroysTheOldBoardAndSwitchesTheConfettiOff) {
@@ -123,7 +123,7 @@ TEST(LevelFlow, SolvingLevelOneRewardsOneGemPerHoopAndOffersTheNextLevel) {
     int frame = h.scene().time().frameCount;
     if (solvedFrame < 0 && g.Moves().completed) solvedFrame = frame;
     if (endingFrame < 0 && g.page("ending")->activeSelf()) endingFrame = frame;
-    labels.insert(g.Ui().texts.at("gemcount").front()->text);
+    labels.insert(g.Ui().texts().at("gemcount").front()->text);
     auto next = g.button("nextlevel");
     if (nextFrame < 0 && next.front()->activeInHierarchy()) nextFrame = frame;
   }
@@ -136,7 +136,7 @@ TEST(LevelFlow, SolvingLevelOneRewardsOneGemPerHoopAndOffersTheNextLevel) {
   EXPECT_EQ(h.Stored("gemcount", 0), startGems + hoops);
   // The counter showed every intermediate value on its way up.
   for (int v = startGems; v <= startGems + hoops; ++v) EXPECT_TRUE(labels.count(std::to_string(v))) << v;
-  EXPECT_FALSE(g.Ui().texts.at("level#").front()->node()->activeSelf());
+  EXPECT_FALSE(g.Ui().texts().at("level#").front()->node()->activeSelf());
   EXPECT_FALSE(g.page("game")->activeSelf());
 
   ASSERT_TRUE(d.PressButton("nextlevel"));

@@ -51,7 +51,7 @@ class SoundTest : public ::testing::Test {
     ASSERT_TRUE(h->rt().RunUntil([&] { return h->game().button("nextlevel").front()->activeInHierarchy(); }, 600));
     ASSERT_TRUE(d().PressButton("nextlevel"));
   }
-  std::string SoundState() { return h->game().Ui().texts.at("soundstate").front()->text; }
+  std::string SoundState() { return h->game().Ui().texts().at("soundstate").front()->text; }
 };
 
 TEST_F(SoundTest, EverySoundOfASolveInOrder) {

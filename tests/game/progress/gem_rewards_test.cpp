@@ -57,7 +57,7 @@ class GemTest : public ::testing::Test {
   }
   int mediumBefore = 0, lightBefore = 0;
   void TearDown() override { h.reset(); }
-  std::string Label() { return h->game().Ui().texts.at("gemcount").front()->text; }
+  std::string Label() { return h->game().Ui().texts().at("gemcount").front()->text; }
   bool NextShown() { return h->game().button("nextlevel").front()->activeInHierarchy(); }
 };
 

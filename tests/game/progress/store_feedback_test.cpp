@@ -93,9 +93,9 @@ TEST_F(StoreFeedbackTest, AVideosRewardIsStoredWhenEarnedItsGemsFlyAfterItCloses
   StepUntil([] { return false; }, 180);
   // The reward is stored as it is earned; the counter and the gems wait for the video to go.
   EXPECT_EQ(h->Stored("gemcount", 0), 310) << "the reward was not stored when it was earned";
-  EXPECT_EQ(g().Ui().texts.at("gemcount").front()->text, "260") << "the gems flew behind the video";
+  EXPECT_EQ(g().Ui().texts().at("gemcount").front()->text, "260") << "the gems flew behind the video";
   close();
-  ASSERT_TRUE(StepUntil([&] { return g().Ui().texts.at("gemcount").front()->text == "310"; }, 60 * 5));
+  ASSERT_TRUE(StepUntil([&] { return g().Ui().texts().at("gemcount").front()->text == "310"; }, 60 * 5));
   EXPECT_EQ(h->Stored("gemcount", 0), 310) << "the landing gems stored the reward a second time";
   EXPECT_EQ(Tint(), g().buttonColor) << "the tint did not follow the count to 310";
 }

@@ -436,7 +436,7 @@ TEST_F(StoreTest, WatchVideoStoresFiftyGemsOnceAndTheCounterClimbsOneForEachLand
   h->Frames(2);
   EXPECT_EQ(flyingGems(), 1u);
   EXPECT_EQ(Gems(), 57) << "the reward is stored when it is earned, in one write";
-  auto shown = [&] { return std::stoi(g().Ui().texts.at("gemcount").front()->text); };
+  auto shown = [&] { return std::stoi(g().Ui().texts().at("gemcount").front()->text); };
   int last = shown();
   EXPECT_LE(last, 8);
   bool steps = true;
@@ -450,7 +450,7 @@ TEST_F(StoreTest, WatchVideoStoresFiftyGemsOnceAndTheCounterClimbsOneForEachLand
   ASSERT_TRUE(network->WaitIdle());
   h->Seconds(2);
   EXPECT_EQ(Gems(), 57);
-  EXPECT_EQ(g().Ui().texts.at("gemcount").front()->text, "57");
+  EXPECT_EQ(g().Ui().texts().at("gemcount").front()->text, "57");
 }
 
 TEST_F(StoreTest, ACellNameWithoutAReadableNumberIsLoggedAndChangesNothing) {

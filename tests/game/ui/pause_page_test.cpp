@@ -57,7 +57,7 @@ class PausePageTest : public ::testing::Test {
     ASSERT_TRUE(h->driver().PressButton(name)) << name << " is not shown";
     h->Frames(2);
   }
-  std::string VibrationLabel() { return g().Ui().texts.at("vibrationstate").at(0)->text; }
+  std::string VibrationLabel() { return g().Ui().texts().at("vibrationstate").at(0)->text; }
   void Back() {
     h->scene().Service<rp::Input>().PressBack();
     h->Frames(1);

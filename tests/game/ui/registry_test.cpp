@@ -53,7 +53,7 @@ TEST_F(RegistryTest, UnderscoreKeysForLabelsAndImages) {
   EXPECT_EQ(rich->text, "42");
   EXPECT_EQ(plain->text, "");  // no leading "_": not registered
   EXPECT_EQ(game->image("level#"), std::vector<rp::Node*>{both});
-  EXPECT_EQ(game->Ui().texts.at("level#").size(), 1u);
+  EXPECT_EQ(game->Ui().texts().at("level#").size(), 1u);
   game->text("gemcount", false);
   EXPECT_FALSE(a->node()->activeSelf());
   EXPECT_FALSE(rich->node()->activeSelf());
@@ -72,7 +72,7 @@ TEST_F(RegistryTest, PagesEndWithASpaceAndPageAndMayStartInactive) {
   game->EstablishUI();
   EXPECT_EQ(game->page("store"), store);
   EXPECT_EQ(game->page("gameover"), two);
-  EXPECT_EQ(game->Ui().pages.size(), 2u);
+  EXPECT_EQ(game->Ui().pages().size(), 2u);
   // Each piece before "page" is logged as it is joined.
   EXPECT_TRUE(log.Contains("game"));
   EXPECT_TRUE(log.Contains("over"));
