@@ -6,7 +6,8 @@
 //   core/level_setup.cpp       StartLevel
 //   core/move_controller.cpp   OnFrame, OutOfPost, ToPostShort, ToPost, Move, HoopsInMotion
 //   core/completion.cpp        End, Confetti
-//   core/undo.cpp              RecordMove, UpdateUndoButton, Undo, UndoFlight, HoopInHand
+//   core/undo.cpp              RecordMove, UpdateUndoButton, Undo, UndoFlight, HoopInHand,
+//                              ResetLevel, RestoreBeforeReset
 //   progress/gem_rewards.cpp   RewardGemsForLevel, RewardGems, RewardLevel, RewardVideo
 //   progress/store.cpp         ShowStore, HideStore, UpdateUnlocks, UpdateUnlockButtons, IsUnlocked,
 //                              SetUnlocked, UnlockRandom, SelectSkin, Unlock
@@ -94,6 +95,8 @@ class Game : public rp::ComponentT<Game> {
   void Undo();
   // Whether a hoop is lifted, rising or flying to a post.
   bool HoopInHand() const;
+  // The reset button's restart, which keeps the board it replaces for an undo right after it.
+  void ResetLevel();
 
   // Completion.
   rp::Task End();
@@ -163,6 +166,8 @@ class Game : public rp::ComponentT<Game> {
   bool ReadLevel(int levelNum, Data& out);
   Data FallbackLevel() const;
   rp::Task UndoFlight(PostRef back, HoopRef hoop, int run);
+  // Builds again the board a reset replaced, with its moves, so undo can go on from there.
+  void RestoreBeforeReset();
   rp::Task HintPulse(PostRef from, PostRef to, int pulse);
   void AskHint(rp::rules::Board board, bool display);
   bool HintBoardChanged() const;

@@ -1,6 +1,10 @@
+#include <algorithm>
 #include <limits>
+#include <memory>
 
 #include "engine/core/scene.h"
+#include "engine/core/log.h"
+#include "game/ads/ads_manager.h"
 #include "game/core/game.h"
 #include "game/core/util.h"
 #include "game/feedback/sound_effects.h"
@@ -73,7 +77,16 @@ rp::Task Game::RewardLevel(rp::Handle<rp::Node> gemobject, rp::Handle<rp::Node> 
   }
 }
 
+// The video's gems belong to the player the moment the video pays for them: they are stored at
+// once, in one write, so a game closed or killed before the video goes keeps them. Only their
+// flight waits for the video to close (a close never heard of holds it back a minute at most),
+// and the counter then climbs towards the stored count as they land.
 void Game::RewardGems(int amt) {
+  if (amt <= 0) return;
+  int before = Util::GInt(keys::kGemCount, 0);
+  int total = before > std::numeric_limits<int>::max() - amt ? std::numeric_limits<int>::max() : before + amt;
+  Util::Int(keys::kGemCount, total);
+  rp::Log("rewarded video: " + std::to_string(amt) + " gems stored, " + std::to_string(total) + " in all");
   rp::Handle<rp::Node> gemobject = scene().Find("gemobject");
   rp::Handle<rp::Node> canvas = scene().Find("Canvas");
   auto watch = button("watch video");
@@ -85,9 +98,15 @@ void Game::RewardGems(int amt) {
 
 rp::Task Game::RewardVideo(rp::Handle<rp::Node> gemobject, rp::Handle<rp::Node> canvas, glm::vec3 startPos, int amt,
                            glm::vec3 endPos) {
+  for (int frames = 0; AdsManager::RewardedShowing() && frames < 60 * 60; ++frames) co_await rp::NextFrame();
   rp::Handle<Game> self = this;
+  // Gems still in the air; the counter shows the stored count less these.
+  auto inAir = std::make_shared<int>(amt);
   for (int i = 0; i < amt; ++i) {
-    if (!gemobject || !canvas) co_return;
+    if (!gemobject || !canvas) {
+      UpdateGems();
+      co_return;
+    }
     rp::Node* gem = scene().Clone(gemobject.get());
     NE::Parent(gem, canvas.get());
     gem->SetLocalScale({0.7f, 0.7f, 0.7f});
@@ -95,10 +114,15 @@ rp::Task Game::RewardVideo(rp::Handle<rp::Node> gemobject, rp::Handle<rp::Node> 
     float r2 = scene().random().Value();
     gem->SetPosition(startPos + glm::vec3(-0.5f + (r1 - 0.5f) * 0.7f, (r2 - 0.5f) * 0.7f, 0));
     rp::Handle<rp::Node> gemHandle = gem;
-    NE::To(gemHandle, endPos, 0.4f, -1, Motion::SMOOTH, {}, [self, gemHandle] {
+    NE::To(gemHandle, endPos, 0.4f, -1, Motion::SMOOTH, {}, [self, gemHandle, inAir] {
       if (gemHandle) rp::Scene::Current()->Destroy(gemHandle.get());
       if (!self) return;
-      LandGem(self.get());
+      --*inAir;
+      if (*inAir > 0)
+        self->text("gemcount", std::to_string(std::max(0, Util::GInt(keys::kGemCount, 0) - *inAir)));
+      else
+        self->UpdateGems();
+      Util::Sound(SoundEffect::Gem);
       self->HapticLight();
     });
     co_await rp::WaitSeconds(0.03f);

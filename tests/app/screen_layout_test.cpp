@@ -2,6 +2,7 @@
 // board, the top bar and the ending page fall, read from --dump-board and checked against the
 // screenshots.
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,17 @@ TEST_F(ScreenLayoutTest, EveryBoardFillsTheFreeSpaceOfEveryScreen) {
         EXPECT_TRUE(area.Contains(lift)) << "a lifted hoop would leave the free space at " << lift.x << "," << lift.y;
         board.push_back(Box{lift, lift});
       }
+      // Reset and undo far enough apart for a thumb: a thumb's width (44 pt, a window pixel here)
+      // between them, well past the 8 pt that touch guidelines ask between any two targets.
+      std::optional<Box> reset, undo;
+      for (auto& [sprite, b] : r.images) {
+        if (sprite == "reset") reset = b;
+        if (sprite == "undo") undo = b;
+      }
+      ASSERT_TRUE(reset && undo) << "reset or undo is not on the screen";
+      float gap = std::max({undo->lo.x - reset->hi.x, reset->lo.x - undo->hi.x, undo->lo.y - reset->hi.y,
+                            reset->lo.y - undo->hi.y});
+      EXPECT_GE(gap, 44.0f) << "reset and undo stand " << gap << " pt apart";
       Box u = Union(board);
       glm::vec2 fill = (u.hi - u.lo) / (area.hi - area.lo);
       EXPECT_GE(std::max(fill.x, fill.y), 0.8f) << "the board fills " << fill.x << " of the width and " << fill.y

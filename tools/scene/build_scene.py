@@ -284,13 +284,14 @@ GAME_PAGE = page("game page", active=True, children=[
     # Under the level label, inside the top bar: "moves 3 \u2022 par 9".
     label("_moves", "moves 0", 44, TOP, (-50, -178), (380, 56), fit=True),
     *gem_counter(""),
+    # Reset and undo stand at the two ends of the row, so a thumb that misses one never presses the
+    # other (a reset pressed by mistake is taken back by undo). The skip and the hint fill the places
+    # between them and "store", clear of it on the narrowest canvas (1080): the hint beside undo.
     button("reset", "reset", BOTTOM_LEFT, (120, 150), (170, 170)),
-    # Beside "reset" from the left edge, so it keeps clear of "store" on the narrowest canvas (1080).
-    button("undo", "undo", BOTTOM_LEFT, (320, 150), (170, 170)),
+    button("skip", "skip", BOTTOM_LEFT, (320, 150), (170, 170)),
     button("store", "store", BOTTOM, (0, 150), (230, 170)),
-    # Mirrors "undo" from the right edge, clear of "store" on the narrowest canvas.
     button("hint", "hint", BOTTOM_RIGHT, (-320, 150), (170, 170)),
-    button("skip", "skip", BOTTOM_RIGHT, (-120, 150), (170, 170)),
+    button("undo", "undo", BOTTOM_RIGHT, (-120, 150), (170, 170)),
     # Why the hint has no move to show, just above the bottom buttons; shown only for a moment.
     label("_hintnote", "", 46, BOTTOM, (0, 290), (980, 70), fit=True, active=False),
     label("_tuttext", "Tap a post to lift its top hoop,\nthen tap another post to drop it", 54, BOTTOM, (0, 420), (980, 200)),
