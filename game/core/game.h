@@ -84,6 +84,13 @@ class Game : public rp::ComponentT<Game> {
   rp::Task Move(PostRef post, HoopRef hoop);
   // Hoops off the board's stacks: lifted, or flying to a post. The level is solved only at none.
   int HoopsInMotion() const;
+  // The tap on post `p`: lifts its top hoop or drops the lifted one. False when it was refused
+  // only because a hoop is rising from `p` or flying to it.
+  bool TapStep(const PostRef& p);
+  // A hoop is rising from `p` or flying to it.
+  bool BlockedByFlight(const Post& p) const;
+  // Every hoop on its way to `p` is in flight and lands within `seconds`.
+  bool LandsWithin(const Post& p, float seconds) const;
 
   // Undo.
   void RecordMove(const PostRef& from, const PostRef& to);

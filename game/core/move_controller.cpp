@@ -1,3 +1,5 @@
+#include <utility>
+
 #include "engine/core/scene.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
@@ -19,6 +21,8 @@ namespace {
 constexpr uint32_t kPickMask = 1u << 10;      // post pick colliders, "box"
 constexpr uint32_t kPlatformMask = 1u << 11;  // the board's backing plane, "platform"
 constexpr uint32_t kDropMask = 1u << 12;      // drop zones, "box2"
+// As long as a lift.
+constexpr float kTapAheadWindow = 0.1f;
 
 void SetColliders(rp::Node* n, bool enabled) {
   for (rp::Collider* c : n->GetComponents<rp::Collider>()) c->SetEnabled(enabled);
@@ -45,10 +49,23 @@ void Game::OnFrame() {
     StartTask(End());
     moves_.interactable = false;
     moves_.completed = true;
+    moves_.heldTap = moves_.nextTap = nullptr;
     return;
   }
+  // A tap made before another page came up is not carried out behind it or after it.
+  if (!page("game")->activeInHierarchy()) moves_.heldTap = moves_.nextTap = nullptr;
   // The tutorial page covers the board like the settings page: a tap on it is not a move.
-  if (!moves_.interactable || page("settings")->activeInHierarchy() || page("tutorial")->activeInHierarchy()) return;
+  if (!moves_.interactable || page("settings")->activeInHierarchy() || page("tutorial")->activeInHierarchy()) {
+    moves_.heldTap = moves_.nextTap = nullptr;
+    return;
+  }
+  // The flight a held tap waited for landed at the end of an earlier frame: the tap comes before
+  // any touch of this frame.
+  if (moves_.heldTap && !BlockedByFlight(*moves_.heldTap)) {
+    PostRef p = std::exchange(moves_.heldTap, nullptr), next = std::exchange(moves_.nextTap, nullptr);
+    if (!TapStep(p)) moves_.heldTap = p;
+    else if (next && !TapStep(next)) moves_.heldTap = next;
+  }
   auto touches = Util::touches;
   if (touches->empty()) return;
   const rp::Touch touch = touches->front();
@@ -58,36 +75,17 @@ void Game::OnFrame() {
   switch (touch.phase) {
     case rp::TouchPhase::Began: {
       auto hit = physics.Raycast(levels_.camera->ScreenPointToRay(touch.position), 1000, kPickMask);
-      if (!hit) return;
-      PostRef p = Post::GoParentOf(hit->node);
-      if (!p) return;
-      if (!moves_.activePost) {
-        if (!p->projectedHoops.empty() || p->hoops.empty() || p == moves_.receivingPost) return;
-        HoopRef h = p->Pop();
-        moves_.activeHoops.push_back(h);
-        NE::Orphan(h->go.get());
-        h->startingPostPosition = h->go->position();
-        h->startingPointPosition = {0, 0, 0};
-        OutOfPost(p, h);
-        moves_.activePost = p;
-      } else {
-        HoopRef h = moves_.activeHoops.front();
-        moves_.activeHoops.pop_front();
-        if (p == moves_.activePost) {
-          ToPostShort(p, h);
-          moves_.receivingPost = p;
-        } else if (!p->Full()) {
-          RecordMove(moves_.activePost, p);
-          ToPost(p, h);
-          moves_.receivingPost = p;
-        } else {
-          ToPostShort(moves_.activePost, h);
-          moves_.receivingPost = moves_.activePost;
-          StartTask(ShakePost(p));
-          Util::Sound(SoundEffect::Refused);
-        }
-        moves_.activePost = nullptr;
+      PostRef p = hit ? Post::GoParentOf(hit->node) : nullptr;
+      // Taps a moment apart around a landing (lift, drop, lift, drop) keep their order: one that
+      // comes less than a lift's time before the held tap's flight lands goes right after it.
+      if (p && moves_.heldTap && p != moves_.heldTap && LandsWithin(*moves_.heldTap, kTapAheadWindow)) {
+        moves_.nextTap = p;
+        return;
       }
+      // Otherwise a new tap takes the place of one still waiting.
+      moves_.heldTap = moves_.nextTap = nullptr;
+      if (!p) return;
+      if (!TapStep(p)) moves_.heldTap = p;
       break;
     }
     case rp::TouchPhase::Moved:
@@ -136,6 +134,52 @@ void Game::OnFrame() {
   }
 }
 
+bool Game::BlockedByFlight(const Post& p) const {
+  return !p.projectedHoops.empty() || moves_.receivingPost.get() == &p;
+}
+
+bool Game::LandsWithin(const Post& p, float seconds) const {
+  const double by = scene().time().time + seconds + rp::kTimeEpsilon;
+  for (const auto& h : p.projectedHoops)
+    if (!h->transfering || h->landsAt > by) return false;
+  return true;
+}
+
+bool Game::TapStep(const PostRef& p) {
+  if (!moves_.activePost) {
+    // A post that a hoop is rising from or flying to cannot give one up yet; the tap waits for
+    // the landing rather than being lost (a post with nothing on it and nothing coming has
+    // nothing to give, and that tap is simply refused).
+    if (BlockedByFlight(*p)) return false;
+    if (p->hoops.empty()) return true;
+    HoopRef h = p->Pop();
+    moves_.activeHoops.push_back(h);
+    NE::Orphan(h->go.get());
+    h->startingPostPosition = h->go->position();
+    h->startingPointPosition = {0, 0, 0};
+    OutOfPost(p, h);
+    moves_.activePost = p;
+    return true;
+  }
+  HoopRef h = moves_.activeHoops.front();
+  moves_.activeHoops.pop_front();
+  if (p == moves_.activePost) {
+    ToPostShort(p, h);
+    moves_.receivingPost = p;
+  } else if (!p->Full()) {
+    RecordMove(moves_.activePost, p);
+    ToPost(p, h);
+    moves_.receivingPost = p;
+  } else {
+    ToPostShort(moves_.activePost, h);
+    moves_.receivingPost = moves_.activePost;
+    StartTask(ShakePost(p));
+    Util::Sound(SoundEffect::Refused);
+  }
+  moves_.activePost = nullptr;
+  return true;
+}
+
 void Game::OutOfPost(const PostRef& post, const HoopRef& hoop) {
   // Up and clear of the post's top, so the player sees which hoop is in hand.
   glm::vec3 target = LiftTarget(post->go.get(), hoop->go.get());
@@ -155,6 +199,7 @@ void Game::OutOfPost(const PostRef& post, const HoopRef& hoop) {
 
 void Game::ToPostShort(const PostRef& post, const HoopRef& hoop) {
   post->Project(hoop);
+  hoop->landsAt = scene().time().time + 0.1;
   glm::vec3 target = post->GetNewHoopPos(hoop);
   rp::Handle<Game> self = this;
   NE::To(hoop->go, target, 0.1f, -1, Motion::ACCELERATE,
@@ -178,6 +223,7 @@ void Game::ToPost(const PostRef& post, const HoopRef& hoop) {
   float j = (scene().random().Value() - 0.5f) * 0.01f;
   glm::vec3 target = NE::Top(post->go.get()) + glm::vec3(0, -0.7f, 0) + glm::vec3(j, 0, 0);
   post->Project(hoop);
+  hoop->landsAt = scene().time().time + 0.3;
   rp::Handle<Game> self = this;
   NE::To(hoop->go, target, 0.3f, -1, Motion::ACCELERATE,
          [hoop] {

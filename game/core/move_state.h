@@ -21,6 +21,13 @@ struct MoveState {
   // Finished moves of this level as post indices (from, to), the latest last; undo takes them back.
   std::vector<std::pair<int, int>> moveHistory;
   bool ghostFading = false;
+  // A tap on a post that could not give up its hoop only because a hoop was rising from it or
+  // flying to it: carried out once that flight lands. One at most; any new tap replaces it, and
+  // a restart, an undo, the level's end or another page drops it.
+  PostRef heldTap;
+  // A tap that came so close to that landing that it belongs after the held one: carried out
+  // right after it.
+  PostRef nextTap;
 };
 
 }  // namespace game

@@ -40,6 +40,8 @@ bool Game::HoopInHand() const {
 }
 
 void Game::Undo() {
+  // A tap waiting for a landing belongs to the moves being taken back.
+  moves_.heldTap = moves_.nextTap = nullptr;
   if (moves_.completed || !moves_.interactable || moves_.moveHistory.empty() || HoopInHand()) return;
   auto [from, to] = moves_.moveHistory.back();
   moves_.moveHistory.pop_back();

@@ -102,15 +102,22 @@ TEST_F(MoveTest, TheLegalMoveTable) {
   }
 }
 
+// The tap waits for the landing and lifts then (the table of quick taps below has the rest).
 TEST_F(MoveTest, NoLiftFromAPostWithAHoopFlyingToIt) {
   Lift(A);
+  ASSERT_EQ(g().Moves().activeHoops.size(), 1u);
+  HoopRef flying = g().Moves().activeHoops.front();
   d().TapPost(C);  // 0.3 s flight to C begins
   ASSERT_EQ(P(C)->projectedHoops.size(), 1u);
   d().TapPost(C);
   EXPECT_TRUE(g().Moves().activeHoops.empty());
   EXPECT_EQ(g().Moves().activePost, nullptr);
-  ASSERT_TRUE(d().WaitSettled());
-  EXPECT_EQ(Resting(C), 1u);
+  EXPECT_EQ(g().Moves().heldTap, P(C));
+  h->Seconds(0.5f);
+  EXPECT_EQ(Resting(C), 0u);
+  ASSERT_EQ(g().Moves().activeHoops.size(), 1u);
+  EXPECT_EQ(g().Moves().activeHoops.front(), flying);
+  EXPECT_EQ(g().Moves().activePost, P(C));
 }
 
 TEST_F(MoveTest, APostWithOneFreePlaceAndAHoopFlyingToItCountsAsFull) {
@@ -195,6 +202,60 @@ TEST_F(MoveTest, WithTheSettingsPageOpenTouchesAreIgnored) {
   h->Frames(2);
   Lift(A);
   EXPECT_TRUE(g().Moves().activeHoops.empty());
+}
+
+// Taps as fast as a player makes them, on the pack's level 2 (posts 0 to 4, post 4 full, post 0
+// empty): a tap on a post that a hoop is still flying to waits for the landing and is then
+// carried out, unless something in between drops it.
+TEST(QuickTaps, ATapOnAPostWithAFlightToItWaitsForTheLandingUnlessDropped) {
+  struct Tap {
+    int post;
+    int after;  // frames since the previous tap began (a tap itself takes two)
+  };
+  struct Case {
+    const char* what;
+    std::vector<Tap> taps;
+    const char* button;           // pressed right after the last tap, or nothing
+    std::vector<size_t> resting;  // hoops resting on posts 0..4 once all has landed
+    bool lifted;                  // a hoop is left lifted
+  };
+  const Case cases[] = {
+      {"two moves tapped 0.15 s apart", {{4, 0}, {0, 9}, {0, 9}, {2, 9}}, nullptr, {0, 2, 3, 4, 3}, false},
+      {"the held tap alone", {{4, 0}, {0, 9}, {0, 9}}, nullptr, {0, 2, 2, 4, 3}, true},
+      {"tapping on the held post again", {{4, 0}, {0, 9}, {0, 4}, {0, 4}}, nullptr, {0, 2, 2, 4, 3}, true},
+      {"a new tap long before the landing replaces it", {{4, 0}, {0, 9}, {0, 3}, {3, 3}}, nullptr, {1, 2, 2, 3, 3}, true},
+      {"a tap on nothing drops it", {{4, 0}, {0, 9}, {0, 3}, {-1, 3}}, nullptr, {1, 2, 2, 4, 3}, false},
+      {"reset drops it", {{3, 0}, {2, 9}, {2, 9}}, "reset", {0, 2, 2, 4, 4}, false},
+      {"undo drops it", {{3, 0}, {2, 9}, {2, 9}}, "undo", {0, 2, 3, 3, 4}, false},
+      {"the pause page drops it", {{3, 0}, {2, 9}, {2, 9}}, "burger", {0, 2, 3, 3, 4}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HarnessOptions o;
+    o.level = 2;
+    GameHarness h(o);
+    ASSERT_TRUE(h.ok());
+    ASSERT_TRUE(h.driver().WaitSettled());
+    ASSERT_EQ(Post::pool.size(), 5u);
+    for (const Tap& t : c.taps) {
+      if (t.after > 2) h.Frames(t.after - 2);
+      if (t.post >= 0) {
+        h.driver().TapPost(t.post);
+      } else {
+        h.driver().TapWorld({0, 8, 0});
+      }
+    }
+    if (c.button) {
+      ASSERT_NE(h.game().Moves().heldTap, nullptr);
+      ASSERT_TRUE(h.driver().PressButton(c.button));
+      // At once, not at the landing that the restart waits for.
+      EXPECT_EQ(h.game().Moves().heldTap, nullptr);
+    }
+    h.Seconds(1.5f);
+    for (size_t i = 0; i < 5; ++i) EXPECT_EQ(Post::pool[i]->hoops.size(), c.resting[i]) << "post " << i;
+    EXPECT_EQ(h.game().Moves().activeHoops.size(), c.lifted ? 1u : 0u);
+    EXPECT_EQ(h.game().Moves().heldTap, nullptr);
+  }
 }
 
 rp::nrbf::Level NoPosts(int) { return {}; }
