@@ -4,7 +4,8 @@
 //   core/level_catalogue.cpp   Reflect, OnBegin, GetData, ReadLevel, FallbackLevel, ToVector2, ToV2,
 //                              ToNextLevel
 //   core/level_setup.cpp       StartLevel
-//   core/move_controller.cpp   OnFrame, OutOfPost, ToPostShort, ToPost, Move, HoopsInMotion
+//   core/move_controller.cpp   OnFrame, OutOfPost, ToPostShort, ToPost, Move, HoopsInMotion, TapStep,
+//                              BlockedByFlight, LandsWithin
 //   core/completion.cpp        End, Confetti
 //   core/undo.cpp              RecordMove, UpdateUndoButton, Undo, UndoFlight, HoopInHand
 //   progress/gem_rewards.cpp   RewardGemsForLevel, RewardGems, RewardLevel, RewardVideo
