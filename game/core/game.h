@@ -5,7 +5,8 @@
 //                              ToNextLevel
 //   core/level_setup.cpp       StartLevel
 //   core/move_controller.cpp   OnFrame, OutOfPost, ToPostShort, ToPost, Move, HoopsInMotion, TapStep,
-//                              BlockedByFlight, LandsWithin
+//                              BlockedByFlight, LandsWithin, OnHoopPlane, PassedDragThreshold,
+//                              DragTarget
 //   core/completion.cpp        End, Confetti
 //   core/undo.cpp              RecordMove, UpdateUndoButton, Undo, UndoFlight, HoopInHand
 //   progress/gem_rewards.cpp   RewardGemsForLevel, RewardGems, RewardLevel, RewardVideo
@@ -92,6 +93,14 @@ class Game : public rp::ComponentT<Game> {
   bool BlockedByFlight(const Post& p) const;
   // Every hoop on its way to `p` is in flight and lands within `seconds`.
   bool LandsWithin(const Post& p, float seconds) const;
+  // Where the ray through a screen point meets the plane across the board at which the lifted
+  // hoop `h` floats.
+  std::optional<glm::vec3> OnHoopPlane(const Hoop& h, glm::vec2 screen) const;
+  // Whether the finger at `finger` has dragged `h` past the drag threshold (recording where the
+  // drag started and that it has moved).
+  bool PassedDragThreshold(Hoop& h, glm::vec2 finger);
+  // Where the dragged hoop `h` heads for with the finger at `finger`.
+  bool DragTarget(const Hoop& h, glm::vec2 finger, glm::vec3& out) const;
 
   // Undo.
   void RecordMove(const PostRef& from, const PostRef& to);

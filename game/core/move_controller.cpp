@@ -1,3 +1,5 @@
+#include <cmath>
+#include <optional>
 #include <utility>
 
 #include "engine/core/scene.h"
@@ -23,6 +25,8 @@ constexpr uint32_t kPlatformMask = 1u << 11;  // the board's backing plane, "pla
 constexpr uint32_t kDropMask = 1u << 12;      // drop zones, "box2"
 // As long as a lift.
 constexpr float kTapAheadWindow = 0.1f;
+// How far a finger must move a lifted hoop before it counts as a drag, in world units.
+constexpr float kDragThreshold = 0.4f;
 
 void SetColliders(rp::Node* n, bool enabled) {
   for (rp::Collider* c : n->GetComponents<rp::Collider>()) c->SetEnabled(enabled);
@@ -74,6 +78,8 @@ void Game::OnFrame() {
 
   switch (touch.phase) {
     case rp::TouchPhase::Began: {
+      moves_.pressPoint = touch.position;
+      moves_.touchDragged = false;
       auto hit = physics.Raycast(levels_.camera->ScreenPointToRay(touch.position), 1000, kPickMask);
       PostRef p = hit ? Post::GoParentOf(hit->node) : nullptr;
       // Taps a moment apart around a landing (lift, drop, lift, drop) keep their order: one that
@@ -93,13 +99,12 @@ void Game::OnFrame() {
       if (moves_.activeHoops.empty()) return;
       HoopRef h = moves_.activeHoops.front();
       if (h->transfering) return;
-      auto hit = physics.Raycast(levels_.camera->ScreenPointToRay(touch.position), 100, kPlatformMask);
-      if (!hit || hit->node->name() != "platform") return;
-      glm::vec3 q = hit->point;
-      if (h->startingPointPosition == glm::vec3(0, 0, 0)) h->startingPointPosition = q;
-      if (!h->hasMoved && glm::distance(q, h->startingPointPosition) <= 0.4f) return;
-      h->hasMoved = true;
-      glm::vec3 t = h->startingPostPosition + q - h->startingPointPosition;
+      moves_.touchDragged = true;
+      if (!PassedDragThreshold(*h, touch.position)) return;
+      // The rise sets the hoop where it floats; the drag takes over once it is there.
+      if (h->rising) return;
+      glm::vec3 t;
+      if (!DragTarget(*h, touch.position, t)) return;
       glm::vec3 current = h->go->position();
       t.z = current.z;
       h->go->SetPosition(glm::mix(current, t, 0.5f));
@@ -109,22 +114,37 @@ void Game::OnFrame() {
     case rp::TouchPhase::Canceled: {
       if (moves_.activeHoops.empty()) return;
       HoopRef h = moves_.activeHoops.front();
+      if (!h->hasMoved && !h->transfering) {
+        if (moves_.touchDragged) {
+          PassedDragThreshold(*h, touch.position);
+        } else if (auto from = OnHoopPlane(*h, moves_.pressPoint), to = OnHoopPlane(*h, touch.position);
+                   from && to && glm::distance(*from, *to) > kDragThreshold) {
+          // A flick can end before any frame saw it move: from where it went down to where it
+          // let go is its drag.
+          if (h->startingPointPosition == glm::vec3(0, 0, 0)) h->startingPointPosition = *from;
+          h->hasMoved = true;
+        }
+      }
       if (!h->hasMoved) return;
-      PostRef c = h->originPost.lock();
-      PostRef refused;
-      rp::Ray ray{h->go->position() + glm::vec3(0, 0, -10), {0, 0, 1}};
-      for (const auto& hit : physics.RaycastAll(ray, 100, kDropMask)) {
-        if (hit.node->name() != "box2") continue;
-        PostRef p = Post::GoParentOf(hit.node);
-        if (!p) continue;
-        if (p == h->originPost.lock() || p->Empty() || !p->Full()) c = p;
+      PostRef origin = h->originPost.lock();
+      PostRef c = origin, refused;
+      // The post under the finger where it let go: the first drop zone the ray from the camera
+      // through that point meets (a zone behind it is hidden by it on the screen).
+      std::optional<rp::RaycastHit> nearest;
+      for (const auto& hit : physics.RaycastAll(levels_.camera->ScreenPointToRay(touch.position), 1000, kDropMask)) {
+        if (hit.node->name() != "box2" || !Post::GoParentOf(hit.node)) continue;
+        if (!nearest || hit.distance < nearest->distance) nearest = hit;
+      }
+      if (nearest) {
+        PostRef p = Post::GoParentOf(nearest->node);
+        if (p == origin || p->Empty() || !p->Full()) c = p;
         else refused = p;
       }
-      if (refused && c != refused) {
+      if (refused) {
         StartTask(ShakePost(refused));
         Util::Sound(SoundEffect::Refused);
       }
-      RecordMove(h->originPost.lock(), c);
+      RecordMove(origin, c);
       moves_.receivingPost = c;
       if (!moves_.activeHoops.empty()) moves_.activeHoops.pop_front();
       ToPost(c, h);
@@ -132,6 +152,46 @@ void Game::OnFrame() {
       break;
     }
   }
+}
+
+// A drag is measured where the hoop floats: on the plane across the board at the lifted hoop's
+// depth, so that under perspective the hoop and the finger travel alike on the screen.
+std::optional<glm::vec3> Game::OnHoopPlane(const Hoop& h, glm::vec2 screen) const {
+  rp::Ray ray = levels_.camera->ScreenPointToRay(screen);
+  float z = h.startingPostPosition.z - kLiftForward;
+  if (std::abs(ray.direction.z) < 1e-6f) return std::nullopt;
+  float t = (z - ray.origin.z) / ray.direction.z;
+  if (t <= 0) return std::nullopt;
+  return ray.GetPoint(t);
+}
+
+bool Game::PassedDragThreshold(Hoop& h, glm::vec2 finger) {
+  if (h.hasMoved) return true;
+  // The drag starts where the finger went down: a quick flick has moved far by its first frame.
+  if (h.startingPointPosition == glm::vec3(0, 0, 0)) {
+    auto start = OnHoopPlane(h, moves_.pressPoint);
+    if (!start) return false;
+    h.startingPointPosition = *start;
+  }
+  auto q = OnHoopPlane(h, finger);
+  if (!q || glm::distance(*q, h.startingPointPosition) <= kDragThreshold) return false;
+  h.hasMoved = true;
+  return true;
+}
+
+bool Game::DragTarget(const Hoop& h, glm::vec2 finger, glm::vec3& out) const {
+  PostRef origin = h.originPost.lock();
+  if (!origin || !origin->go || !h.go) return false;
+  // Where the hoop floats when lifted, moved on the screen as far as the finger has moved since
+  // the drag began: the offset between them when the drag began stays as it was.
+  glm::vec3 floats = LiftTarget(origin->go.get(), h.go.get(), h.startingPostPosition);
+  rp::Camera& cam = *levels_.camera;
+  glm::vec2 start = glm::vec2(cam.WorldToScreenPoint(h.startingPointPosition));
+  glm::vec2 at = glm::vec2(cam.WorldToScreenPoint(floats)) + finger - start;
+  auto t = OnHoopPlane(h, at);
+  if (!t) return false;
+  out = *t;
+  return true;
 }
 
 bool Game::BlockedByFlight(const Post& p) const {

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/math.h"
 #include "game/core/hoop.h"
 #include "game/core/post.h"
 
@@ -28,6 +29,10 @@ struct MoveState {
   // A tap that came so close to that landing that it belongs after the held one: carried out
   // right after it.
   PostRef nextTap;
+  // Where the latest touch went down, in screen pixels: a drag of the lifted hoop starts there.
+  glm::vec2 pressPoint{0};
+  // The latest touch has had a frame of its own after it went down with a hoop lifted.
+  bool touchDragged = false;
 };
 
 }  // namespace game

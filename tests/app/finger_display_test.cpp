@@ -1,6 +1,7 @@
 // The player in real windows on a private Xvfb, driven by the pointer as a player's finger: taps
 // made ahead of the flights, and drags from every post to every other post.
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -11,6 +12,7 @@
 #include <glm/glm.hpp>
 
 #include "formats/nrbf/level.h"
+#include "tests/support/drag_boards.h"
 #include "tests/support/player_process.h"
 #include "tests/support/temp_dir.h"
 #include "support/xvfb.h"
@@ -80,9 +82,86 @@ class FingerDisplayTest : public ::testing::Test {
     return "mousemove --window " + window + " " + std::to_string(int(screen.x)) + " " + std::to_string(height - int(screen.y)) + " ";
   }
   static int Xdo(const std::string& words) { return std::system(("xdotool " + words).c_str()); }
+  void DragEverywhere(glm::ivec2 shape);
+  // The end of the player's log, for messages.
+  std::string LogTail() {
+    std::ifstream in(data_ / "data" / "ringpeg.log");
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    std::string out = "\nlog:\n";
+    for (size_t i = lines.size() > 30 ? lines.size() - 30 : 0; i < lines.size(); ++i) out += lines[i] + "\n";
+    return out;
+  }
   Xvfb xvfb_;
   TempDir data_;
 };
+
+// Drags by the pointer from every post to every other post of a board of one row (level 2 of the
+// pack) and of three rows (level 57), each post half full so that it can give and take: let go
+// at once, after resting 0.35 s or 1 s on the target, or flicked. Every hoop must land on the post
+// where the pointer let go.
+void FingerDisplayTest::DragEverywhere(glm::ivec2 shape) {
+  const std::filesystem::path pack = RINGPEG_ASSETS;
+  auto row = rp::testing::PackLevel(pack, 2), rows = rp::testing::PackLevel(pack, 57);
+  ASSERT_TRUE(row && rows);
+  std::filesystem::create_directories(data_ / "assets" / "levels");
+  std::filesystem::copy_file(pack / "scene.json", data_ / "assets" / "scene.json", std::filesystem::copy_options::overwrite_existing);
+  // The last level of a pack is only ever played as a random pick: one more than the two played.
+  for (int n = 1; n <= 4; ++n) {
+    auto bytes = rp::nrbf::WriteLevel(rp::testing::HalfFull(n == 3 ? *rows : *row));
+    std::ofstream(data_ / "assets" / "levels" / ("data" + std::to_string(n) + ".bytes"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  }
+  struct Hold {
+    const char* name;
+    const char* sleep;  // after the pointer reaches the target
+    bool flick;
+  };
+  const Hold holds[] = {{"let go at once", "", false}, {"rested 0.35 s", "sleep 0.35 ", false}, {"rested 1 s", "sleep 1 ", false},
+                        {"flicked", "", true}};
+  const std::string size = std::to_string(shape.x) + "x" + std::to_string(shape.y);
+  int k = 0;
+  for (int level : {2, 3}) {
+    SCOPED_TRACE(size + (level == 2 ? " one row" : " three rows"));
+    Player p(Args({"--assets", (data_ / "assets").string(), "--level", std::to_string(level), "--window-size", size}));
+    auto board = p.Until("board ", std::chrono::seconds(30));
+    ASSERT_TRUE(board) << "the level did not start";
+    const std::string window = Window();
+    ASSERT_FALSE(window.empty());
+    Report r = Parse(p.lines());
+    const int n = int(r.postTaps.size());
+    ASSERT_EQ(n, level == 2 ? 5 : 11);
+    auto now = Stacks(board->substr(6));
+    const size_t capacity = 4;
+    for (const auto& round : rp::testing::PairRounds(n)) {
+      // Each half of a round: its drags one after another, then the board they make.
+      for (size_t half = 0; half < 2; ++half) {
+        std::string words, what;
+        for (size_t i = half * round.size() / 2; i < (half + 1) * round.size() / 2; ++i) {
+          auto [a, b] = round[i];
+          const Hold& hold = holds[k++ % 4];
+          glm::vec2 from = r.postTaps[size_t(a)], to = r.postTaps[size_t(b)];
+          words += At(window, shape.y, from) + "mousedown 1 sleep 0.03 ";
+          int steps = hold.flick ? 2 : 5;
+          for (int s = 1; s <= steps; ++s)
+            words += At(window, shape.y, glm::mix(from, to, float(s) / float(steps))) + (hold.flick ? "" : "sleep 0.02 ");
+          words += std::string(hold.sleep) + "mouseup 1 sleep 0.05 ";
+          what += std::to_string(a) + " to " + std::to_string(b) + " " + hold.name + "; ";
+          now = Moved(now, a, b);
+        }
+        ASSERT_EQ(Xdo(words), 0);
+        ASSERT_TRUE(p.Until(BoardOf(now, capacity))) << "after " << what << "the board should be\n"
+                                                     << BoardOf(now, capacity) << "\nbut went:\n" << Boards(p.lines()) << LogTail();
+      }
+    }
+    p.Close();
+    EXPECT_EQ(p.Wait(), 0);
+  }
+}
+
+TEST_F(FingerDisplayTest, DragsLandWhereThePointerLetGoAt390x844) { DragEverywhere({390, 844}); }
+TEST_F(FingerDisplayTest, DragsLandWhereThePointerLetGoAt1280x720) { DragEverywhere({1280, 720}); }
+TEST_F(FingerDisplayTest, DragsLandWhereThePointerLetGoAt2560x1440) { DragEverywhere({2560, 1440}); }
 
 // Level 2 of the pack: five posts in a row, post 0 empty, posts 3 and 4 full.
 TEST_F(FingerDisplayTest, TapsMadeAheadOfTheFlightsAreKeptAndUndoOrResetDropAWaitingOne) {

@@ -5,6 +5,7 @@
 #include "game/components/rotato.h"
 #include "game/core/board_camera.h"
 #include "game/motion/node_extension.h"
+#include "tests/support/drag_boards.h"
 #include "tests/support/game_harness.h"
 
 namespace game {
@@ -255,6 +256,76 @@ TEST(QuickTaps, ATapOnAPostWithAFlightToItWaitsForTheLandingUnlessDropped) {
     for (size_t i = 0; i < 5; ++i) EXPECT_EQ(Post::pool[i]->hoops.size(), c.resting[i]) << "post " << i;
     EXPECT_EQ(h.game().Moves().activeHoops.size(), c.lifted ? 1u : 0u);
     EXPECT_EQ(h.game().Moves().heldTap, nullptr);
+  }
+}
+
+// Drags by a finger on boards of one row (level 2 of the pack) and of three (level 110), half
+// full so that every post can give and take, on a tall phone and on a small and a large wide
+// window: every drag from a post to another lands where the finger let go, whether the finger
+// rests there first or flicks; while the finger rests, the hoop stands against it as it stood
+// when the drag began.
+TEST(DragUnderTheFinger, EveryDragFromPostToPostLandsWhereTheFingerLetGo) {
+  const auto pack = testing::SourceDir() / "assets";
+  auto row = rp::testing::PackLevel(pack, 2), rows = rp::testing::PackLevel(pack, 110);
+  ASSERT_TRUE(row && rows);
+  rp::testing::TempDir assets;
+  // The last level of a pack is only ever played as a random pick: one more than the two played.
+  testing::WriteLevelPack(assets.Path(), 4, [&](int n) { return rp::testing::HalfFull(n == 3 ? *rows : *row); });
+  struct Hold {
+    const char* name;
+    int frames;
+    bool flick;
+  };
+  const Hold holds[] = {{"let go at once", 0, false}, {"held 0.35 s", 21, false}, {"held 1 s", 60, false}, {"flicked", 0, true}};
+  for (glm::vec2 screen : {glm::vec2(390, 844), glm::vec2(1280, 720), glm::vec2(2560, 1440)}) {
+    for (int level : {2, 3}) {
+      SCOPED_TRACE(std::to_string(int(screen.x)) + "x" + std::to_string(int(screen.y)) + (level == 2 ? " one row" : " three rows"));
+      HarnessOptions o;
+      o.assetsDir = assets.Path();
+      o.level = level;
+      o.screen = screen;
+      GameHarness h(o);
+      ASSERT_TRUE(h.ok());
+      BoardDriver& d = h.driver();
+      rp::Input& in = h.rt().input();
+      ASSERT_TRUE(d.WaitSettled());
+      const int n = static_cast<int>(Post::pool.size());
+      ASSERT_EQ(n, level == 2 ? 5 : 14);
+      int k = 0;
+      for (const auto& round : rp::testing::PairRounds(n)) {
+        for (auto [a, b] : round) {
+          const Hold& hold = holds[k++ % 4];
+          SCOPED_TRACE(std::to_string(a) + " to " + std::to_string(b) + ", " + hold.name);
+          HoopRef top = Post::pool[size_t(a)]->hoops.back();
+          const glm::vec2 from = d.ScreenOf(d.PostTapPoint(a)), to = d.ScreenOf(d.PostTapPoint(b));
+          in.Press(0, from);
+          h.rt().Step();
+          if (hold.flick) {
+            in.MoveTo(0, glm::mix(from, to, 0.5f));
+            h.rt().Step();
+            in.MoveTo(0, to);
+            in.Release(0);
+            h.rt().Step();
+          } else {
+            for (int step = 1; step <= 6; ++step) {
+              in.MoveTo(0, glm::mix(from, to, step / 6.0f));
+              h.rt().Step();
+            }
+            h.Frames(hold.frames);
+            if (hold.frames >= 20) {
+              glm::vec3 floats = LiftTarget(Post::pool[size_t(a)]->go.get(), top->go.get(), top->startingPostPosition);
+              glm::vec2 was = d.ScreenOf(floats) - from, is = d.ScreenOf(top->go->position()) - to;
+              EXPECT_LT(glm::distance(was, is), 1.5f) << "the hoop stood at " << was.x << "," << was.y << " from the finger, and now at "
+                                                      << is.x << "," << is.y;
+            }
+            in.Release(0);
+            h.rt().Step();
+          }
+          ASSERT_TRUE(d.WaitLanded());
+          EXPECT_EQ(Post::pool[size_t(b)]->hoops.back(), top);
+        }
+      }
+    }
   }
 }
 
