@@ -37,6 +37,7 @@ void Game::StartLevel() {
   moves_.activeHoops = {};
   moves_.heldTap = moves_.nextTap = nullptr;
   moves_.moveHistory.clear();
+  moves_.beforeReset.reset();
   UpdateUndoButton();
   ClearHint();
   moves_.ghostFading = false;

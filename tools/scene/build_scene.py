@@ -243,6 +243,8 @@ def page(name, children, active, colour=(0, 0, 0, 0), sprite="", raycast=False):
 
 
 TOP, BOTTOM = (0.5, 1), (0.5, 0)
+# The free space the board is framed into: below the top bar, above the bottom buttons.
+TOP_BAR, BOTTOM_BAR = 215, 255
 TOP_LEFT, TOP_RIGHT, BOTTOM_LEFT, BOTTOM_RIGHT = (0, 1), (1, 1), (0, 0), (1, 0)
 
 cells = []
@@ -284,17 +286,27 @@ GAME_PAGE = page("game page", active=True, children=[
     # Under the level label, inside the top bar: "moves 3 \u2022 par 9".
     label("_moves", "moves 0", 44, TOP, (-50, -178), (380, 56), fit=True),
     *gem_counter(""),
+    # Reset and undo stand at the two ends of the row, so a thumb that misses one never presses the
+    # other (a reset pressed by mistake is taken back by undo). The skip and the hint fill the places
+    # between them and "store", clear of it on the narrowest canvas (1080): the hint beside undo.
     button("reset", "reset", BOTTOM_LEFT, (120, 150), (170, 170)),
-    # Beside "reset" from the left edge, so it keeps clear of "store" on the narrowest canvas (1080).
-    button("undo", "undo", BOTTOM_LEFT, (320, 150), (170, 170)),
+    button("skip", "skip", BOTTOM_LEFT, (320, 150), (170, 170)),
     button("store", "store", BOTTOM, (0, 150), (230, 170)),
-    # Mirrors "undo" from the right edge, clear of "store" on the narrowest canvas.
     button("hint", "hint", BOTTOM_RIGHT, (-320, 150), (170, 170)),
-    button("skip", "skip", BOTTOM_RIGHT, (-120, 150), (170, 170)),
+    button("undo", "undo", BOTTOM_RIGHT, (-120, 150), (170, 170)),
     # Why the hint has no move to show, just above the bottom buttons; shown only for a moment.
     label("_hintnote", "", 46, BOTTOM, (0, 290), (980, 70), fit=True, active=False),
     label("_tuttext", "Tap a post to lift its top hoop,\nthen tap another post to drop it", 54, BOTTOM, (0, 420), (980, 200)),
-    # Level 1's first move lifts from post 0; the finger's tip (the top of its picture) points at it.
+    # The hinted move: a gold arrow up over the post to lift from, a teal arrow down onto a bar
+    # over the post to drop on; placed by the game, shown until the next touch.
+    node("_hintlift", active=False, components=[rect((0.5, 0.5), (0, 0), (120, 120)), image("hint_lift", WHITE, False),
+                                               {"type": "PostMark", "post": -1, "offset": [0, 75]},
+                                               {"type": "Pulsar", "speed": 0.5, "max": 0.2, "min": 1}]),
+    node("_hintdrop", active=False, components=[rect((0.5, 0.5), (0, 0), (120, 120)), image("hint_drop", WHITE, False),
+                                               {"type": "PostMark", "post": -1, "offset": [0, 75]},
+                                               {"type": "Pulsar", "speed": 0.5, "max": 0.2, "min": 1}]),
+    # The finger's tip (the top of its picture) points at the post the tutorial names: the next
+    # move of the level's shortest solution, its post to lift from and then its post to drop on.
     node("_tutfinger", components=[rect((0.5, 0.5), (0, 0), (150, 150)), image("finger", WHITE, False),
                                    {"type": "TutorialFinger", "post": 0, "offset": [20, -95]},
                                    {"type": "Pulsar", "speed": 0.5, "max": 0.25, "min": 1}]),
@@ -303,13 +315,19 @@ GAME_PAGE = page("game page", active=True, children=[
 # The ending keeps to the bands the board leaves free: the heading and the gem counter the gems
 # fly to in the top bar, the next-level button in the bottom one; the board between them is dimmed.
 ENDING = page("ending page", active=False, colour=[0.05, 0.08, 0.2, 0.55], children=[
+    # Under everything else on the page, so a tap anywhere but on its buttons lands the gems still
+    # to come at once.
+    node("hurry", components=[rect(stretch=True), image("", [0, 0, 0, 0], True), {"type": "Button"}]),
     label("_headline", "Level complete!", 84, TOP, (0, -72), (1000, 110), fit=True),
     # The solve's stars on the left of the row under the heading, the gems on its right.
     *[node("_star%d" % (k + 1), active=False, components=[rect(TOP, (-330 + k * 95, -170), (86, 86)), image("star", WHITE, False)])
       for k in range(3)],
     node("_gem icon alt", components=[rect(TOP, (90, -170), (80, 80)), image("gem", WHITE, False)]),
     label("_gemcount_ending", "0", 64, TOP, (225, -170), (180, 80), align="middleLeft", fit=True),
-    button("nextlevel", "button_green", BOTTOM, (0, 140), (600, 190), "next level", 72),
+    # The bottom band: the level and its moves against the par over the two ways on.
+    label("_endscore", "level 1 \u2022 moves 0", 40, BOTTOM, (0, 226), (900, 48), fit=True),
+    button("replay", "button_blue", BOTTOM, (-330, 118), (330, 150), "replay", 60),
+    button("nextlevel", "button_green", BOTTOM, (170, 118), (560, 150), "next level", 68),
 ])
 
 # The pause page: a card with its title clear of the close button and one row per action.
@@ -329,13 +347,15 @@ SETTINGS = page("settings page", active=False, colour=[0, 0, 0, 0.6], raycast=Tr
     ]),
 ])
 
-TUTORIAL = page("tutorial page", active=False, colour=[0, 0, 0, 0.6], raycast=True, children=[
-    label("how", "Move the top hoop of a post onto any post with room.\nFill every post with one colour.", 56, (0.5, 0.5), (0, 200), (980, 400)),
-    button("tutorial", "button_green", (0.5, 0.5), (0, -300), (520, 180), "got it", 72),
+# The tutorial keeps to the two bands the board leaves free, on dark strips over the top bar and
+# the bottom buttons it covers, so the posts it explains show between them on every screen.
+TUTORIAL = page("tutorial page", active=False, colour=[0, 0, 0, 0.45], raycast=True, children=[
+    node("band top", components=[rect(TOP, (0, -TOP_BAR / 2), (6000, TOP_BAR)), image("", [0.04, 0.06, 0.16, 0.92], False)]),
+    node("band bottom", components=[rect(BOTTOM, (0, BOTTOM_BAR / 2), (6000, BOTTOM_BAR)), image("", [0.04, 0.06, 0.16, 0.92], False)]),
+    label("how", "Move the top hoop of a post\nonto any post with room.\nFill every post with one colour.", 46, TOP, (0, -TOP_BAR / 2), (1000, TOP_BAR - 20)),
+    button("tutorial", "button_green", BOTTOM, (0, BOTTOM_BAR / 2), (520, 170), "got it", 72),
 ])
 
-# The free space the board is framed into: below the top bar, above the bottom buttons.
-TOP_BAR, BOTTOM_BAR = 215, 255
 BOARD_AREA = node("board area", components=[
     {"type": "UIRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [-40, -(TOP_BAR + BOTTOM_BAR)],
      "anchoredPosition": [0, (BOTTOM_BAR - TOP_BAR) / 2]}])
