@@ -5,7 +5,10 @@
 //                              ToNextLevel
 //   core/level_setup.cpp       StartLevel, ClearForLevel, ShowLevelPages, LoadPlayable,
 //                              MoveOnIfNothingToSort, DismissTutorial
-//   core/move_controller.cpp   OnFrame, OutOfPost, ToPostShort, ToPost, Move, HoopsInMotion
+//   core/move_controller.cpp   OnFrame, EndIfSolved, BoardTakesTouches, RunHeldTap, TouchBegan,
+//                              TouchMoved, TouchEnded, OutOfPost, ToPostShort, ToPost, Move,
+//                              HoopsInMotion, TapStep, BlockedByFlight, LandsWithin, OnHoopPlane,
+//                              PassedDragThreshold, DragTarget
 //   core/completion.cpp        End, Confetti, HurryEnding, Replay
 //   core/undo.cpp              RecordMove, UpdateUndoButton, Undo, UndoFlight, HoopInHand,
 //                              ResetLevel, RestoreBeforeReset
@@ -41,6 +44,11 @@
 #include "game/core/move_state.h"
 #include "game/core/owned.h"
 #include "game/core/post.h"
+
+namespace rp {
+struct Touch;
+class PhysicsWorld;
+}  // namespace rp
 
 namespace game {
 
@@ -103,6 +111,21 @@ class Game : public rp::ComponentT<Game> {
   rp::Task Move(PostRef post, HoopRef hoop);
   // Hoops off the board's stacks: lifted, or flying to a post. The level is solved only at none.
   int HoopsInMotion() const;
+  // The tap on post `p`: lifts its top hoop or drops the lifted one. False when it was refused
+  // only because a hoop is rising from `p` or flying to it.
+  bool TapStep(const PostRef& p);
+  // A hoop is rising from `p` or flying to it.
+  bool BlockedByFlight(const Post& p) const;
+  // Every hoop on its way to `p` is in flight and lands within `seconds`.
+  bool LandsWithin(const Post& p, float seconds) const;
+  // Where the ray through a screen point meets the plane across the board at which the lifted
+  // hoop `h` floats.
+  std::optional<glm::vec3> OnHoopPlane(const Hoop& h, glm::vec2 screen) const;
+  // Whether the finger at `finger` has dragged `h` past the drag threshold (recording where the
+  // drag started and that it has moved).
+  bool PassedDragThreshold(Hoop& h, glm::vec2 finger);
+  // Where the dragged hoop `h` heads for with the finger at `finger`.
+  bool DragTarget(const Hoop& h, glm::vec2 finger, glm::vec3& out) const;
 
   // Undo.
   void RecordMove(const PostRef& from, const PostRef& to);
@@ -210,6 +233,14 @@ class Game : public rp::ComponentT<Game> {
   void ShowLevelPages(int n);
   Data LoadPlayable(int n, int& played);
   void MoveOnIfNothingToSort(int n, int skin);
+  // The steps of a frame of the move controller, in order: the solve, whether the board takes
+  // touches, a tap held back for a landing, then the frame's first touch by its phase.
+  bool EndIfSolved();
+  bool BoardTakesTouches();
+  void RunHeldTap();
+  void TouchBegan(const rp::Touch& touch, rp::PhysicsWorld& physics);
+  void TouchMoved(const rp::Touch& touch);
+  void TouchEnded(const rp::Touch& touch, rp::PhysicsWorld& physics);
   rp::Task UndoFlight(PostRef back, HoopRef hoop, int run);
   // Builds again the board a reset replaced, with its moves, so undo can go on from there.
   void RestoreBeforeReset();

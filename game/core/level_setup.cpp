@@ -89,6 +89,7 @@ void Game::ClearForLevel() {
   moves_.activePost = nullptr;
   moves_.receivingPost = nullptr;
   moves_.activeHoops = {};
+  moves_.heldTap = moves_.nextTap = nullptr;
   moves_.moveHistory.clear();
   moves_.beforeReset.reset();
   UpdateUndoButton();

@@ -145,6 +145,8 @@ bool IsStoreCell(const std::string& name) {
 void Game::OnButton(rp::Node* go) {
   const std::string name = go->name();
   rp::Log(name);
+  // A press on a button is a new tap: a tap on a post still waiting for a landing is dropped.
+  moves_.heldTap = moves_.nextTap = nullptr;
   // The sound switch clicks once it is on, so turning sound on is heard and turning it off is not.
   if (name != names::buttons::kSound) Util::Sound(SoundEffect::Button);
   bool isCell = IsStoreCell(name);
