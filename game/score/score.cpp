@@ -22,16 +22,18 @@ void Scoring::Start(int level, rp::AssetStore& assets, const ShowLine& show) {
     std::string reason;
     if (!assets.Contains("pack")) {
       rp::Log("pack: no level record; no level shows a par");
-    } else if (auto pack = assets.LoadText("pack"); pack && !ReadPackRecord(*pack, s_.pack, reason)) {
+    } else if (auto pack = assets.LoadText("pack"); pack && !rp::rules::ReadPackRecord(*pack, s_.pack, reason)) {
       rp::LogWarning("pack: the level record cannot be read (" + reason + "); no level shows a par");
     }
-    for (const std::string& fault : s_.pack.faults) rp::LogWarning("pack: " + fault + "; the hint searches for that level");
+    for (const std::string& warning : s_.pack.warnings) rp::LogWarning("pack: " + warning);
+    for (const rp::rules::PackEntry& e : s_.pack.entries)
+      if (e.shortest && !e.solutionFault.empty())
+        rp::LogWarning("pack: " + e.file + ": the solution " + e.solutionFault + "; the hint searches for that level");
   }
   s_.level = level;
   s_.moves = 0;
   s_.stars = 0;
-  auto par = s_.pack.pars.find(level);
-  s_.par = level > 0 && par != s_.pack.pars.end() ? std::optional<int>(par->second) : std::nullopt;
+  s_.par = level > 0 ? s_.pack.ProvenPar(level) : std::nullopt;
   Show(show);
 }
 
@@ -71,8 +73,7 @@ void Scoring::Solve(const std::vector<rp::Node*>& stars) {
 }
 
 const std::vector<rp::rules::Move>* Scoring::ListedSolution(int level) const {
-  auto it = s_.pack.solutions.find(level);
-  return it == s_.pack.solutions.end() ? nullptr : &it->second;
+  return level > 0 ? s_.pack.ProvenSolution(level) : nullptr;
 }
 
 }  // namespace game
