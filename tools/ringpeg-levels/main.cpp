@@ -423,7 +423,7 @@ int Pack(int argc, char** argv) {
     std::fprintf(stderr, "cannot use %s: %s\n", to.string().c_str(), ec.message().c_str());
     return 1;
   }
-  std::string manifest = "[\n";
+  std::vector<rules::PackEntry> manifest;
   int next = 1, skipped = 0;
   for (const auto& [n, path] : stored) {
     std::string shown = path.filename().string();
@@ -457,14 +457,14 @@ int Pack(int argc, char** argv) {
       return 1;
     }
     std::printf("%s -> %s: %zu moves, proven shortest\n", shown.c_str(), name.c_str(), s.moves.size());
-    manifest += (next > 1 ? ",\n" : "") + PackEntry(name, level, int(s.moves.size()), true, &s.moves);
+    manifest.push_back(EntryOf(name, level, int(s.moves.size()), true, &s.moves));
     ++next;
   }
   if (next == 1) {
     std::printf("no stored level is proven; nothing packed\n");
     return 1;
   }
-  std::ofstream(to / "pack.json") << manifest << "\n]\n";
+  std::ofstream(to / "pack.json") << rules::WritePackRecord(manifest);
   std::printf("%d levels packed, %d left out\n", next - 1, skipped);
   return skipped ? 3 : 0;
 }
