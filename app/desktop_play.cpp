@@ -180,6 +180,7 @@ int RunWindow(const Options& o, rp::RuntimeOptions ropts) {
       rp::DesktopWindow& window = *g.window;
       rp::Runtime& rt = *g.runtime;
       rp::gl::Renderer& renderer = *g.renderer;
+      StartRoad(rt, o, false);
       rp::DesktopRunDef def;
       bool screenshot = !o.screenshot.empty();
       def.frames = o.frames.value_or(-1);

@@ -29,6 +29,11 @@ struct Options {
   // number starts that level, "solve" plays the current one to its end, "store", "pause" and
   // "tutorial" press those buttons.
   std::vector<std::string> visit;
+  // The player's local date as given ("YYYY-MM-DD"), for the day's puzzle; empty: the clock's.
+  std::string date;
+  // Start on the day's puzzle, or on the endless road, instead of the numbered level.
+  bool daily = false;
+  bool endless = false;
 };
 
 struct ParseResult {

@@ -15,3 +15,9 @@ namespace app {
 // The engine with every game component registered and the scene loaded.
 rp::Result<std::unique_ptr<rp::Runtime>> StartGame(const rp::RuntimeOptions& options);
 }
+
+namespace app {
+// Today's date from --date, and the road --daily or --endless starts on; with `wait`, frames run
+// until the road's level is made and on the board.
+void StartRoad(rp::Runtime& runtime, const Options& options, bool wait);
+}

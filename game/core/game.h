@@ -17,8 +17,11 @@
 //   hint/hint.cpp              ConfigureHint, RequestHint, AskHint, HintBoardChanged, PollHint,
 //                              ShowNote, ShowHint, ClearHint, SeedHint, HintPulse
 //   score/score.cpp            StartScore, CountMove, ShowMoves, ScoreSolve
+//   made/roads.cpp             PlayDaily, PlayEndless, PlayReplay, BackToRoad, ShowLevels,
+//                              HideLevels, Today, SetToday, PollMaking, MadeBoard, RoadSolved, ...
 // Each part keeps its state in its own struct (MoveState, LevelState, UiRegistry, StoreState,
 // HintState, ScoreState), private to Game and changed only by that part's operations.
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,12 +34,16 @@
 #include "game/core/level_state.h"
 #include "game/core/move_state.h"
 #include "game/core/post.h"
+#include "game/made/road.h"
+#include "game/rules/level_maker.h"
 #include "game/hint/hint_state.h"
 #include "game/progress/store_state.h"
 #include "game/score/score_state.h"
 #include "game/ui/registry.h"
 
 namespace game {
+
+struct RoadState;
 
 class Game : public rp::ComponentT<Game> {
  public:
@@ -162,6 +169,24 @@ class Game : public rp::ComponentT<Game> {
   void ScoreSolve();
   const ScoreState& Score() const { return score_; }
 
+  // The other roads: the day's puzzle and the endless road, made off the frame (the board
+  // follows once made), and an earlier numbered level replayed for its stars without moving the
+  // stored level or earning its award.
+  void PlayDaily();
+  void PlayEndless();
+  void PlayReplay(int level);
+  // Back to the stored numbered level.
+  void BackToRoad();
+  Road CurrentRoad() const;
+  // A level is being made; the board waits for it.
+  bool Making() const;
+  // The page of the roads, reached from the level label of the game page.
+  void ShowLevels();
+  void HideLevels();
+  // The player's local date, or the one set (tests, `--date`).
+  rp::rules::Date Today() const;
+  void SetToday(rp::rules::Date date);
+
  private:
   bool ReadLevel(int levelNum, Data& out);
   Data FallbackLevel() const;
@@ -177,6 +202,23 @@ class Game : public rp::ComponentT<Game> {
                        std::vector<rp::Handle<rp::Node>> hoopNodes, glm::vec3 endPos);
   rp::Task RewardVideo(rp::Handle<rp::Node> gemobject, rp::Handle<rp::Node> canvas, glm::vec3 startPos, int amt, glm::vec3 endPos);
 
+  RoadState& RoadOf();
+  int ReplayLevel() const;
+  void StartMaking(const std::string& what, rp::rules::LevelMaker maker);
+  // Every frame: the made level, once it is made, starts.
+  void PollMaking();
+  // The made level of the road being played, when it is made; false for the numbered road.
+  bool MadeBoard(Data& out, std::string& label);
+  void StartMadeScore();
+  // Whether this solve earns the level's gems, and what it records.
+  bool RoadAwards() const;
+  void RoadSolved(int stars);
+  // The ending's next level and the skip button on each road.
+  void RoadNext();
+  void RoadSkip();
+
+  // Shared by a clone of the game, which never plays on its own.
+  std::shared_ptr<RoadState> road_;
   MoveState moves_;
   LevelState levels_;
   UiRegistry ui_;

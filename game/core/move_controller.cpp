@@ -39,6 +39,7 @@ int Game::HoopsInMotion() const {
 }
 
 void Game::OnFrame() {
+  PollMaking();
   PollHint();
   if (moves_.completed) return;
   if (Post::RestingBoard().IsSolved(HoopsInMotion())) {
@@ -48,7 +49,9 @@ void Game::OnFrame() {
     return;
   }
   // The tutorial page covers the board like the settings page: a tap on it is not a move.
-  if (!moves_.interactable || page("settings")->activeInHierarchy() || page("tutorial")->activeInHierarchy()) return;
+  if (!moves_.interactable || page("settings")->activeInHierarchy() || page("tutorial")->activeInHierarchy() ||
+      page("levels")->activeInHierarchy())
+    return;
   auto touches = Util::touches;
   if (touches->empty()) return;
   const rp::Touch touch = touches->front();
