@@ -26,8 +26,8 @@ struct Options {
   // Window size in points; unset is the platform's portrait default.
   std::optional<std::pair<int, int>> windowSize;
   // Steps shown in turn in one window, each for `frames` frames (tools and screenshots): a level
-  // number starts that level, "solve" plays the current one to its end, "store", "pause" and
-  // "tutorial" press those buttons.
+  // number starts that level, "solve" plays the current one to its end, "store", "pause",
+  // "tutorial", "hint" and "levels" press those buttons.
   std::vector<std::string> visit;
   // The player's local date as given ("YYYY-MM-DD"), for the day's puzzle; empty: the clock's.
   std::string date;

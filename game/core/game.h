@@ -17,8 +17,10 @@
 //   hint/hint.cpp              ConfigureHint, RequestHint, AskHint, HintBoardChanged, PollHint,
 //                              ShowNote, ShowHint, ClearHint, SeedHint, HintPulse
 //   score/score.cpp            StartScore, CountMove, ShowMoves, ScoreSolve
-//   made/roads.cpp             PlayDaily, PlayEndless, PlayReplay, BackToRoad, ShowLevels,
-//                              HideLevels, Today, SetToday, PollMaking, MadeBoard, RoadSolved, ...
+//   made/roads.cpp             PlayDaily, PlayEndless, PlayReplay, BackToRoad, CurrentRoad, Making,
+//                              ReplayLevel, RoadOf, Today, SetToday, ShowLevels, HideLevels,
+//                              ScrollMap, PressMapRow, StartMaking, PollMaking, MadeBoard,
+//                              StartMadeScore, RoadAwards, RoadSolved, RoadNext, RoadSkip
 // Each part keeps its state in its own struct (MoveState, LevelState, UiRegistry, StoreState,
 // HintState, ScoreState), private to Game and changed only by that part's operations.
 #include <memory>
@@ -44,6 +46,7 @@
 namespace game {
 
 struct RoadState;
+class LevelMap;
 
 class Game : public rp::ComponentT<Game> {
  public:
@@ -180,8 +183,10 @@ class Game : public rp::ComponentT<Game> {
   Road CurrentRoad() const;
   // A level is being made; the board waits for it.
   bool Making() const;
-  // The page of the roads, reached from the level label of the game page.
+  // The level map with the other roads, reached from the level label of the game page.
   void ShowLevels();
+  // The map's list, once it has been opened; for the devtools and tests.
+  const LevelMap* Map() const { return map_.get(); }
   void HideLevels();
   // The player's local date, or the one set (tests, `--date`).
   rp::rules::Date Today() const;
@@ -219,6 +224,11 @@ class Game : public rp::ComponentT<Game> {
 
   // Shared by a clone of the game, which never plays on its own.
   std::shared_ptr<RoadState> road_;
+  std::shared_ptr<LevelMap> map_;
+  // Every frame while the map shows: its list follows the finger and the wheel.
+  void ScrollMap();
+  // A press of a row of the map's list.
+  void PressMapRow(rp::Node* row);
   MoveState moves_;
   LevelState levels_;
   UiRegistry ui_;

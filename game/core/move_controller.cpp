@@ -40,6 +40,7 @@ int Game::HoopsInMotion() const {
 
 void Game::OnFrame() {
   PollMaking();
+  ScrollMap();
   PollHint();
   if (moves_.completed) return;
   if (Post::RestingBoard().IsSolved(HoopsInMotion())) {

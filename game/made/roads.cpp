@@ -1,14 +1,18 @@
 // The roads besides the numbered one: the day's puzzle and the endless road, whose levels are
 // made off the frame, and an earlier numbered level replayed for its stars.
+#include <algorithm>
 #include <ctime>
 
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
+#include "engine/input/input.h"
 #include "engine/prefs/settings_store.h"
+#include "engine/ui/canvas.h"
 #include "game/core/game.h"
 #include "game/core/util.h"
 #include "game/made/made_progress.h"
 #include "game/made/road_state.h"
+#include "game/levelmap/level_map.h"
 #include "game/motion/node_extension.h"
 #include "game/progress/keys.h"
 #include "game/rules/replay.h"
@@ -54,6 +58,39 @@ void Game::ShowLevels() {
   NE::On(page("levels"));
   NE::Off(page("game"));
   Post::ShowBoard(false);
+  if (!map_) {
+    map_ = std::make_shared<LevelMap>();
+    auto lists = image("maplist");
+    std::vector<rp::Node*> rows;
+    for (int k = 0;; ++k) {
+      auto row = button("maprow(" + std::to_string(k) + ")");
+      if (row.empty()) break;
+      rows.push_back(row.front());
+    }
+    map_->Bind(lists.empty() ? nullptr : lists.front(), rows, [this](int level) {
+      LevelMap::Entry e;
+      e.stars = std::clamp(Util::GInt(keys::Stars(level), 0), 0, 3);
+      auto par = score_.pack.pars.find(level);
+      if (par != score_.pack.pars.end()) e.par = par->second;
+      return e;
+    });
+  }
+  map_->Open(Util::GInt(keys::kLevel, 1));
+}
+
+void Game::ScrollMap() {
+  if (!map_ || !page("levels")->activeInHierarchy()) return;
+  rp::Node* canvasNode = scene().Find("Canvas");
+  auto* canvas = canvasNode ? canvasNode->GetComponent<rp::Canvas>() : nullptr;
+  map_->Frame(scene().Service<rp::Input>(), canvas ? canvas->scaleFactor() : 1.f);
+}
+
+void Game::PressMapRow(rp::Node* row) {
+  if (!map_) return;
+  if (auto level = map_->LevelOfPress(row)) {
+    rp::Log("map: level " + std::to_string(*level));
+    PlayReplay(*level);
+  }
 }
 
 void Game::HideLevels() {

@@ -105,6 +105,8 @@ void Game::OnButton(rp::Node* go) {
   } else if (name == "nextlevel") {
     AdsManager::Interstitial({});
     RoadNext();
+  } else if (name.rfind("maprow(", 0) == 0) {
+    PressMapRow(go);
   } else if (name == "levels") {
     ShowLevels();
   } else if (name == "levelsclose") {

@@ -336,15 +336,28 @@ SETTINGS = page("settings page", active=False, colour=[0, 0, 0, 0.6], raycast=Tr
     ]),
 ])
 
-# The roads besides the numbered one: the day's puzzle with the days in a row solved, and the
-# endless road with the level reached.
+# The level map and the other roads: the day's puzzle with the days in a row solved and the endless
+# road with the level reached side by side at the top, and under them the numbered levels, a row
+# each, in a list that scrolls. The list keeps a pool of rows that the game fills as it scrolls;
+# enough for the tallest canvas (2880 units, a 360x960 phone).
+MAP_ROWS = 18
+map_rows = [button("maprow(%d)" % k, "button_blue", TOP, (0, -75 - 150 * k), (860, 130), children=[
+    node("label", components=[rect((0, 0.5), (250, 0), (440, 110)),
+                              {"type": "Text", "text": "level %d" % (k + 1), "fontSize": 56, "color": WHITE, "bold": True,
+                               "outline": True, "bestFit": True, "alignment": "middleLeft", "raycastTarget": False}]),
+    *[node("s%d" % (j + 1), components=[rect((1, 0.5), (-240 + 85 * j, 0), (76, 76)), image("star", WHITE, False)])
+      for j in range(3)]]) for k in range(MAP_ROWS)]
+
 LEVELS = page("levels page", active=False, colour=rgba("#22305A"), sprite="panel", raycast=True, children=[
     button("levelsclose", "close", TOP_RIGHT, (-110, -110), (150, 150)),
     label("heading", "Levels", 96, TOP, (0, -110), (600, 130), fit=True),
-    button("daily", "button_green", (0.5, 0.5), (0, 330), (760, 200), "today's puzzle", 68),
-    label("_dailystate", "no days in a row yet", 52, (0.5, 0.5), (0, 180), (900, 80), fit=True),
-    button("endless", "button_blue", (0.5, 0.5), (0, -20), (760, 200), "endless", 68),
-    label("_endlessstate", "level 1", 52, (0.5, 0.5), (0, -170), (900, 80), fit=True),
+    button("daily", "button_green", TOP, (-265, -300), (500, 170), "today's puzzle", 60),
+    label("_dailystate", "no days in a row yet", 44, TOP, (-265, -425), (500, 70), fit=True),
+    button("endless", "button_blue", TOP, (265, -300), (500, 170), "endless", 60),
+    label("_endlessstate", "level 1", 44, TOP, (265, -425), (500, 70), fit=True),
+    node("_maplist", components=[
+        {"type": "UIRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [-80, -520], "anchoredPosition": [0, -240]},
+        image("", [0, 0, 0, 0], False)], children=map_rows),
 ])
 
 TUTORIAL = page("tutorial page", active=False, colour=[0, 0, 0, 0.6], raycast=True, children=[
