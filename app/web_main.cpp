@@ -30,6 +30,7 @@
 #include "game/core/game.h"
 #include "game/core/hoop_symbol.h"
 #include "game/core/util.h"
+#include "game/levelmap/level_map.h"
 #include "game/devtools/autoplay.h"
 #include "game/devtools/level_bridge.h"
 #include "game/registration.h"
@@ -98,7 +99,9 @@ std::string PagePoint(glm::vec2 screen) {
 //   hoops: [{at: [x, y] on its near side, post, rgb: [r, g, b] 0..1}],
 //   pages: {name: shown}, buttons: {name: [x, y]} for the shown ones,
 //   moves (this level's count), par (null where none is proven), stars (of the last solve, 0 before),
-//   making (a level of the day's puzzle or the endless road is being made),
+//   making (a level of the day's puzzle or the endless road is being made), playing (the level
+//   label: "level 3", "today's puzzle", "endless 2"), mapRows: {row button: level} of the map's
+//   shown rows,
 //   hint: [from, to] posts of the hinted move while it stands, else null.
 // Points are CSS pixels of the page, origin top left. The text lives until the next call.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* ringpeg_board_json() {
@@ -125,7 +128,18 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* ringpeg_board_json() {
   out << ",\"ready\":true,\"busy\":" << (busy ? "true" : "false") << ",\"flying\":" << (flying ? "true" : "false")
       << ",\"lifted\":" << g->Moves().activeHoops.size() << ",\"moves\":" << g->Score().moves << ",\"par\":"
       << (g->Score().par ? std::to_string(*g->Score().par) : "null") << ",\"stars\":" << g->Score().stars
-      << ",\"making\":" << (g->Making() ? "true" : "false") << ",\"hint\":";
+      << ",\"making\":" << (g->Making() ? "true" : "false");
+  if (auto label = g->Ui().texts.find("level#"); label != g->Ui().texts.end() && !label->second.empty() && label->second.front())
+    out << ",\"playing\":\"" << label->second.front()->text << "\"";
+  out << ",\"mapRows\":{";
+  if (const game::LevelMap* map = g->Map()) {
+    bool firstRow = true;
+    for (auto [row, level] : map->ShownRows()) {
+      out << (firstRow ? "" : ",") << "\"" << row->name() << "\":" << level;
+      firstRow = false;
+    }
+  }
+  out << "},\"hint\":";
   if (g->Hint().shown)
     out << "[" << g->Hint().shown->from << "," << g->Hint().shown->to << "]";
   else

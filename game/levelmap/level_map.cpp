@@ -126,4 +126,11 @@ std::vector<int> LevelMap::Shown() const {
   return out;
 }
 
+std::vector<std::pair<const rp::Node*, int>> LevelMap::ShownRows() const {
+  std::vector<std::pair<const rp::Node*, int>> out;
+  for (size_t k = 0; k < rows_.size(); ++k)
+    if (rowLevel_[k] > 0 && rows_[k]) out.emplace_back(rows_[k].get(), rowLevel_[k]);
+  return out;
+}
+
 }  // namespace game

@@ -42,6 +42,8 @@ class LevelMap {
   int count() const { return count_; }
   // The levels the rows show now, top first.
   std::vector<int> Shown() const;
+  // Each shown row's node and the level it shows.
+  std::vector<std::pair<const rp::Node*, int>> ShownRows() const;
 
  private:
   float ViewHeight() const;

@@ -211,6 +211,64 @@ test("the day's puzzle of a date given to the page is the rule's, and the page s
   await context.close();
 });
 
+test("the level map opens on the current level, scrolls with the wheel and a finger, and a tap replays a level for its stars alone", async () => {
+  const context = await s.phoneContext(browser, s.shapes[0]);
+  const page = await context.newPage();
+  const errors = s.watchErrors(page);
+  await page.goto(`${server.url}?level=20`);
+  await s.waitFirstFrame(page);
+  let b = await s.waitSettled(page, WAIT);
+  const gems = b.gems;
+  await page.touchscreen.tap(...b.buttons.levels);
+  await page.waitForFunction(() => Object.values(window.ringpeg.board().mapRows).includes(20), null, { timeout: WAIT });
+  b = await s.board(page);
+  assert.ok(b.pages.levels);
+  assert.equal(Math.max(...Object.values(b.mapRows)), 21, "the list ends at the level after the current one");
+  // A finger dragged down the list pulls earlier levels into view; its lift plays nothing.
+  const [x, y] = b.buttons[Object.keys(b.mapRows)[0]];
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ x, y }] });
+  for (let k = 1; k <= 8; k++) {
+    await cdp.send("Input.dispatchTouchEvent", { type: "touchMove", touchPoints: [{ x, y: y + 25 * k }] });
+    await page.waitForTimeout(30);
+  }
+  await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+  await cdp.detach();
+  const firstBefore = Math.min(...Object.values(b.mapRows));
+  await page.waitForFunction((f) => Math.min(...Object.values(window.ringpeg.board().mapRows)) < f, firstBefore, { timeout: WAIT });
+  b = await s.board(page);
+  assert.ok(b.pages.levels, "a drag is no tap");
+  // The wheel brings the first level into view.
+  await page.mouse.move(x, y);
+  await page.mouse.wheel(0, -5000);
+  await page.waitForFunction(() => Object.values(window.ringpeg.board().mapRows).includes(1), null, { timeout: WAIT });
+  b = await s.board(page);
+  const row = Object.keys(b.mapRows).find((name) => b.mapRows[name] === 2);
+  await page.touchscreen.tap(...b.buttons[row]);
+  await page.waitForFunction(() => window.ringpeg.board().playing === "level 2", null, { timeout: WAIT });
+  b = await s.waitSettled(page, WAIT);
+  const moves = s.solve(b.posts);
+  assert.equal(moves.length, b.par);
+  await play(page, moves);
+  await page.waitForFunction(() => window.ringpeg.board().pages.ending === true, null, { timeout: WAIT });
+  b = await s.board(page);
+  assert.equal(b.stars, 3);
+  assert.equal(b.level, 20, "a replay leaves the stored level");
+  assert.equal(b.gems, gems, "a replay earns no gems");
+  // No gems fly: the next button comes at once. Then the back key closes the map.
+  await page.waitForFunction(() => window.ringpeg.board().buttons.nextlevel !== undefined, null, { timeout: WAIT });
+  b = await s.board(page);
+  await page.touchscreen.tap(...b.buttons.nextlevel);
+  await page.waitForFunction(() => window.ringpeg.board().playing === "level 20", null, { timeout: WAIT });
+  b = await s.waitSettled(page, WAIT);
+  await page.touchscreen.tap(...b.buttons.levels);
+  await page.waitForFunction(() => window.ringpeg.board().pages.levels === true, null, { timeout: WAIT });
+  await page.keyboard.press("Escape");
+  await page.waitForFunction(() => window.ringpeg.board().pages.levels === false, null, { timeout: WAIT });
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
 test("the mouse is one finger: a click lifts a hoop and a second click puts it back", async () => {
   const context = await browser.newContext({ viewport: { width: 800, height: 900 } });
   const page = await context.newPage();
