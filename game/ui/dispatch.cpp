@@ -102,6 +102,10 @@ void Game::OnButton(rp::Node* go) {
     Undo();
   } else if (name == "hint") {
     RequestHint();
+  } else if (name == "hurry") {
+    HurryEnding();
+  } else if (name == "replay") {
+    Replay();
   } else if (name == "nextlevel") {
     AdsManager::Interstitial({});
     RoadNext();

@@ -231,14 +231,14 @@ TEST_F(ScreenLayoutTest, EndingPageKeepsItsHeadingAndCounterOffTheBoard) {
     Report r = Parse(std::vector<std::string>(p.lines().begin() + long(last), p.lines().end()));
     ASSERT_EQ(r.hoopBoxes.size(), 32u) << "every hoop should still be on the board";
     std::vector<std::pair<std::string, Box>> content;
-    for (const char* t : {"Level complete", "0"})
+    for (const char* t : {"Level complete", "0", "level 2 \u2022 moves 1"})
       if (auto b = FindText(r, t)) content.emplace_back(t, *b);
     Image im = LoadPng(solvedShot);
     // The gem template waits far off the screen; the icon is the gem on it.
     for (auto& [sprite, box] : r.images)
       if (sprite == "gem" && box.hi.x > 0 && box.lo.x < im.w && box.hi.y > 0 && box.lo.y < im.h)
         content.emplace_back("gem icon", box);
-    ASSERT_EQ(content.size(), 3u) << "the heading, the counter (no gem has landed yet) and the gem icon";
+    ASSERT_EQ(content.size(), 4u) << "the heading, the counter (no gem has landed yet), the level with its moves and the gem icon";
     for (auto& [what, box] : content)
       for (const Box& hoop : r.hoopBoxes)
         EXPECT_FALSE(Overlap(box, hoop)) << what << " covers a hoop at " << hoop.lo.x << "," << hoop.lo.y;

@@ -310,13 +310,19 @@ GAME_PAGE = page("game page", active=True, children=[
 # The ending keeps to the bands the board leaves free: the heading and the gem counter the gems
 # fly to in the top bar, the next-level button in the bottom one; the board between them is dimmed.
 ENDING = page("ending page", active=False, colour=[0.05, 0.08, 0.2, 0.55], children=[
+    # Under everything else on the page, so a tap anywhere but on its buttons lands the gems still
+    # to come at once.
+    node("hurry", components=[rect(stretch=True), image("", [0, 0, 0, 0], True), {"type": "Button"}]),
     label("_headline", "Level complete!", 84, TOP, (0, -72), (1000, 110), fit=True),
     # The solve's stars on the left of the row under the heading, the gems on its right.
     *[node("_star%d" % (k + 1), active=False, components=[rect(TOP, (-330 + k * 95, -170), (86, 86)), image("star", WHITE, False)])
       for k in range(3)],
     node("_gem icon alt", components=[rect(TOP, (90, -170), (80, 80)), image("gem", WHITE, False)]),
     label("_gemcount_ending", "0", 64, TOP, (225, -170), (180, 80), align="middleLeft", fit=True),
-    button("nextlevel", "button_green", BOTTOM, (0, 140), (600, 190), "next level", 72),
+    # The bottom band: the level and its moves against the par over the two ways on.
+    label("_endscore", "level 1 \u2022 moves 0", 40, BOTTOM, (0, 226), (900, 48), fit=True),
+    button("replay", "button_blue", BOTTOM, (-330, 118), (330, 150), "replay", 60),
+    button("nextlevel", "button_green", BOTTOM, (170, 118), (560, 150), "next level", 68),
 ])
 
 # The pause page: a card with its title clear of the close button and one row per action.
