@@ -255,12 +255,13 @@ test("the level map opens on the current level, scrolls with the wheel and a fin
   assert.equal(b.stars, 3);
   assert.equal(b.level, 20, "a replay leaves the stored level");
   assert.equal(b.gems, gems, "a replay earns no gems");
-  // No gems fly: the next button comes at once. Then the back key closes the map.
+  // No gems fly: the next button comes at once. The stored level holds over a reload (the next
+  // button's interstitial ad would cover the page), and the back key closes the map.
   await page.waitForFunction(() => window.ringpeg.board().buttons.nextlevel !== undefined, null, { timeout: WAIT });
-  b = await s.board(page);
-  await page.touchscreen.tap(...b.buttons.nextlevel);
-  await page.waitForFunction(() => window.ringpeg.board().playing === "level 20", null, { timeout: WAIT });
+  await page.goto(server.url);
+  await s.waitFirstFrame(page);
   b = await s.waitSettled(page, WAIT);
+  assert.equal(b.playing, "level 20");
   await page.touchscreen.tap(...b.buttons.levels);
   await page.waitForFunction(() => window.ringpeg.board().pages.levels === true, null, { timeout: WAIT });
   await page.keyboard.press("Escape");
