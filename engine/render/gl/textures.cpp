@@ -3,6 +3,7 @@
 #include "engine/render/gl/renderer_impl.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -37,11 +38,26 @@ GLuint Renderer::Impl::MakeTexture(const DecodedSprite& d) {
   return id;
 }
 
+std::string ImageRefused(const std::vector<uint8_t>& file, int maxSide, long long maxPixels) {
+  int w = 0, h = 0, n = 0;
+  if (file.size() > size_t(std::numeric_limits<int>::max()) || !stbi_info_from_memory(file.data(), int(file.size()), &w, &h, &n))
+    return std::string("not a readable image: ") + stbi_failure_reason();
+  if (w > maxSide || h > maxSide || (long long)w * h > maxPixels)
+    return std::to_string(w) + " by " + std::to_string(h) + " pixels, more than the limit of " + std::to_string(maxSide) +
+           " on a side and " + std::to_string(maxPixels) + " pixels (" + std::to_string(maxPixels * 4 >> 20) + " MB decoded)";
+  return "";
+}
+
 DecodedSprite DecodeSprite(const std::filesystem::path& spriteDir, const std::string& name) {
   DecodedSprite d;
   int w = 0, h = 0, n = 0;
   std::string file = (spriteDir / (name + ".png")).string();
   auto png = ReadRegularFile(file);
+  if (png.ok())
+    if (std::string why = ImageRefused(png.value(), kMaxSpriteSide, kMaxSpritePixels); !why.empty()) {
+      d.error = file + ": " + why;
+      return d;
+    }
   unsigned char* data = nullptr;
   if (png.ok() && png.value().size() <= size_t(std::numeric_limits<int>::max()))
     data = stbi_load_from_memory(png.value().data(), int(png.value().size()), &w, &h, &n, 4);
@@ -87,10 +103,27 @@ void Renderer::Impl::LoadSlices() {
     LogWarning("nine-slice table not read: " + table.error() + "; sprites stretch without fixed borders");
     return;
   }
+  // One sprite a line: its name and its border in pixels. A line that is anything else is skipped
+  // and the rest still read; one warning names the lines, so a damaged table is seen.
   std::istringstream in(std::string(table.value().begin(), table.value().end()));
-  std::string name;
-  float border;
-  while (in >> name >> border) slices[name] = border;
+  std::string line, bad;
+  int number = 0, skipped = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    std::istringstream fields(line);
+    std::string name, rest;
+    float border = 0;
+    if (!(fields >> name)) continue;  // a blank line
+    if (fields >> border && !(fields >> rest) && std::isfinite(border) && border >= 0) {
+      slices[name] = border;
+      continue;
+    }
+    if (++skipped <= 3) bad += (bad.empty() ? "" : ", ") + std::to_string(number);
+  }
+  if (skipped)
+    LogWarning("nine-slice table " + (def.spriteDir / "slices.txt").string() + ": " + std::to_string(skipped) +
+               (skipped == 1 ? " line is" : " lines are") + " not a sprite name and a border of 0 or more pixels (line " + bad +
+               (skipped > 3 ? ", ..." : "") + "); skipped");
 }
 
 const Texture& Renderer::Impl::Sprite(const std::string& name) {
@@ -114,7 +147,11 @@ const Texture& Renderer::Impl::Sprite(const std::string& name) {
   } else {
     t.id = MakeTexture(d);
     t.size = d.size;
-    if (auto s = slices.find(name); s != slices.end()) t.border = s->second;
+    if (auto s = slices.find(name); s != slices.end()) {
+      // A border past the middle would turn the sprite's corners inside out.
+      if (2 * s->second <= std::min(d.size.x, d.size.y)) t.border = s->second;
+      else LogWarning("nine-slice border of " + name + " is larger than half the sprite; drawn stretched");
+    }
   }
   return textures.emplace(name, t).first->second;
 }
