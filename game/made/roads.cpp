@@ -70,8 +70,7 @@ void Game::ShowLevels() {
     map_->Bind(lists.empty() ? nullptr : lists.front(), rows, [this](int level) {
       LevelMap::Entry e;
       e.stars = std::clamp(Util::GInt(keys::Stars(level), 0), 0, 3);
-      auto par = score_.pack.pars.find(level);
-      if (par != score_.pack.pars.end()) e.par = par->second;
+      e.par = score_.pack.ProvenPar(level);
       return e;
     });
   }
