@@ -35,10 +35,10 @@ struct Layer {
 // tests over all of it. Inside the game: the two name tables (stored keys, scene names) and the
 // touch feed with the progress accessors and the mending of stored progress at the bottom, then the self-contained pieces (ads,
 // meshes, feedback, tweens), the board's types (posts, hoops, the level record), the components
-// (some follow a post), then core (Game, posts, hoops, moves), which names the
-// parts but includes none of them, then the parts on core (score; hint on score; store; UI
-// registry and dispatch; devtools), and game/'s own files, which make and register everything,
-// on top.
+// (some follow a post), the made levels' pieces and the level map, then core (Game, posts, hoops,
+// moves), which names the parts but includes none of them, then the parts on core (score; hint on
+// score; the roads on the hint and the map; store; UI registry and dispatch; devtools), and
+// game/'s own files, which make and register everything, on top. The web player reads the map.
 const std::vector<Layer> kLayers = {
     {"core", {"engine/core/"}, {}},
     {"input", {"engine/input/"}, {"core"}},
@@ -71,14 +71,16 @@ const std::vector<Layer> kLayers = {
     {"game/board", {"game/core/post.h", "game/core/hoop.h", "game/core/level_data.h"}, {"rules"}},
     {"game/components", {"game/components/"}, {"game/motion", "game/names", "game/board", "plugins"}},
     {"game/made", {"game/made/"}, {"game/names", "rules", "engine"}},
-    {"game/core", {"game/core/"}, {"game/components", "game/feedback", "game/geometry", "rules"}},
+    {"game/levelmap", {"game/levelmap/"}, {"engine"}},
+    {"game/core", {"game/core/"}, {"game/components", "game/feedback", "game/geometry", "game/made", "rules"}},
     {"game/score", {"game/score/"}, {"game/core"}},
     {"game/hint", {"game/hint/"}, {"game/score"}},
+    {"game/roads", {"game/made/roads.cpp"}, {"game/hint", "game/levelmap"}},
     {"game/progress", {"game/progress/"}, {"game/core", "game/ads"}},
     {"game/ui", {"game/ui/"}, {"game/core", "game/ads"}},
     {"game/devtools", {"game/devtools/"}, {"game/core"}},
     {"game", {"game/"}, {"game/ui", "game/progress", "game/hint", "game/devtools", "rules", "plugins", "engine"}},
-    {"app", {"app/"}, {"game"}},
+    {"app", {"app/"}, {"game", "game/levelmap"}},
     {"tools", {"tools/"}, {"rules"}},
     {"support", {"support/"}, {"physics", "render"}},
     {"bench", {"bench/"}, {"app", "support"}},

@@ -62,10 +62,14 @@ void BuildBoard(const Data& d, const std::vector<glm::vec2>& positions, int skin
 
 void Game::StartLevel() {
   ClearForLevel();
-  int n = Util::GInt(keys::kLevel, 1);
+  // The board of another road: the level made for it, or an earlier numbered level replayed.
+  Data madeRecord;
+  std::string madeLabel;
+  bool made = MadeBoard(madeRecord, madeLabel);
+  int n = CurrentRoad() == Road::Replay ? ReplayLevel() : Util::GInt(keys::kLevel, 1);
   ShowLevelPages(n);
   int played = 0;
-  Data record = LoadPlayable(n, played);
+  Data record = made ? std::move(madeRecord) : LoadPlayable(n, played);
   std::vector<glm::vec2> positions = ToVector2(record.vialPositions);
   LogRecord(record, positions);
 
@@ -75,9 +79,13 @@ void Game::StartLevel() {
 
   int skin = StoredSkin();
   BuildBoard(record, positions, skin);
-  text(names::labels::kLevel, "level " + std::to_string(n));
-  StartScore(played);
-  SeedHint();
+  text(names::labels::kLevel, made ? madeLabel : "level " + std::to_string(n));
+  if (made) {
+    StartMadeScore();
+  } else {
+    StartScore(played);
+    SeedHint();
+  }
   MoveOnIfNothingToSort(n, skin);
 }
 
@@ -104,11 +112,12 @@ void Game::ClearForLevel() {
 
 void Game::ShowLevelPages(int n) {
   NE::On(page(names::pages::kGame));
+  NE::Off(page(names::pages::kLevels));
   NE::Off(page(names::pages::kEnding));
   text(names::labels::kLevel, true);
 
   auto fingers = image(names::images::kTutorialFinger);
-  if (n == 1) {
+  if (n == 1 && CurrentRoad() == Road::Numbered) {
     text(names::labels::kTutorialHint, true);
     if (!fingers.empty()) NE::On(fingers.front());
     if (!levels_.tutorialDismissed) NE::On(page(names::pages::kTutorial));

@@ -48,6 +48,8 @@ int Game::HoopsInMotion() const {
 }
 
 void Game::OnFrame() {
+  PollMaking();
+  ScrollMap();
   PollHint();
   if (moves_.completed || EndIfSolved() || !BoardTakesTouches()) return;
   RunHeldTap();
@@ -85,7 +87,8 @@ bool Game::BoardTakesTouches() {
   // A tap made before another page came up is not carried out behind it or after it.
   if (!page(names::pages::kGame)->activeInHierarchy()) moves_.heldTap = moves_.nextTap = nullptr;
   // The tutorial page covers the board like the settings page: a tap on it is not a move.
-  if (!moves_.interactable || page(names::pages::kSettings)->activeInHierarchy() || page(names::pages::kTutorial)->activeInHierarchy()) {
+  if (!moves_.interactable || page(names::pages::kSettings)->activeInHierarchy() || page(names::pages::kTutorial)->activeInHierarchy() ||
+      page(names::pages::kLevels)->activeInHierarchy()) {
     moves_.heldTap = moves_.nextTap = nullptr;
     return false;
   }

@@ -225,4 +225,15 @@ void Hints::Seed(int level, const std::vector<rp::rules::Move>* listed, rp::rule
   if (s_.slot.search) s_.slot.search->Seed(s_.line->first, s_.line->second);
 }
 
+void Hints::SeedMade(rp::rules::Board start, const std::vector<rp::rules::Move>& solution) {
+  s_.line.reset();
+  std::string why;
+  if (!rp::rules::ReplaysToSolved(start, solution, why)) {
+    rp::LogWarning("the made level's solution does not solve its board (" + why + "); the hint searches instead");
+    return;
+  }
+  s_.line.emplace(std::move(start), solution);
+  if (s_.slot.search) s_.slot.search->Seed(s_.line->first, s_.line->second);
+}
+
 }  // namespace game

@@ -50,6 +50,8 @@ class Hints {
   // is handed to the search, so its start and every position along it answer at once. One that
   // does not is refused with a warning, once a level.
   void Seed(int level, const std::vector<rp::rules::Move>* listed, rp::rules::Board start);
+  // A level made off the pack: the proof its making found is the line, once it replays to solved.
+  void SeedMade(rp::rules::Board start, const std::vector<rp::rules::Move>& solution);
   // Names the post the tutorial finger points at for the board as it stands: the next move of a
   // shortest solution, its drop once the hoop is lifted from the plan's post, or the post a hoop
   // was lifted from (`lifted`, -1 for none), where a tap puts it back.

@@ -11,6 +11,8 @@ inline constexpr const char* kEnding = "ending";
 inline constexpr const char* kSettings = "settings";
 inline constexpr const char* kStore = "store";
 inline constexpr const char* kTutorial = "tutorial";
+// The level map with the other roads.
+inline constexpr const char* kLevels = "levels";
 }  // namespace pages
 
 // Labels, plain and rich text alike.
@@ -26,6 +28,11 @@ inline constexpr const char* kMoves = "moves";
 inline constexpr const char* kEndScore = "endscore";
 // A pause-page switch's label is the switch's button name and this: "vibrationstate".
 inline constexpr const char* kSwitchStateSuffix = "state";
+// The level map's lines for the day's puzzle and the endless road.
+inline constexpr const char* kDailyState = "dailystate";
+inline constexpr const char* kEndlessState = "endlessstate";
+// What is being made while the board waits for it.
+inline constexpr const char* kMaking = "making";
 }  // namespace labels
 
 namespace images {
@@ -42,6 +49,8 @@ inline constexpr const char* kHintLift = "hintlift";
 inline constexpr const char* kHintDrop = "hintdrop";
 // The ending page's stars, first to third.
 inline constexpr const char* kStars[3] = {"star1", "star2", "star3"};
+// The level map's list, which scrolls.
+inline constexpr const char* kMapList = "maplist";
 }  // namespace images
 
 // Buttons, by their whole node name; a press is dispatched by it.
@@ -61,6 +70,13 @@ inline constexpr const char* kHint = "hint";
 inline constexpr const char* kHurry = "hurry";
 inline constexpr const char* kReplay = "replay";
 inline constexpr const char* kNextLevel = "nextlevel";
+// The level map: opened from the game page's level label, closed, and its two other roads.
+inline constexpr const char* kLevels = "levels";
+inline constexpr const char* kLevelsClose = "levelsclose";
+inline constexpr const char* kDaily = "daily";
+inline constexpr const char* kEndless = "endless";
+// The map's list rows are "maprow(0)", "maprow(1)" and on.
+inline constexpr const char* kMapRowPrefix = "maprow(";
 inline constexpr const char* kTutorial = "tutorial";
 inline constexpr const char* kStore = "store";
 inline constexpr const char* kHome = "home";

@@ -31,7 +31,10 @@ void Game::ScoreSolve() {
   std::vector<rp::Node*> stars;
   for (const char* name : names::images::kStars)
     for (rp::Node* n : image(name)) stars.push_back(n);
-  score_->Solve(stars);
+  // The day's puzzle and the endless road keep their stars by date and by their own numbers.
+  bool ownStars = CurrentRoad() == Road::Daily || CurrentRoad() == Road::Endless;
+  score_->Solve(stars, !ownStars);
+  if (ownStars && score_->par()) RoadSolved(score_->stars());
 }
 
 }  // namespace game

@@ -55,7 +55,7 @@ std::string Scoring::Line() const {
 
 void Scoring::Show(const ShowLine& show) const { show(Line()); }
 
-void Scoring::Solve(const std::vector<rp::Node*>& stars) {
+void Scoring::Solve(const std::vector<rp::Node*>& stars, bool keepBest) {
   if (!s_.par) {
     s_.stars = 0;
     for (rp::Node* n : stars) n->SetActive(false);
@@ -68,9 +68,14 @@ void Scoring::Solve(const std::vector<rp::Node*>& stars) {
     stars[i]->SetActive(true);
     if (auto* im = stars[i]->GetComponent<rp::Image>()) im->color = int(i) < s_.stars ? kStarEarned : kStarMissed;
   }
+  if (!keepBest) return;
   const std::string key = keys::Stars(s_.level);
   if (s_.stars > Util::GInt(key, 0)) Util::Int(key, s_.stars);
 }
+
+std::optional<int> Scoring::ProvenPar(int level) const { return s_.pack.ProvenPar(level); }
+
+void Scoring::SetPar(int par) { s_.par = par; }
 
 const std::vector<rp::rules::Move>* Scoring::ListedSolution(int level) const {
   return level > 0 ? s_.pack.ProvenSolution(level) : nullptr;

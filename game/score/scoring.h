@@ -31,8 +31,13 @@ class Scoring {
   std::string Line() const;
   void Show(const ShowLine& show) const;
   // The solve: the stars lit on `stars` (first to third), and the level's best kept in the
-  // settings store. Without a par no star shows.
-  void Solve(const std::vector<rp::Node*>& stars);
+  // settings store unless `keepBest` is false (a road that keeps its stars its own way). Without a
+  // par no star shows.
+  void Solve(const std::vector<rp::Node*>& stars, bool keepBest);
+  // A level made off the pack brings its own par.
+  void SetPar(int par);
+  // The par the pack's record proves for `level`, if any.
+  std::optional<int> ProvenPar(int level) const;
 
   int level() const { return s_.level; }
   int moves() const { return s_.moves; }

@@ -23,6 +23,7 @@ void BackKey::OnFrame() {
   if (shown(names::pages::kSettings) || shown(names::pages::kEnding)) input.RequestQuit();
   else if (shown(names::pages::kStore)) press(names::buttons::kHome);
   else if (shown(names::pages::kTutorial)) press(names::buttons::kTutorial);
+  else if (shown(names::pages::kLevels)) press(names::buttons::kLevelsClose);
   else if (shown(names::pages::kGame)) press(names::buttons::kBurger);
 }
 

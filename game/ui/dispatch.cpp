@@ -61,79 +61,87 @@ struct ButtonRow {
   // Between the solve and the ending page the level is over: leaving or restarting it then would
   // show two pages at once or celebrate a board that was never solved, so these do nothing then.
   bool leavesLevel;
+  // While a level is being made the old board is hidden: these, and every row that leaves the
+  // level, do nothing then.
+  bool onBoard;
   void (*action)(Game& g);
 };
 
-// Looked through in this order; store cells, named by their skin, come after every row.
+// Looked through in this order; the map's rows and the store cells, named by their number, come
+// after every row.
 const ButtonRow kButtons[] = {
-    {names::buttons::kReset, true, [](Game& g) { g.StartTask(g.Wait()); }},
-    {names::buttons::kBurger, true,
+    {names::buttons::kReset, true, false, [](Game& g) { g.StartTask(g.Wait()); }},
+    {names::buttons::kBurger, true, false,
      [](Game& g) {
        ShowSettings(g, true);
        ShowVibration(g);
        ShowSound(g);
        ShowSymbols(g);
      }},
-    {names::buttons::kSkip, true,
+    {names::buttons::kSkip, true, false,
      [](Game& g) {
        AdsManager::Rewarded([self = rp::Handle<Game>(&g)] {
          rp::Log("finished ad => to next level.");
-         if (self) self->ToNextLevel();
+         if (self) self->RoadSkip();
        });
      }},
-    {names::buttons::kClose, false, [](Game& g) { ShowSettings(g, false); }},
-    {names::buttons::kResume, false, [](Game& g) { ShowSettings(g, false); }},
+    {names::buttons::kClose, false, false, [](Game& g) { ShowSettings(g, false); }},
+    {names::buttons::kResume, false, false, [](Game& g) { ShowSettings(g, false); }},
     // The pause page's restart: back to the board, which restarts as "reset" does.
-    {names::buttons::kRestart, false,
+    {names::buttons::kRestart, false, true,
      [](Game& g) {
        ShowSettings(g, false);
        g.StartTask(g.Wait());
      }},
-    {names::buttons::kVibration, false,
+    {names::buttons::kVibration, false, false,
      [](Game& g) {
        Util::Int(keys::kVibration, Util::GInt(keys::kVibration, 1) != 0 ? 0 : 1);
        ShowVibration(g);
      }},
-    {names::buttons::kSound, false,
+    {names::buttons::kSound, false, false,
      [](Game& g) {
        Util::SetSoundOn(!Util::SoundOn());
        ShowSound(g);
        Util::Sound(SoundEffect::Button);
      }},
-    {names::buttons::kSymbols, false,
+    {names::buttons::kSymbols, false, false,
      [](Game& g) {
        Util::SetSymbolsOn(!Util::SymbolsOn());
        ShowSymbols(g);
      }},
-    {names::buttons::kUndo, false, [](Game& g) { g.Undo(); }},
-    {names::buttons::kHint, false, [](Game& g) { g.RequestHint(); }},
-    {names::buttons::kHurry, false, [](Game& g) { g.HurryEnding(); }},
-    {names::buttons::kReplay, false, [](Game& g) { g.Replay(); }},
-    {names::buttons::kNextLevel, false,
+    {names::buttons::kUndo, false, true, [](Game& g) { g.Undo(); }},
+    {names::buttons::kHint, false, true, [](Game& g) { g.RequestHint(); }},
+    {names::buttons::kHurry, false, false, [](Game& g) { g.HurryEnding(); }},
+    {names::buttons::kReplay, false, false, [](Game& g) { g.Replay(); }},
+    {names::buttons::kNextLevel, false, false,
      [](Game& g) {
        AdsManager::Interstitial({});
-       g.ToNextLevel();
+       g.RoadNext();
      }},
-    {names::buttons::kTutorial, false, [](Game& g) { g.DismissTutorial(); }},
-    {names::buttons::kStore, true,
+    {names::buttons::kLevels, true, false, [](Game& g) { g.ShowLevels(); }},
+    {names::buttons::kLevelsClose, false, false, [](Game& g) { g.HideLevels(); }},
+    {names::buttons::kDaily, false, false, [](Game& g) { g.PlayDaily(); }},
+    {names::buttons::kEndless, false, false, [](Game& g) { g.PlayEndless(); }},
+    {names::buttons::kTutorial, false, false, [](Game& g) { g.DismissTutorial(); }},
+    {names::buttons::kStore, true, false,
      [](Game& g) {
        g.ShowStore();
        g.UpdateGems();
        g.UpdateUnlockButtons();
        g.UpdateUnlocks();
      }},
-    {names::buttons::kHome, true,
+    {names::buttons::kHome, true, false,
      [](Game& g) {
        g.HideStore();
        g.StartLevel();
      }},
-    {names::buttons::kWatchVideo, false,
+    {names::buttons::kWatchVideo, false, false,
      [](Game& g) {
        AdsManager::Rewarded([self = rp::Handle<Game>(&g)] {
          if (self) self->RewardGems(50);
        });
      }},
-    {names::buttons::kUnlockRandom, false, [](Game& g) { g.UnlockRandom(); }},
+    {names::buttons::kUnlockRandom, false, false, [](Game& g) { g.UnlockRandom(); }},
 };
 
 bool IsStoreCell(const std::string& name) {
@@ -159,10 +167,13 @@ void Game::OnButton(rp::Node* go) {
   }
   for (const ButtonRow& row : kButtons) {
     if (name != row.name) continue;
-    if (!(moves_.completed && row.leavesLevel)) row.action(*this);
+    bool blocked = (moves_.completed && row.leavesLevel) || (Making() && (row.leavesLevel || row.onBoard));
+    if (!blocked) row.action(*this);
     return;
   }
-  if (isCell) {
+  if (name.rfind(names::buttons::kMapRowPrefix, 0) == 0) {
+    PressMapRow(go);
+  } else if (isCell) {
     if (auto index = CellIndex(name))
       SelectSkin(*index, go);
     else
