@@ -318,8 +318,14 @@ int Validate(int argc, char** argv) {
   uint64_t positions = 0, mostPositions = 0;
   size_t peak = 0;
   auto started = std::chrono::steady_clock::now();
+  // The whole run ends within its levels' time together: a level that starts late, after the
+  // loading and checking of those before it, gets only what is left of that total.
+  const double perLevel = limits.seconds;
+  const double total = perLevel * double(files.size());
   for (const auto& [n, path] : files) {
     if (n < 0) continue;
+    double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    limits.seconds = std::max(1e-3, std::min(perLevel, total - spent));
     for (; expect < n; ++expect) {
       std::printf("data%d.bytes: missing, levels must be numbered from 1 without gaps\n", expect);
       ++failed;
