@@ -12,7 +12,7 @@
 #include <map>
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include "game/rules/pack_record.h"
 
 #include "formats/nrbf/level.h"
 #include "game/rules/generator.h"
@@ -20,6 +20,7 @@
 #include "game/rules/replay.h"
 #include "game/rules/solver.h"
 #include "tools/levelkit/validator.h"
+#include "tools/ringpeg-levels/serve.h"
 
 namespace fs = std::filesystem;
 using namespace rp;
@@ -32,7 +33,10 @@ int Usage() {
                "       ringpeg-levels validate [--seconds S] [--allow-unproven] [--write-pack] [--stats] DIR\n"
                "       ringpeg-levels dump FILE\n"
                "       ringpeg-levels daily YYYY-MM-DD\n"
-               "       ringpeg-levels endless N\n";
+               "       ringpeg-levels endless N\n"
+               "       ringpeg-levels serve [--host H] [--port P] [--max-bytes N] [--threads N] [--max-connections N]\n"
+               "                            [--timeout S] [--seconds S] DIR\n"
+               "       ringpeg-levels pack [--seconds S] STORED_DIR PACK_DIR\n";
   return 2;
 }
 
@@ -86,22 +90,23 @@ bool ParseNumber(const std::string& text, uint64_t& out) {
 
 // A proven level's entry carries its shortest solution, [from, to] in record order, so the game's
 // hint answers along it without searching.
-std::string PackEntry(const std::string& name, const nrbf::Level& level, int par, bool shortest,
-                      const std::vector<rules::Move>* solution = nullptr) {
+rules::PackEntry EntryOf(const std::string& name, const nrbf::Level& level, int par, bool shortest,
+                         const std::vector<rules::Move>* solution = nullptr) {
   std::vector<int32_t> colours;
   for (const auto& vial : level.vialContents)
     for (int32_t c : vial)
       if (c != nrbf::kNullColor && std::find(colours.begin(), colours.end(), c) == colours.end()) colours.push_back(c);
-  std::string entry = "  {\"file\": \"" + name + "\", \"colours\": " + std::to_string(colours.size()) + ", \"posts\": " +
-                      std::to_string(level.vialContents.size()) + ", \"moves\": " + std::to_string(par) +
-                      ", \"shortest\": " + (shortest ? "true" : "false");
+  rules::PackEntry entry;
+  entry.file = name;
+  entry.colours = int(colours.size());
+  entry.posts = int(level.vialContents.size());
+  entry.moves = par;
+  entry.shortest = shortest;
   if (solution) {
-    entry += ", \"solution\": [";
-    for (size_t k = 0; k < solution->size(); ++k)
-      entry += (k ? ", [" : "[") + std::to_string((*solution)[k].from) + ", " + std::to_string((*solution)[k].to) + "]";
-    entry += "]";
+    entry.hasSolution = true;
+    entry.solution = *solution;
   }
-  return entry + "}";
+  return entry;
 }
 
 int Generate(int argc, char** argv) {
@@ -120,7 +125,7 @@ int Generate(int argc, char** argv) {
   if (dir.empty() || count == 0 || count > 100000) return Usage();
   std::error_code ec;
   fs::create_directories(dir, ec);
-  std::string manifest = "[\n";
+  std::vector<rules::PackEntry> manifest;
   for (uint64_t n = 1; n <= count; ++n) {
     rules::GeneratedLevel g = rules::GenerateLevel(int(n), seed);
     if (g.level.vialContents.empty()) {
@@ -137,10 +142,10 @@ int Generate(int argc, char** argv) {
     }
     std::printf("%s: %d colours, %zu posts, %d moves%s\n", name.c_str(), g.colours, g.level.vialContents.size(), g.moves,
                 g.optimal ? "" : " (upper bound)");
-    manifest += PackEntry(name, g.level, g.moves, g.optimal, g.optimal ? &g.solution : nullptr) + (n < count ? ",\n" : "\n");
+    manifest.push_back(EntryOf(name, g.level, g.moves, g.optimal, g.optimal ? &g.solution : nullptr));
   }
   // Beside the levels, not named "data...", so the game never counts it as one.
-  std::ofstream(fs::path(dir) / "pack.json") << manifest << "]\n";
+  std::ofstream(fs::path(dir) / "pack.json") << rules::WritePackRecord(manifest);
   return 0;
 }
 
@@ -201,41 +206,11 @@ int SolveFile(int argc, char** argv) {
   return 1;
 }
 
-// What pack.json lists for one level: its par, whether it is proven shortest, and the solution
-// given, if any (`solutionFault` says why one given could not be read).
-struct Listed {
-  int par = 0;
-  bool shortest = false;
-  bool hasSolution = false;
-  std::vector<rules::Move> solution;
-  std::string solutionFault;
-};
-
-void ReadListedSolution(const nlohmann::json& list, Listed& listed) {
-  listed.hasSolution = true;
-  if (!list.is_array()) {
-    listed.solutionFault = "is not a list of moves";
-    return;
-  }
-  for (const auto& m : list) {
-    if (!m.is_array() || m.size() != 2 || !m[0].is_number_integer() || !m[1].is_number_integer() ||
-        m[0].get<int64_t>() < 0 || m[1].get<int64_t>() < 0 || m[0].get<int64_t>() >= rules::kMaxPosts ||
-        m[1].get<int64_t>() >= rules::kMaxPosts) {
-      listed.solutionFault = "has a move that is not a pair of post indices";
-      listed.solution.clear();
-      return;
-    }
-    listed.solution.push_back({m[0].get<int>(), m[1].get<int>()});
-  }
-}
-
 // Every fault of the solution an entry lists for `level`: it must be as long as the par listed and
 // replay to solved under the rules. Empty when there is none or it is sound.
-std::string SolutionFault(const Listed& listed, const nrbf::Level& level) {
+std::string SolutionFault(const rules::PackEntry& listed, const nrbf::Level& level) {
   if (!listed.hasSolution) return {};
   if (!listed.solutionFault.empty()) return "pack.json's solution " + listed.solutionFault;
-  if (int(listed.solution.size()) != listed.par)
-    return "pack.json's solution has " + std::to_string(listed.solution.size()) + " moves, its par " + std::to_string(listed.par);
   rules::Board board;
   std::string why;
   if (!rules::BoardFromLevel(level, board, why) || !rules::ReplaysToSolved(board, listed.solution, why))
@@ -243,29 +218,16 @@ std::string SolutionFault(const Listed& listed, const nrbf::Level& level) {
   return {};
 }
 
-// The pars pack.json lists by file name; a missing or unreadable file lists none. Only a regular
-// file of bounded size is read, so a FIFO there cannot hang the check.
-std::map<std::string, Listed> ReadPack(const fs::path& file) {
-  std::map<std::string, Listed> out;
+// What pack.json lists; a missing file lists nothing, and one that cannot be read, or entries
+// that do not, are said on the error stream.
+rules::PackRecord ReadPack(const fs::path& file) {
+  rules::PackRecord record;
   std::error_code ec;
-  if (!fs::exists(fs::symlink_status(file, ec))) return out;
-  auto bytes = rp::ReadRegularFile(file);
-  if (!bytes.ok()) {
-    std::cerr << "pack list not read: " << bytes.error() << "\n";
-    return out;
-  }
-  nlohmann::json json = nlohmann::json::parse(bytes.value().begin(), bytes.value().end(), nullptr, false);
-  if (!json.is_array()) return out;
-  for (const auto& e : json)
-    if (e.is_object() && e.contains("file") && e["file"].is_string() && e["file"] != "" && e.contains("moves") &&
-        e["moves"].is_number_integer()) {
-      Listed& listed = out[e["file"].get<std::string>()];
-      listed = {};
-      listed.par = e["moves"].get<int>();
-      listed.shortest = e.contains("shortest") && e["shortest"].is_boolean() && e["shortest"].get<bool>();
-      if (e.contains("solution")) ReadListedSolution(e["solution"], listed);
-    }
-  return out;
+  if (!fs::exists(fs::symlink_status(file, ec))) return record;
+  std::string reason;
+  if (!rules::ReadPackFile(file, record, reason)) std::cerr << "pack list not read: " << reason << "\n";
+  for (const std::string& warning : record.warnings) std::cerr << file.string() << ": " << warning << "\n";
+  return record;
 }
 
 int Validate(int argc, char** argv) {
@@ -313,7 +275,7 @@ int Validate(int argc, char** argv) {
     return 1;
   }
   auto pack = ReadPack(dir / "pack.json");
-  std::string manifest = "[\n";
+  std::vector<rules::PackEntry> manifest;
   int failed = files.count(-1) ? 1 : 0, expect = 1, unproven = 0;
   uint64_t positions = 0, mostPositions = 0;
   size_t peak = 0;
@@ -341,7 +303,7 @@ int Validate(int argc, char** argv) {
     positions += solution.positions;
     mostPositions = std::max(mostPositions, solution.positions);
     peak = std::max(peak, solution.peakBytes);
-    auto listed = pack.find(name);
+    const rules::PackEntry* listed = pack.Find(n);
     bool proven = reasons.empty();
     if (!proven && allowUnproven && reasons.size() == 1 && solution.status == rules::Solution::Status::Unproven) {
       // Solvable, but the shortest is beyond these limits: what pack.json lists must not undercut
@@ -351,34 +313,34 @@ int Validate(int argc, char** argv) {
       reasons.clear();
       int found = solution.moves.empty() ? INT32_MAX : int(solution.moves.size());
       int best = found;
-      if (listed != pack.end()) {
-        int par = listed->second.par;
+      if (listed) {
+        int par = listed->moves;
         best = std::min(best, par);
         if (par < solution.bound)
           reasons.push_back("pack.json lists " + std::to_string(par) + " moves, fewer than the proven bound of " + std::to_string(solution.bound));
-        else if (listed->second.shortest && found < par)
+        else if (listed->shortest && found < par)
           reasons.push_back("pack.json lists " + std::to_string(par) + " moves as the shortest, but " + std::to_string(found) + " solve it");
         // A solution listed is checked even where this run proves nothing, unless --write-pack replaces it.
-        std::string fault = writePack ? std::string() : SolutionFault(listed->second, level);
+        std::string fault = writePack ? std::string() : SolutionFault(*listed, level);
         if (!fault.empty()) reasons.push_back(fault);
       } else if (!writePack) {
         reasons.push_back("pack.json lists no par");
       }
       if (best == INT32_MAX) reasons.push_back("no solution found");
-      else manifest += (manifest.size() > 2 ? ",\n" : "") + PackEntry(name, level, best, false);
+      else manifest.push_back(EntryOf(name, level, best, false));
     } else if (proven) {
       int par = int(solution.moves.size());
-      manifest += (manifest.size() > 2 ? ",\n" : "") + PackEntry(name, level, par, true, &solution.moves);
+      manifest.push_back(EntryOf(name, level, par, true, &solution.moves));
       std::string fault;
       if (writePack)
         ;  // the proven par and solution replace what was listed
-      else if (listed == pack.end() || listed->second.par != par || !listed->second.shortest)
-        fault = "pack.json lists " + (listed == pack.end() ? std::string("no par") : "a par of " + std::to_string(listed->second.par)) +
+      else if (!listed || listed->moves != par || !listed->shortest)
+        fault = "pack.json lists " + (!listed ? std::string("no par") : "a par of " + std::to_string(listed->moves)) +
                 ", the proven shortest is " + std::to_string(par) + " moves";
-      else if (!listed->second.hasSolution)
+      else if (!listed->hasSolution)
         fault = "pack.json lists no solution; --write-pack records the proven one";
       else
-        fault = SolutionFault(listed->second, level);
+        fault = SolutionFault(*listed, level);
       if (!fault.empty()) reasons.push_back(fault);
     }
     for (const auto& reason : reasons) std::printf("%s: %s\n", name.c_str(), reason.c_str());
@@ -391,7 +353,7 @@ int Validate(int argc, char** argv) {
   }
   if (writePack) {
     std::ofstream out(dir / "pack.json");
-    out << manifest << "\n]\n";
+    out << rules::WritePackRecord(manifest);
     if (!out) {
       std::fprintf(stderr, "cannot write %s\n", (dir / "pack.json").string().c_str());
       return 1;
@@ -420,6 +382,99 @@ int PrintMade(const rules::MadeLevel& made, const std::string& what) {
   return 0;
 }
 
+
+// Takes the proven levels a server stored (data<N>.dat, in order of N) into a new pack folder as
+// data1.bytes, data2.bytes, ... with their pars and solutions in pack.json. A folder that already
+// holds levels or a pack list is left alone: numbering must run from 1 without gaps.
+int Pack(int argc, char** argv) {
+  rules::SolveLimits limits;
+  std::vector<std::string> dirs;
+  for (int i = 0; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--seconds" && i + 1 < argc) {
+      if (!ParseSeconds(argv[++i], limits)) return Usage();
+    } else if (arg.rfind("--", 0) != 0 && dirs.size() < 2) {
+      dirs.push_back(arg);
+    } else {
+      return Usage();
+    }
+  }
+  if (dirs.size() != 2) return Usage();
+  fs::path from(dirs[0]), to(dirs[1]);
+  std::error_code ec;
+  std::map<int, fs::path> stored;
+  for (const auto& e : fs::directory_iterator(from, ec)) {
+    std::string name = e.path().filename().string();
+    if (name.size() < 5 || name.substr(name.size() - 4) != ".dat") continue;
+    auto form = levels::ParseFormName(name.substr(0, name.size() - 4));
+    if (form && form->data) stored[form->number] = e.path();
+  }
+  if (ec) {
+    std::fprintf(stderr, "cannot read %s: %s\n", from.string().c_str(), ec.message().c_str());
+    return 1;
+  }
+  if (stored.empty()) {
+    std::printf("%s: no stored levels\n", from.string().c_str());
+    return 1;
+  }
+  fs::create_directories(to, ec);
+  for (const auto& e : fs::directory_iterator(to, ec)) {
+    std::string name = e.path().filename().string();
+    if (name == "pack.json" || (name.rfind("data", 0) == 0 && e.path().extension() == ".bytes")) {
+      std::fprintf(stderr, "%s already holds a pack; give a new folder\n", to.string().c_str());
+      return 1;
+    }
+  }
+  if (ec) {
+    std::fprintf(stderr, "cannot use %s: %s\n", to.string().c_str(), ec.message().c_str());
+    return 1;
+  }
+  std::vector<rules::PackEntry> manifest;
+  int next = 1, skipped = 0;
+  for (const auto& [n, path] : stored) {
+    std::string shown = path.filename().string();
+    nrbf::Level level;
+    std::string error;
+    rules::Board board;
+    if (!Load(path, level, error) || !rules::BoardFromLevel(level, board, error)) {
+      std::printf("%s: left out: %s\n", shown.c_str(), error.c_str());
+      ++skipped;
+      continue;
+    }
+    rules::Solution s = rules::SolveBoard(board, limits);
+    if (s.status != rules::Solution::Status::Proven) {
+      std::printf("%s: left out: %s\n", shown.c_str(),
+                  s.status == rules::Solution::Status::Unsolvable ? "no solution exists" : "its shortest is not proven in the time given");
+      ++skipped;
+      continue;
+    }
+    std::string name = "data" + std::to_string(next) + ".bytes";
+    // The bytes as uploaded: they read as this record, and the pack keeps what its maker made.
+    auto read = rp::ReadRegularFile(path);
+    if (!read.ok()) {
+      std::fprintf(stderr, "cannot read %s: %s\n", path.string().c_str(), read.error().c_str());
+      return 1;
+    }
+    const auto& bytes = read.value();
+    std::ofstream out(to / name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    if (!out) {
+      std::fprintf(stderr, "cannot write %s\n", (to / name).string().c_str());
+      return 1;
+    }
+    std::printf("%s -> %s: %zu moves, proven shortest\n", shown.c_str(), name.c_str(), s.moves.size());
+    manifest.push_back(EntryOf(name, level, int(s.moves.size()), true, &s.moves));
+    ++next;
+  }
+  if (next == 1) {
+    std::printf("no stored level is proven; nothing packed\n");
+    return 1;
+  }
+  std::ofstream(to / "pack.json") << rules::WritePackRecord(manifest);
+  std::printf("%d levels packed, %d left out\n", next - 1, skipped);
+  return skipped ? 3 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -428,6 +483,8 @@ int main(int argc, char** argv) {
   if (command == "generate") return Generate(argc - 2, argv + 2);
   if (command == "solve") return SolveFile(argc - 2, argv + 2);
   if (command == "validate") return Validate(argc - 2, argv + 2);
+  if (command == "serve") return levels::Serve(argc - 2, argv + 2);
+  if (command == "pack") return Pack(argc - 2, argv + 2);
   if (argc != 3) return Usage();
   if (command == "daily") {
     auto date = rules::ParseDate(argv[2]);
