@@ -16,6 +16,7 @@
 
 #include "formats/nrbf/level.h"
 #include "game/rules/generator.h"
+#include "game/rules/level_limits.h"
 #include "game/rules/level_maker.h"
 #include "game/rules/replay.h"
 #include "game/rules/solver.h"
@@ -183,9 +184,20 @@ int SolveFile(int argc, char** argv) {
     std::cerr << error << "\n";
     return 1;
   }
+  // The game's own limits: what it refuses is refused here, and what it mends is mended and said.
+  bool refused = false;
+  for (const auto& f : rules::CheckRecordLimits(level)) {
+    std::cerr << fs::path(file).filename().string() << f.text << "\n";
+    refused = refused || f.refused;
+  }
+  if (refused) return 1;
   rules::Board board;
   if (!rules::BoardFromLevel(level, board, error)) {
     std::cerr << error << "\n";
+    return 1;
+  }
+  if (rules::AtStart(board) == rules::StartState::NoLegalMove) {
+    std::cerr << "no legal move from its start\n";
     return 1;
   }
   rules::Solution s = rules::SolveBoard(board, limits);
