@@ -240,6 +240,8 @@ void BoardCamera::Fit() {
     if (Post::pool.empty()) node()->SetPosition(homePosition_);
     CoverWithPlatform();
     SpreadConfetti();
+    if (rp::Node* canvasNode = scene().Find("Canvas"))
+      if (auto* canvas = canvasNode->GetComponent<rp::Canvas>()) canvas->UpdateLayout();
     screen_ = px;
     board_.Reset();
     posts_ = 0;
