@@ -7,6 +7,7 @@
 #include "game/core/game.h"
 #include "game/core/level_check.h"
 #include "game/core/util.h"
+#include "game/rules/level_limits.h"
 #include "game/motion/node_extension.h"
 #include "game/progress/keys.h"
 #include "game/progress/scene_names.h"
@@ -47,8 +48,12 @@ int StoredSkin() {
   return skin;
 }
 
+// Seen from the camera, a lifted hoop floats above its post's top; rows built tighter than that
+// are spread apart, so it is never drawn over the stack of a post in the row above.
+glm::vec3 LiftUp(const rp::Handle<rp::Camera>& camera) { return camera ? camera->node()->rotation() * glm::vec3(0, 1, 0) : glm::vec3(0, 1, 0); }
+
 // Every hoop before any post, so the hoop pool keeps the record's order, vial by vial.
-void BuildBoard(const Data& d, const std::vector<glm::vec2>& positions, int skin) {
+void BuildOnce(const Data& d, const std::vector<glm::vec2>& positions, int skin) {
   std::vector<std::vector<HoopRef>> vials;
   for (const auto& vial : d.vialContents) {
     std::vector<HoopRef> list;
@@ -57,6 +62,17 @@ void BuildBoard(const Data& d, const std::vector<glm::vec2>& positions, int skin
     vials.push_back(std::move(list));
   }
   for (size_t i = 0; i < positions.size(); ++i) Post::Create(positions[i], vials[i], static_cast<int>(d.vialContents[i].size()));
+}
+
+// The board as built, then once more with its rows spread where a lifted hoop needs the room.
+void BuildBoard(const Data& d, std::vector<glm::vec2> positions, int skin, glm::vec3 up) {
+  BuildOnce(d, positions, skin);
+  std::vector<float> room = RoomToLift(up);
+  if (std::none_of(room.begin(), room.end(), [](float dy) { return dy > 1e-4f; })) return;
+  for (size_t i = 0; i < positions.size() && i < room.size(); ++i) positions[i].y += room[i];
+  Post::Reset();
+  Hoop::Reset();
+  BuildOnce(d, positions, skin);
 }
 }  // namespace
 
@@ -78,7 +94,7 @@ void Game::StartLevel() {
   levels_.platform = scene().Find(names::nodes::kPlatform);
 
   int skin = StoredSkin();
-  BuildBoard(record, positions, skin);
+  BuildBoard(record, positions, skin, LiftUp(levels_.camera));
   text(names::labels::kLevel, made ? madeLabel : "level " + std::to_string(n));
   if (made) {
     StartMadeScore();
@@ -150,10 +166,13 @@ Data Game::LoadPlayable(int n, int& played) {
 
 void Game::MoveOnIfNothingToSort(int n, int skin) {
   // A board that is solved before the first move has nothing to sort: no celebration, no gems,
-  // no button would come, so the game moves on. A pack of nothing but such levels ends on the
-  // built-in one rather than skipping for ever.
-  bool nothingToSort = std::all_of(Post::pool.begin(), Post::pool.end(), [](const PostRef& p) { return p->Complete(); });
-  if (!nothingToSort) {
+  // no button would come, so the game moves on; so it does from a board with no legal move,
+  // where the player could only skip. A pack of nothing
+  // but such levels ends on the built-in one rather than skipping for ever.
+  // A board whose colours fill no set of posts is still played: its moves are legal, and the
+  // hint says it has no solution.
+  rp::rules::StartState start = rp::rules::AtStart(Post::RestingBoard());
+  if (start == rp::rules::StartState::Playable || start == rp::rules::StartState::Unsolvable) {
     levels_.levelsSkipped = 0;
     FrameBoard();
     return;
@@ -163,7 +182,7 @@ void Game::MoveOnIfNothingToSort(int n, int skin) {
     Post::Reset();
     Hoop::Reset();
     Data fallback = FallbackLevel();
-    BuildBoard(fallback, ToVector2(fallback.vialPositions), skin);
+    BuildBoard(fallback, ToVector2(fallback.vialPositions), skin, LiftUp(levels_.camera));
     StartScore(0);
     SeedHint();
     levels_.levelsSkipped = 0;
@@ -171,7 +190,7 @@ void Game::MoveOnIfNothingToSort(int n, int skin) {
     return;
   }
   ++levels_.levelsSkipped;
-  rp::LogWarning("level " + std::to_string(n) + " has nothing to sort; moving on to level " + std::to_string(n + 1));
+  rp::LogWarning("level " + std::to_string(n) + " " + rp::rules::StartStateText(start) + "; moving on to level " + std::to_string(n + 1));
   ToNextLevel();
 }
 
