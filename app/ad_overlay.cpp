@@ -1,5 +1,6 @@
 #include "app/ad_overlay.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -20,6 +21,12 @@ void AdOverlay::Dismissed(rp::ads::AdKind) {
 bool AdOverlay::showing() const {
   std::lock_guard lock(mutex_);
   return shown_.has_value();
+}
+
+std::optional<AdOverlay::Status> AdOverlay::status() const {
+  std::lock_guard lock(mutex_);
+  if (!shown_) return std::nullopt;
+  return Status{shown_->kind, std::max(0.0, shown_->countdown - (clock_() - shown_->start))};
 }
 
 const rp::gl::ScreenOverlay& AdOverlay::Build(glm::vec2 px) {

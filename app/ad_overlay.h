@@ -25,6 +25,12 @@ class AdOverlay final : public rp::ads::AdPresenter {
   // Main thread: a press at a pixel (origin bottom left); the close control ends the ad.
   void Press(glm::vec2 pixel);
   bool showing() const;
+  // The ad on screen: its kind and the seconds its countdown has left (0 once it ended).
+  struct Status {
+    rp::ads::AdKind kind;
+    double left;
+  };
+  std::optional<Status> status() const;
 
  private:
   struct Shown {

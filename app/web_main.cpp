@@ -8,8 +8,11 @@
 // board: window.ringpeg.board() (see web/shell.js) reads ringpeg_board_json().
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -20,8 +23,12 @@
 #include "app/identity.h"
 #include "app/play.h"
 #include "engine/core/log.h"
+#include "engine/core/shown_clock.h"
 #include "engine/platform/runtime.h"
 #include "engine/platform/web/web.h"
+#include "engine/platform/web/web_audio.h"
+#include "engine/audio/sound.h"
+#include "game/feedback/sound_effects.h"
 #include "engine/render/gl/renderer.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/render/mesh_renderer.h"
@@ -46,20 +53,42 @@ EM_JS(char*, rp_page_parameter, (const char* name), {
   stringToUTF8(v, out, size);
   return out;
 });
+// Another tab of the site changed the stored progress: the game is told, the level key apart
+// from the rest (the player's tab then follows the other to its level).
+EM_JS(void, rp_follow_other_tabs, (), {
+  addEventListener("storage", function(e) {
+    if (e.storageArea !== globalThis.localStorage) return;
+    if (e.key !== null && e.key.indexOf("ringpeg:") !== 0) return;
+    var level = e.key === null || e.key.split(String.fromCharCode(10)).pop() === "level";
+    Module["_ringpeg_progress_changed"](level ? 1 : 0);
+  });
+});
 // clang-format on
 
 namespace {
 
-// The page's address parameter `name` as an integer, or nothing.
-std::optional<long long> PageParameter(const char* name) {
+// The page's address parameter `name` as an integer from `lowest` to `highest`, or nothing. A
+// number out of range is clamped and anything else ignored, each with a warning, so an address
+// typed by hand never wraps into a level of its own.
+std::optional<int> PageParameter(const char* name, long long lowest, long long highest) {
   char* text = rp_page_parameter(name);
   if (!text) return std::nullopt;
-  char* end = nullptr;
-  long long v = std::strtoll(text, &end, 10);
-  bool ok = end != text && *end == '\0';
+  std::string given = text;
   std::free(text);
-  if (!ok) return std::nullopt;
-  return v;
+  errno = 0;
+  char* end = nullptr;
+  long long v = std::strtoll(given.c_str(), &end, 10);
+  if (given.empty() || *end != '\0') {
+    rp::LogWarning(std::string("the address's ") + name + "=" + given.substr(0, 40) + " is not a number; ignored");
+    return std::nullopt;
+  }
+  if (errno == ERANGE || v < lowest || v > highest) {
+    long long clamped = errno == ERANGE ? (given[0] == '-' ? lowest : highest) : std::clamp(v, lowest, highest);
+    rp::LogWarning(std::string("the address's ") + name + "=" + given.substr(0, 40) + (given.size() > 40 ? "…" : "") +
+                   " is out of range; using " + std::to_string(clamped));
+    v = clamped;
+  }
+  return static_cast<int>(v);
 }
 
 struct WebGame {
@@ -71,8 +100,38 @@ struct WebGame {
   rp::gl::Renderer* renderer = nullptr;
   std::string board;
   std::vector<uint8_t> pixels;
+  // What another tab changed and this one has yet to follow: 1 the gems or the rest, 2 the level.
+  int otherTab = 0;
 };
 WebGame* web = nullptr;
+
+game::Game* CurrentGame() {
+  rp::Node* gameNode = web && web->runtime ? web->runtime->scene().Find("Game") : nullptr;
+  return gameNode ? gameNode->GetComponent<game::Game>() : nullptr;
+}
+
+bool InFlight(game::Game& g) {
+  bool flying = !g.Moves().activeHoops.empty();
+  for (const auto& h : game::Hoop::pool) flying |= h->transfering || h->rising;
+  return flying;
+}
+
+// One game per player: what another tab stored wins, so neither tab plays a level the other has
+// left behind (and the next-level step never skips one). Followed between moves, never during one.
+void FollowOtherTabs() {
+  game::Game* g = CurrentGame();
+  if (!web->otherTab || !g || InFlight(*g)) return;
+  int level = game::Util::GInt(game::keys::kLevel, 1);
+  if ((web->otherTab & 2) && level != g->Score().level) {
+    rp::Log("another tab of the game moved on to level " + std::to_string(level) + "; following it");
+    game::Util::CheckStoredProgress();
+    g->StartLevel();
+  } else {
+    g->UpdateGems();
+  }
+  web->otherTab = 0;
+}
+
 
 std::string Number(double v) {
   char text[32];
@@ -96,8 +155,9 @@ std::string PagePoint(glm::vec2 screen) {
 //   a hoop still falling into place), lifted (hoops in the player's hand or on their way),
 //   posts: [{at: [x, y] where a tap picks it, capacity, hoops: [colour, ...] bottom first}],
 //   hoops: [{at: [x, y] on its near side, post, rgb: [r, g, b] 0..1}],
-//   pages: {name: shown}, buttons: {name: [x, y]} for the shown ones,
-//   moves (this level's count), par (null where none is proven), stars (of the last solve, 0 before),
+//   pages: {name: shown} (the ads' "interstitial" and "rewarded" among them), adLeft (the seconds
+//   the shown ad's countdown has left, null while none shows), buttons: {name: [x, y]} for the shown ones,
+//   playing (the level number the board is, 0 for the built-in one), moves (this level's count), par (null where none is proven), stars (of the last solve, 0 before),
 //   hint: [from, to] posts of the hinted move while it stands, else null.
 // Points are CSS pixels of the page, origin top left. The text lives until the next call.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* ringpeg_board_json() {
@@ -122,7 +182,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* ringpeg_board_json() {
       if (auto* body = n->GetComponent<rp::RigidBody>()) busy |= !body->IsSleeping() && glm::length(body->velocity()) > 0.01f;
   }
   out << ",\"ready\":true,\"busy\":" << (busy ? "true" : "false") << ",\"flying\":" << (flying ? "true" : "false")
-      << ",\"lifted\":" << g->Moves().activeHoops.size() << ",\"moves\":" << g->Score().moves << ",\"par\":"
+      << ",\"lifted\":" << g->Moves().activeHoops.size() << ",\"playing\":" << g->Score().level << ",\"moves\":" << g->Score().moves << ",\"par\":"
       << (g->Score().par ? std::to_string(*g->Score().par) : "null") << ",\"stars\":" << g->Score().stars << ",\"hint\":";
   if (g->Hint().shown)
     out << "[" << g->Hint().shown->from << "," << g->Hint().shown->to << "]";
@@ -163,7 +223,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* ringpeg_board_json() {
     out << (first ? "" : ",") << "\"" << key << "\":" << (n && n->activeInHierarchy() ? "true" : "false");
     first = false;
   }
-  out << "},\"buttons\":{";
+  // The network's full-screen ads are pages too: "interstitial" and "rewarded".
+  auto ad = web->ads->status();
+  for (auto kind : {rp::ads::AdKind::Interstitial, rp::ads::AdKind::Rewarded})
+    out << (first ? "" : ",") << "\"" << (kind == rp::ads::AdKind::Rewarded ? "rewarded" : "interstitial")
+        << "\":" << (ad && ad->kind == kind ? "true" : "false");
+  out << "},\"adLeft\":" << (ad ? Number(ad->left) : "null");
+  out << ",\"buttons\":{";
   first = true;
   if (rp::Node* canvas = rt.scene().Find("Canvas")) {
     for (auto* b : canvas->GetComponentsInChildren<rp::Button>()) {
@@ -179,6 +245,15 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* ringpeg_board_json() {
 
 // The last drawn frame's pixels, RGBA rows top row first (as the page shows them), for tests that
 // check what is drawn where; *width and *height give the size. Lives until the next call.
+// 1 while a hoop is lifted or on its way: the page offers a new version only between moves.
+extern "C" EMSCRIPTEN_KEEPALIVE int ringpeg_in_flight() {
+  game::Game* g = CurrentGame();
+  return g && InFlight(*g) ? 1 : 0;
+}
+
+// From the page's storage event: another tab stored progress (`level`: its level).
+extern "C" EMSCRIPTEN_KEEPALIVE void ringpeg_progress_changed(int level) { web->otherTab |= level ? 2 : 1; }
+
 extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t* ringpeg_read_pixels(int* width, int* height) {
   glm::ivec2 size;
   web->pixels = web->renderer->ReadPixels(size);
@@ -202,7 +277,8 @@ int main() {
   web = new WebGame();
   rp::AttachLogSink(&web->log);
   double t0 = rp::WebNow();
-  web->ads = std::make_unique<app::AdOverlay>([] { return rp::WebNow(); });
+  // The ad's countdown is shown time: it stands still while the page is hidden or frozen.
+  web->ads = std::make_unique<app::AdOverlay>([] { return rp::ShownSeconds(); });
 
   rp::RuntimeOptions o;
   o.assetsDir = "/assets";
@@ -210,11 +286,12 @@ int main() {
   // The page's data folder, in memory: the level bridge reads a developer's files from it.
   std::error_code ec;
   std::filesystem::create_directories(*o.dataDir, ec);
-  if (auto seed = PageParameter("seed")) o.seed = static_cast<uint64_t>(*seed);
-  std::optional<long long> level = PageParameter("level");
+  if (auto seed = PageParameter("seed", 0, std::numeric_limits<int>::max())) o.seed = static_cast<uint64_t>(*seed);
+  std::optional<int> level = PageParameter("level", 1, game::Util::kMaxRequestedLevel);
   o.beforeLoad = [level](rp::Runtime&) {
     game::ResetStaticState();
-    if (level && *level >= 1) game::Util::Int(game::keys::kLevel, static_cast<int>(*level));
+    game::Util::CheckStoredProgress();
+    if (level) game::Util::Int(game::keys::kLevel, *level);
     // The game's ad network shows its full-screen ads through the page's overlay.
     web->network = std::make_shared<rp::ads::AdSdk>(game::AdBroker::networkConfig);
     web->network->SetPresenter(web->ads.get());
@@ -246,13 +323,21 @@ int main() {
   web->canvas = canvas.get();
   web->renderer = renderer.value().get();
 
+  // The page's sound opens when the game first wants it: now, unless the player switched it off.
+  runtime->scene().Service<rp::Sound>().SetDeviceOpener([]() -> rp::Result<std::unique_ptr<rp::SoundSink>> {
+    return rp::OpenWebAudio();
+  });
+  if (game::Util::SoundOn()) runtime->scene().Service<rp::Sound>().OpenDevice();
+
   rp::WebRunDef def;
   def.overlay = [] { return &web->ads->Build(glm::vec2(web->canvas->drawableSize())); };
   def.overlayPress = [](glm::vec2 p) { web->ads->Press(p); };
   def.afterFrame = [](int frame) {
     // The page learns when the first frame is on the canvas (time to first frame).
     if (frame == 1) EM_ASM({ if (Module["onFirstFrame"]) Module["onFirstFrame"](); });
+    FollowOtherTabs();
   };
+  rp_follow_other_tabs();
   rp::RunWeb(std::move(runtime), std::move(canvas), std::move(renderer.value()), std::move(def));
   return 0;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/core/shown_clock.h"
 #include "engine/input/input.h"
 #include "engine/platform/frame_pacing.h"
 #include "engine/platform/pointer_router.h"
@@ -225,8 +226,9 @@ struct WebLoop {
 void RunWeb(std::unique_ptr<Runtime> runtime, std::unique_ptr<WebCanvas> canvas, std::unique_ptr<gl::Renderer> renderer,
             WebRunDef def) {
   auto* loop = new WebLoop{std::move(runtime), std::move(canvas), std::move(renderer), std::move(def)};
-  // The game's real-time clock is the page's, so interstitial pacing sees real seconds.
-  loop->runtime->scene().time().realtimeClock = [] { return WebNow(); };
+  // The game's real-time clock is the page's shown time, so interstitial pacing sees the seconds
+  // the player saw, and none of a hidden or frozen page.
+  loop->runtime->scene().time().realtimeClock = [] { return ShownSeconds(); };
   loop->last = WebNow() - 1.0 / 60;
   // 0 frames a second: the browser's animation frames, at the display's rate.
   emscripten_set_main_loop_arg(&WebLoop::Frame, loop, 0, EM_FALSE);
