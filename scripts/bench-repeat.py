@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The figures of the README's performance table that have targets, each as median [min-max] of
+"""The figures of docs/performance.md that have targets, each as median [min-max] of
 N rounds, every figure beside its floor or peer from the same round. Rounds interleave the
 programs, so a busy moment of a shared machine falls on a figure and its floor alike; the load
 average is printed for each round. Needs the release build. Usage: scripts/bench-repeat.py [N [STEP...]],

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Makes the README's screenshots in docs/screenshots: level 1, a 14-post level, the ending page, a
+# Makes docs/playing.md's screenshots in docs/screenshots: level 1, a 14-post level, the ending page, a
 # hint and the store, each in a portrait and a wide window, drawn by the release player under Xvfb.
 #   ./scripts/screenshots.sh            (after ./run build release)
 set -euo pipefail

@@ -26,38 +26,40 @@ struct Layer {
   std::vector<std::string> below;
 };
 
-// Bottom first. The engine's order: core; input, mesh, prefs, audio on core; render on mesh;
-// physics on mesh (not on render); assets and ui on render; text on ui (no GL); render/gl, which
-// draws the UI canvas, on ui and text; the platforms on everything. Then engine <- formats <-
-// plugins <- game <- app, the rules under the game and the level tool alike, tools and
-// benchmarks on top, and the tests over all of it.
+// Bottom first, and no wider than the code: every edge is used by an include or a link (checked
+// below). The engine's order: core; input, mesh, prefs, audio, text (font atlas and layout, no
+// GL) on core; render on mesh; physics on mesh (not on render); assets and ui on render;
+// render/gl, which draws the UI canvas, on ui and text; the platforms on what they run. Formats
+// and the plugins stand on the engine's core alone; the game on the rules, the plugins and the
+// engine; the rules under the game and the level tool alike; tools and benchmarks on top, and the
+// tests over all of it.
 const std::vector<Layer> kLayers = {
     {"core", {"engine/core/"}, {}},
     {"input", {"engine/input/"}, {"core"}},
     {"mesh", {"engine/mesh/"}, {"core"}},
     {"prefs", {"engine/prefs/"}, {"core"}},
     {"audio", {"engine/audio/"}, {"core"}},
+    {"text", {"engine/text/"}, {"core"}},
     {"render", {"engine/render/"}, {"mesh"}},
     {"physics", {"engine/physics/"}, {"mesh"}},
     {"assets", {"engine/assets/"}, {"render"}},
     {"ui", {"engine/ui/"}, {"render", "input"}},
-    {"text", {"engine/text/"}, {"ui"}},
     {"render/gl", {"engine/render/gl/"}, {"ui", "text"}},
-    {"platform", {"engine/platform/"}, {"render/gl", "assets", "prefs", "audio", "physics"}},
+    {"platform", {"engine/platform/"}, {"render/gl", "assets", "prefs", "audio"}},
     {"platform/web", {"engine/platform/web/"}, {"platform"}},
-    {"engine", {}, {"platform/web"}},
-    {"formats", {"formats/"}, {"engine"}},
-    {"ads", {"plugins/ads/"}, {"formats"}},
-    {"http", {"plugins/http/"}, {"formats"}},
-    {"android", {"plugins/android/"}, {"formats"}},
-    {"page vibrator", {"plugins/web/"}, {"formats"}},
+    {"engine", {}, {"platform/web", "physics"}},
+    {"formats", {"formats/"}, {"core"}},
+    {"ads", {"plugins/ads/"}, {"core"}},
+    {"http", {"plugins/http/"}, {"core"}},
+    {"android", {"plugins/android/"}, {}},
+    {"page vibrator", {"plugins/web/"}, {}},
     {"plugins", {}, {"ads", "http", "android", "page vibrator"}},
     {"rules", {"game/rules/"}, {"formats"}},
-    {"game", {"game/"}, {"rules", "plugins"}},
+    {"game", {"game/"}, {"rules", "plugins", "engine"}},
     {"app", {"app/"}, {"game"}},
     {"tools", {"tools/"}, {"rules"}},
-    {"support", {"support/"}, {"engine"}},
-    {"bench", {"bench/"}, {"app", "tools", "support"}},
+    {"support", {"support/"}, {"physics", "render"}},
+    {"bench", {"bench/"}, {"app", "support"}},
     {"tests", {"tests/"}, {"app", "tools", "support"}},
 };
 
@@ -87,13 +89,22 @@ std::set<std::string> Reach(const std::string& name) {
   return seen;
 }
 
-// "file:line: layer a includes path (layer b)" for every project include its layer may not use.
-std::vector<std::string> Violations(const fs::path& root) {
+// One project include line: the file, its line, its layer and the included path with its layer.
+struct Include {
+  std::string file;
+  int line = 0;
+  const Layer* owner = nullptr;
+  std::string target;
+  const Layer* used = nullptr;  // none: a header beside the file, or a library's
+};
+
+// Every include line of every source file a layer holds, files in order.
+std::vector<Include> Includes(const fs::path& root) {
   static const std::regex include(R"(^\s*#\s*include\s*"([^"]+)\")");
   std::set<std::string> tops;
   for (const Layer& l : kLayers)
     for (const auto& f : l.folders) tops.insert(f.substr(0, f.find('/')));
-  std::vector<std::string> out;
+  std::vector<Include> out;
   for (const auto& top : tops) {
     if (!fs::exists(root / top)) continue;
     std::vector<fs::path> files;
@@ -107,20 +118,36 @@ std::vector<std::string> Violations(const fs::path& root) {
       std::string file = fs::relative(path, root).generic_string();
       const Layer* owner = LayerOf(file);
       if (!owner) continue;
-      std::set<std::string> reach = Reach(owner->name);
       std::ifstream in(path);
       std::string line;
       std::smatch m;
-      for (int n = 1; std::getline(in, line); ++n) {
-        if (!std::regex_search(line, m, include)) continue;
-        std::string target = m[1];
-        // A header beside the file, or a library's, belongs to no layer.
-        const Layer* used = LayerOf(target);
-        if (!used || reach.count(used->name)) continue;
-        out.push_back(file + ":" + std::to_string(n) + ": " + owner->name + " includes " + target + " (" + used->name + ")");
-      }
+      for (int n = 1; std::getline(in, line); ++n)
+        if (std::regex_search(line, m, include)) out.push_back({file, n, owner, m[1], LayerOf(m[1])});
     }
   }
+  return out;
+}
+
+// "file:line: layer a includes path (layer b)" for every project include its layer may not use.
+std::vector<std::string> Violations(const fs::path& root) {
+  std::vector<std::string> out;
+  for (const Include& i : Includes(root)) {
+    if (!i.used || Reach(i.owner->name).count(i.used->name)) continue;
+    out.push_back(i.file + ":" + std::to_string(i.line) + ": " + i.owner->name + " includes " + i.target + " (" + i.used->name + ")");
+  }
+  return out;
+}
+
+// A part of the game keeps its state to itself: a header game/PART/NAME_state.h is included only
+// by files of game/PART/ (and by tests, which may look at anything). "file includes header" for
+// every other include of one.
+std::vector<std::string> StateViolations(const std::vector<Include>& includes) {
+  static const std::regex state(R"(^(game/[a-z_]+/)[a-z_]+_state\.h$)");
+  std::vector<std::string> out;
+  std::smatch m;
+  for (const Include& i : includes)
+    if (std::regex_match(i.target, m, state) && !StartsWith(i.file, m[1].str()) && !StartsWith(i.file, "tests/"))
+      out.push_back(i.file + " includes " + i.target);
   return out;
 }
 
@@ -205,6 +232,43 @@ std::vector<std::string> LinkViolations(const std::vector<Library>& libs) {
   return out;
 }
 
+const Layer* Named(const std::string& name) {
+  for (const Layer& l : kLayers)
+    if (l.name == name) return &l;
+  return nullptr;
+}
+
+// "layer a names b, which none of its includes or links uses" for every edge of the table wider
+// than the code. An edge to a layer with folders is used when a file of the layer includes that
+// layer's headers or one of its libraries links that layer's; an edge to a group (a layer
+// without folders) when they use any layer the group reaches.
+std::vector<std::string> UnusedEdges(const std::vector<Include>& includes, const std::vector<Library>& libs) {
+  std::map<std::string, std::set<std::string>> uses;
+  for (const Include& i : includes)
+    if (i.used && i.used != i.owner) uses[i.owner->name].insert(i.used->name);
+  std::map<std::string, const Layer*> layerOfLib;
+  for (const auto& lib : libs) layerOfLib[lib.name] = LayerOf(lib.firstSource);
+  for (const auto& lib : libs)
+    for (const auto& dep : lib.deps)
+      if (layerOfLib[lib.name] && layerOfLib.count(dep) && layerOfLib[dep] && layerOfLib[dep] != layerOfLib[lib.name])
+        uses[layerOfLib[lib.name]->name].insert(layerOfLib[dep]->name);
+  std::vector<std::string> out;
+  for (const Layer& l : kLayers) {
+    if (l.folders.empty()) continue;
+    const auto& used = uses[l.name];
+    for (const auto& b : l.below) {
+      const Layer* group = Named(b);
+      bool needed = used.count(b) > 0;
+      if (!needed && group && group->folders.empty()) {
+        std::set<std::string> reach = Reach(b);
+        needed = std::any_of(used.begin(), used.end(), [&](const std::string& u) { return reach.count(u) > 0; });
+      }
+      if (!needed) out.push_back(l.name + " names " + b + ", which none of its includes or links uses");
+    }
+  }
+  return out;
+}
+
 TEST(Layering, EveryLayerTheTableNamesIsDefinedAndTheTableRunsOneWay) {
   std::map<std::string, size_t> index;
   for (size_t i = 0; i < kLayers.size(); ++i) EXPECT_TRUE(index.emplace(kLayers[i].name, i).second) << kLayers[i].name;
@@ -230,7 +294,9 @@ TEST(Layering, TheCheckFindsIncludesThatRunUpwardsOrSideways) {
       {"engine/core/scene.cpp", "  #  include \"game/core/game.h\"\n#include \"scene.h\"\n"},
       {"game/devtools/autoplay.cpp", "#include \"game/rules/solver.h\"\n#include \"tools/levelkit/solver.h\"\n"},
       {"game/rules/board.h", "#include \"formats/nrbf/level.h\"\n#include \"game/core/post.h\"\n"},
-      {"plugins/ads/ad_sdk.cpp", "#include \"engine/core/log.h\"\n#include \"plugins/http/http_client.h\"\n"},
+      {"plugins/ads/ad_sdk.cpp", "#include \"engine/core/log.h\"\n#include \"plugins/http/http_client.h\"\n#include \"formats/nrbf/level.h\"\n"},
+      // Text layout stands below the UI: the alignment it obeys is core's.
+      {"engine/text/font_atlas.h", "#include \"engine/core/text_alignment.h\"\n#include \"engine/ui/text.h\"\n"},
       {"bench/physics_bench.cpp", "#include \"support/ring_board.h\"\n#include \"tests/support/temp_dir.h\"\n"},
       {"tests/app/play_test.cpp", "#include \"app/play.h\"\n#include \"tools/levelkit/generator.h\"\n#include \"support/xvfb.h\"\n"},
   };
@@ -242,11 +308,49 @@ TEST(Layering, TheCheckFindsIncludesThatRunUpwardsOrSideways) {
                                          "bench/physics_bench.cpp:2: bench includes tests/support/temp_dir.h (tests)",
                                          "engine/core/scene.cpp:1: core includes game/core/game.h (game)",
                                          "engine/physics/collider.h:3: physics includes engine/render/camera.h (render)",
+                                         "engine/text/font_atlas.h:2: text includes engine/ui/text.h (ui)",
                                          "engine/ui/canvas.h:2: ui includes engine/render/gl/renderer.h (render/gl)",
                                          "game/devtools/autoplay.cpp:2: game includes tools/levelkit/solver.h (tools)",
                                          "game/rules/board.h:2: rules includes game/core/post.h (game)",
                                          "plugins/ads/ad_sdk.cpp:2: ads includes plugins/http/http_client.h (http)",
+                                         "plugins/ads/ad_sdk.cpp:3: ads includes formats/nrbf/level.h (formats)",
                                      }));
+}
+
+void Plant(const fs::path& root, const std::string& path, const std::string& text) {
+  fs::create_directories((root / path).parent_path());
+  std::ofstream(root / path) << text;
+}
+
+TEST(Layering, TheStateCheckFindsOnePartIncludingAnothersState) {
+  rp::testing::TempDir tree;
+  Plant(tree.Path(), "game/score/score.cpp", "#include \"game/score/score_state.h\"\n#include \"game/hint/hint_state.h\"\n");
+  Plant(tree.Path(), "game/hint/hint.cpp", "#include \"game/hint/hint_state.h\"\n#include \"game/hint/hint_search.h\"\n");
+  Plant(tree.Path(), "app/play.cpp", "#include \"game/progress/store_state.h\"\n");
+  Plant(tree.Path(), "tests/game/hint/hint_test.cpp", "#include \"game/hint/hint_state.h\"\n");
+  EXPECT_EQ(StateViolations(Includes(tree.Path())), (std::vector<std::string>{
+                                                        "app/play.cpp includes game/progress/store_state.h",
+                                                        "game/score/score.cpp includes game/hint/hint_state.h",
+                                                    }));
+}
+
+TEST(Layering, TheWidthCheckFindsAnEdgeNoIncludeOrLinkUses) {
+  rp::testing::TempDir tree;
+  Plant(tree.Path(), "plugins/ads/ad_sdk.cpp", "#include \"engine/core/log.h\"\n");
+  Plant(tree.Path(), "plugins/http/http_client.cpp", "#include <vector>\n#include \"http_client.h\"\n");
+  Plant(tree.Path(), "game/core/post.cpp", "#include \"engine/platform/runtime.h\"\n#include \"game/rules/board.h\"\n");
+  Plant(tree.Path(), "engine/CMakeLists.txt", "ringpeg_library(rp_core SOURCES core/log.cpp)\nringpeg_library(rp_physics SOURCES physics/world.cpp DEPS rp_mesh)\nringpeg_library(rp_mesh SOURCES mesh/mesh.cpp)\n");
+  auto unused = UnusedEdges(Includes(tree.Path()), Libraries(tree.Path()));
+  auto has = [&](const std::string& line) { return std::find(unused.begin(), unused.end(), line) != unused.end(); };
+  EXPECT_FALSE(has("ads names core, which none of its includes or links uses"));
+  EXPECT_TRUE(has("http names core, which none of its includes or links uses"));
+  // A group is used through any layer it reaches; the plugins group is not used at all here.
+  EXPECT_FALSE(has("game names engine, which none of its includes or links uses"));
+  EXPECT_TRUE(has("game names plugins, which none of its includes or links uses"));
+  EXPECT_FALSE(has("game names rules, which none of its includes or links uses"));
+  // A link alone uses an edge.
+  EXPECT_FALSE(has("physics names mesh, which none of its includes or links uses"));
+  EXPECT_TRUE(has("render names mesh, which none of its includes or links uses"));
 }
 
 TEST(Layering, TheLinkCheckFindsALibraryThatLinksAboveItsLayer) {
@@ -290,6 +394,35 @@ TEST(Layering, NoIncludeInTheTreeCrossesItsLayers) {
   std::string all;
   for (const auto& v : violations) all += v + "\n";
   EXPECT_TRUE(violations.empty()) << all;
+}
+
+// Includes of a part's state from outside it that remain until that part owns its state.
+// Take a line off as soon as its include goes; the test fails while one is listed that no longer
+// occurs, so the list never allows more than the code needs.
+const std::vector<std::string> kStateIncludesStillToGo = {
+    "game/core/game.h includes game/hint/hint_state.h",
+    "game/core/game.h includes game/progress/store_state.h",
+    "game/core/game.h includes game/score/score_state.h",
+};
+
+TEST(Layering, EachPartsStateIsIncludedOnlyByThatPart) {
+  const char* source = std::getenv("RINGPEG_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  auto found = StateViolations(Includes(source));
+  std::string all;
+  for (const auto& v : found)
+    if (std::find(kStateIncludesStillToGo.begin(), kStateIncludesStillToGo.end(), v) == kStateIncludesStillToGo.end()) all += v + "\n";
+  for (const auto& v : kStateIncludesStillToGo)
+    if (std::find(found.begin(), found.end(), v) == found.end()) all += "gone, take it off kStateIncludesStillToGo: " + v + "\n";
+  EXPECT_TRUE(all.empty()) << all;
+}
+
+TEST(Layering, TheTableIsNoWiderThanTheCode) {
+  const char* source = std::getenv("RINGPEG_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  std::string all;
+  for (const auto& v : UnusedEdges(Includes(source), Libraries(source))) all += v + "\n";
+  EXPECT_TRUE(all.empty()) << all;
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The site's figures for the README: its size compressed (gzip -9 and brotli of every file the
+// The site's figures for docs/performance.md: its size compressed (gzip -9 and brotli of every file the
 // page downloads) beside the native player's, and, in headless Chromium, the time from navigation
 // to the first drawn frame and the frame rate on the pack's largest level (14 posts), with a finger
 // down and at rest.

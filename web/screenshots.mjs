@@ -1,4 +1,4 @@
-// The README's pictures of the game in a phone-shaped headless Chromium: level 1 as it opens, a
+// The pictures in docs/web.md of the game in a phone-shaped headless Chromium: level 1 as it opens, a
 // hoop lifted, and the ending page after real touch taps solve it.
 //   node web/screenshots.mjs [OUT_DIR]   (default docs/screenshots)
 import { mkdirSync } from "node:fs";

@@ -5,7 +5,9 @@
 // Durability: every Set* runs as its own transaction in a WAL journal with synchronous=NORMAL.
 // When the call returns, the commit record is in the WAL file (handed to the kernel), so a killed
 // process loses nothing it was told was written; a power cut may roll back the last few commits
-// but never leaves a damaged file. The store is never flushed by callers.
+// but never leaves a damaged file. The store is never flushed by callers. The journal is folded
+// back into the file every few commits and at close, so it stays a few pages long and a write
+// needs room on the disk for little more than its own pages.
 //
 // Kinds: a key holds one value of one kind; a Set* of another kind replaces it. A Get* of a key
 // that is missing, or that holds a value of another kind, returns the caller's default.
@@ -18,12 +20,14 @@
 //
 // Failed writes: the value still holds for the rest of the run. One line says that progress is
 // not being saved and why; every later write retries, and the first that succeeds writes every
-// value of the run to the file at once (a file damaged meanwhile is moved aside first).
+// value of the run to the file at once (a file damaged meanwhile is moved aside first), with one
+// line that saving works again. Closing the store (a clean exit) tries once more.
 //
 // Main thread only.
 //
 // The browser build keeps the same interface and rules in the page's localStorage instead
-// (settings_store_web.cpp): synchronous, so a value is kept when Set* returns there too.
+// (settings_store_web.cpp): synchronous, so a value is kept when Set* returns there too. Both keep
+// the run's values and the rule for failed writes in one place (settings_copy.h).
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>

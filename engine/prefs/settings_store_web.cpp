@@ -13,13 +13,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <limits>
-#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/prefs/settings_copy.h"
 #include "engine/prefs/settings_store.h"
 
 // clang-format off
@@ -101,28 +100,70 @@ std::optional<std::vector<std::pair<std::string, std::string>>> DecodeJournal(co
   }
   return entries;
 }
+// One entry's text: "i" + decimal, "f" + decimal, "s" + bytes.
+std::string Encode(const prefs::Value& value) {
+  switch (value.type) {
+    case prefs::Value::Type::Integer: return "i" + std::to_string(value.integer);
+    case prefs::Value::Type::Real: {
+      // Nine significant digits bring every float back exactly (this libc++ has no float to_chars).
+      char text[32];
+      std::snprintf(text, sizeof text, "f%.9g", value.real);
+      return text;
+    }
+    case prefs::Value::Type::Text: return "s" + value.text;
+    case prefs::Value::Type::None: break;
+  }
+  return "";
+}
+
+// Nothing for an entry of no kind; a kind whose number or text does not read is kept as
+// unreadable, so it reads as every caller's default.
+std::optional<prefs::Value> Decode(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  prefs::Value value;
+  const char* digits = text.c_str() + 1;
+  char* end = nullptr;
+  switch (text[0]) {
+    case 'i': {
+      value.kind = prefs::Kind::Int;
+      errno = 0;
+      long long n = std::strtoll(digits, &end, 10);
+      if (text.size() > 1 && !errno && !*end) {
+        value.type = prefs::Value::Type::Integer;
+        value.integer = n;
+      }
+      return value;
+    }
+    case 'f': {
+      value.kind = prefs::Kind::Float;
+      float f = std::strtof(digits, &end);
+      if (text.size() > 1 && !*end) {
+        value.type = prefs::Value::Type::Real;
+        value.real = f;
+      }
+      return value;
+    }
+    case 's': return prefs::Value::OfString(std::string_view(text).substr(1));
+    default: return std::nullopt;
+  }
+}
 }  // namespace
 
-struct SettingsStore::Impl {
+// The page's storage as the copy's backing.
+struct SettingsStore::Impl final : prefs::Backing {
   SettingsOpenResult result = SettingsOpenResult::MemoryOnly;
   fs::path file;
   fs::path movedAside;
   std::string prefix;
   bool memoryOnly = false;
-  std::map<std::string, std::string, std::less<>> memory;
-  // Values the storage refused: they hold for the rest of the visit, and every later write tries
-  // to store them again.
-  std::map<std::string, std::string, std::less<>> unsaved;
+  prefs::SettingsCopy copy;
 
   std::string Name(std::string_view key) const { return prefix + std::string(key); }
 
-  std::optional<std::string> Read(std::string_view key) const {
-    if (auto it = unsaved.find(key); it != unsaved.end()) return it->second;
-    if (memoryOnly) {
-      auto it = memory.find(key);
-      if (it == memory.end()) return std::nullopt;
-      return it->second;
-    }
+  // Null while memory-only: writes then hold without the storage.
+  prefs::Backing* Target() { return memoryOnly ? nullptr : this; }
+
+  std::optional<std::string> ReadStored(std::string_view key) const {
     std::string name = Name(key);
     int length = 0;
     char* bytes = rp_storage_get(name.data(), static_cast<int>(name.size()), &length);
@@ -132,38 +173,34 @@ struct SettingsStore::Impl {
     return value;
   }
 
+  // What the page holds wins, except for values it refused this visit.
+  std::optional<prefs::Value> Find(std::string_view key) const {
+    if (memoryOnly || copy.Unsaved().contains(key)) return copy.Find(key);
+    auto stored = ReadStored(key);
+    if (!stored) return std::nullopt;
+    return Decode(*stored);
+  }
+
   bool Store(std::string_view key, const std::string& value) {
     std::string name = Name(key);
     return rp_storage_set(name.data(), static_cast<int>(name.size()), value.data(), static_cast<int>(value.size()));
   }
 
-  // One value; false when the storage refused it.
-  bool Write(std::string_view key, const std::string& value) {
-    if (memoryOnly) {
-      memory[std::string(key)] = value;
-      return true;
-    }
-    return Store(key, value);
+  bool Write(std::string_view key, const prefs::Value& value, std::string* why) override {
+    if (Store(key, Encode(value))) return true;
+    *why = "writing key '" + std::string(key) + "' failed: the browser's storage refused it (full?)";
+    return false;
   }
 
-  // A value of the game's: it holds for the visit whatever happens; true once the storage has it.
-  // After a refusal every write first tries to store the values still waiting.
-  bool Keep(std::string_view key, const std::string& value) {
-    if (memoryOnly) return Write(key, value);
-    bool wasSaving = unsaved.empty();
-    unsaved.erase(std::string(key));
-    for (auto it = unsaved.begin(); it != unsaved.end();) it = Store(it->first, it->second) ? unsaved.erase(it) : std::next(it);
-    bool stored = Store(key, value);
-    if (!stored) unsaved[std::string(key)] = value;
-    if (unsaved.empty()) {
-      if (!wasSaving) Log("settings: the browser's storage takes writes again; all progress is saved");
-    } else if (wasSaving) {
-      LogError("settings: writing key '" + std::string(key) +
-               "' failed: the browser's storage refused it (full?); progress is kept in memory and not saved "
-               "until writing works again");
-    }
-    return stored;
+  bool WriteBack(const prefs::SettingsCopy& values) override {
+    bool all = true;
+    for (const std::string& key : values.Unsaved())
+      if (auto value = values.Find(key)) all = Store(key, Encode(*value)) && all;
+    return all;
   }
+
+  std::string Refusing() const override { return "the browser's storage takes no writes"; }
+  std::string Recovered() const override { return "the browser's storage takes writes again"; }
 
   void Open(const fs::path& path) {
     file = path;
@@ -180,8 +217,8 @@ struct SettingsStore::Impl {
       LogError("settings: the browser's storage cannot be used; keeping settings in memory for this visit only");
       return;
     }
-    bool existed = Read(kMarkerKey).has_value();
-    if (!existed && !Write(kMarkerKey, "1")) {
+    bool existed = ReadStored(kMarkerKey).has_value();
+    if (!existed && !Store(kMarkerKey, "1")) {
       memoryOnly = true;
       result = SettingsOpenResult::MemoryOnly;
       file.clear();
@@ -194,37 +231,34 @@ struct SettingsStore::Impl {
 
   // Completes a set of writes that a closed page left half done.
   void FinishJournal() {
-    auto journal = Read(kJournalKey);
+    auto journal = ReadStored(kJournalKey);
     if (!journal || journal->empty()) return;
     auto entries = DecodeJournal(*journal);
     if (!entries) {
       LogError("settings: dropping an unreadable set of unfinished writes");
     } else {
-      for (const auto& [key, value] : *entries) Write(key, value);
+      for (const auto& [key, value] : *entries) Store(key, value);
       Log("settings: finished " + std::to_string(entries->size()) + " writes that the last visit left unfinished");
     }
-    Write(kJournalKey, "");
+    Store(kJournalKey, "");
   }
 
-  // All of the values are kept, or none (false): the journal entry makes them one write.
-  bool WriteAll(const std::vector<std::pair<std::string, std::string>>& entries) {
-    if (memoryOnly) {
-      for (const auto& [key, value] : entries) memory[key] = value;
-      return true;
-    }
+  // All of the values are kept, or none: the journal entry makes them one write.
+  bool WriteTogether(const prefs::Values& values, std::string* why) override {
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const auto& [key, value] : values) entries.emplace_back(key, Encode(value));
     std::vector<std::pair<std::string, std::optional<std::string>>> before;
-    for (const auto& [key, value] : entries) before.emplace_back(key, Read(key));
-    if (!Write(kJournalKey, EncodeJournal(entries))) return false;
+    for (const auto& [key, value] : entries) before.emplace_back(key, ReadStored(key));
+    *why = "the browser's storage refused it (full?)";
+    if (!Store(kJournalKey, EncodeJournal(entries))) return false;
     bool ok = true;
     for (const auto& [key, value] : entries)
-      if (ok) ok = Write(key, value);
+      if (ok) ok = Store(key, value);
     // The journal goes first: a rollback cut short must not be replayed as done at the next open.
-    Write(kJournalKey, "");
-    if (ok)
-      for (const auto& [key, value] : entries) unsaved.erase(key);
+    Store(kJournalKey, "");
     if (!ok) {
       // Back to what was there; a key that was missing reads as missing again (an empty entry).
-      for (const auto& [key, value] : before) Write(key, value.value_or(""));
+      for (const auto& [key, value] : before) Store(key, value.value_or(""));
     }
     return ok;
   }
@@ -248,42 +282,28 @@ SettingsStore& SettingsStore::operator=(SettingsStore&&) noexcept = default;
 
 int32_t SettingsStore::GetInt(std::string_view key, int32_t defaultValue) const {
   AssertUsable();
-  auto v = impl_->Read(key);
-  if (!v || v->size() < 2 || (*v)[0] != 'i') return defaultValue;
-  errno = 0;
-  char* end = nullptr;
-  long long n = std::strtoll(v->c_str() + 1, &end, 10);
-  if (errno || *end || n < std::numeric_limits<int32_t>::min() || n > std::numeric_limits<int32_t>::max())
-    return defaultValue;
-  return static_cast<int32_t>(n);
+  return prefs::IntOf(impl_->Find(key)).value_or(defaultValue);
 }
 
 float SettingsStore::GetFloat(std::string_view key, float defaultValue) const {
   AssertUsable();
-  auto v = impl_->Read(key);
-  if (!v || v->size() < 2 || (*v)[0] != 'f') return defaultValue;
-  char* end = nullptr;
-  float f = std::strtof(v->c_str() + 1, &end);
-  if (*end) return defaultValue;
-  return f;
+  return prefs::FloatOf(impl_->Find(key)).value_or(defaultValue);
 }
 
 std::string SettingsStore::GetString(std::string_view key, std::string_view defaultValue) const {
   AssertUsable();
-  auto v = impl_->Read(key);
-  if (!v || v->empty() || (*v)[0] != 's') return std::string(defaultValue);
-  return v->substr(1);
+  auto text = prefs::StringOf(impl_->Find(key));
+  return text ? std::move(*text) : std::string(defaultValue);
 }
 
 bool SettingsStore::HasKey(std::string_view key) const {
   AssertUsable();
-  auto v = impl_->Read(key);
-  return v && !v->empty() && (((*v)[0] == 'i') || (*v)[0] == 'f' || (*v)[0] == 's');
+  return impl_->Find(key).has_value();
 }
 
 bool SettingsStore::SetInt(std::string_view key, int32_t value) {
   AssertUsable();
-  return impl_->Keep(key, "i" + std::to_string(value));
+  return impl_->copy.Put(key, prefs::Value::OfInt(value), impl_->Target());
 }
 
 bool SettingsStore::SetFloat(std::string_view key, float value) {
@@ -292,22 +312,19 @@ bool SettingsStore::SetFloat(std::string_view key, float value) {
     LogError("settings: refusing to store NaN under key '" + std::string(key) + "'");
     return false;
   }
-  // Nine significant digits bring every float back exactly (this libc++ has no float to_chars).
-  char text[32];
-  std::snprintf(text, sizeof text, "f%.9g", static_cast<double>(value));
-  return impl_->Keep(key, text);
+  return impl_->copy.Put(key, prefs::Value::OfFloat(value), impl_->Target());
 }
 
 bool SettingsStore::SetInts(std::initializer_list<std::pair<std::string_view, int32_t>> values) {
   AssertUsable();
-  std::vector<std::pair<std::string, std::string>> entries;
-  for (const auto& [key, value] : values) entries.emplace_back(std::string(key), "i" + std::to_string(value));
-  return impl_->WriteAll(entries);
+  prefs::Values rows;
+  for (const auto& [key, value] : values) rows.emplace_back(std::string(key), prefs::Value::OfInt(value));
+  return impl_->copy.PutTogether(rows, impl_->Target());
 }
 
 bool SettingsStore::SetString(std::string_view key, std::string_view value) {
   AssertUsable();
-  return impl_->Keep(key, "s" + std::string(value));
+  return impl_->copy.Put(key, prefs::Value::OfString(value), impl_->Target());
 }
 
 SettingsOpenResult SettingsStore::OpenResult() const { return impl_->result; }

@@ -13,7 +13,7 @@
 
 #include "engine/core/math.h"
 #include "engine/core/result.h"
-#include "engine/ui/text.h"
+#include "engine/core/text_alignment.h"
 
 namespace rp {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/nrbf/level.h"
+#include "formats/nrbf/level_record.h"
 
 namespace rp::rules {
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "formats/nrbf/level.h"
+#include "formats/nrbf/level_record.h"
 #include "game/rules/board.h"
 
 namespace rp::rules {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "formats/nrbf/level.h"
+#include "formats/nrbf/level_record.h"
 #include "game/rules/solver.h"
 
 namespace rp::levelkit {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/nrbf/level.h"
+#include "formats/nrbf/level_record.h"
 #include "game/rules/solver.h"
 
 namespace rp::levelkit {

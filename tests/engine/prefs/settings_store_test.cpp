@@ -12,6 +12,7 @@
 #include <random>
 
 #include "engine/core/log.h"
+#include "engine/prefs/settings_file.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 
@@ -212,25 +213,39 @@ TEST(SettingsStore, UnwritableFilesKeepProgressInMemoryAndWriteItBackOnceTheyCan
   }
 }
 
-// A full disk, made with a small tmpfs (root may mount one; elsewhere the case is skipped).
-TEST(SettingsStore, AFullDiskKeepsProgressInMemoryAndWritesItBackWhenThereIsRoomAgain) {
+// A small disk of its own: a tmpfs, which root may mount (elsewhere the cases are skipped).
+struct SmallDisk {
   TempDir dir;
-  fs::path mount = dir / "small";
-  fs::create_directories(mount);
-  std::string command = "mount -t tmpfs -o size=256k tmpfs " + rp::testing::Quote(mount.string()) + " 2>/dev/null";
-  if (geteuid() != 0 || std::system(command.c_str()) != 0) GTEST_SKIP() << "no rights to mount a small tmpfs as a full disk";
-  struct Unmount {
-    fs::path at;
-    ~Unmount() { std::system(("umount " + rp::testing::Quote(at.string())).c_str()); }
-  } unmount{mount};
+  fs::path at = dir / "small";
+  bool mounted = false;
+  explicit SmallDisk(const std::string& size = "256k") {
+    fs::create_directories(at);
+    std::string command = "mount -t tmpfs -o size=" + size + " tmpfs " + rp::testing::Quote(at.string()) + " 2>/dev/null";
+    mounted = geteuid() == 0 && std::system(command.c_str()) == 0;
+  }
+  ~SmallDisk() {
+    if (mounted) std::system(("umount " + rp::testing::Quote(at.string())).c_str());
+  }
+  uintmax_t Free() const { return fs::space(at).available; }
+  // Takes all the room there is but `leave` bytes, growing the filler file.
+  void Fill(uintmax_t leave = 0) {
+    std::ofstream filler(at / "filler", std::ios::binary | std::ios::app);
+    std::string block(1024, 'x');
+    while (Free() > leave && filler.write(block.data(), static_cast<std::streamsize>(block.size()))) filler.flush();
+  }
+  void Empty() { fs::remove(at / "filler"); }
+};
+
+// A full disk, made with a small tmpfs.
+TEST(SettingsStore, AFullDiskKeepsProgressInMemoryAndWritesItBackWhenThereIsRoomAgain) {
+  SmallDisk disk;
+  if (!disk.mounted) GTEST_SKIP() << "no rights to mount a small tmpfs as a full disk";
+  fs::path mount = disk.at;
   {
     SettingsStore store = SettingsStore::Open(mount);
     ASSERT_TRUE(store.SetInt("level", 5));
     // Fill what is left, then a write needs room that is not there.
-    std::ofstream filler(mount / "filler", std::ios::binary);
-    std::string block(4096, 'x');
-    while (filler.write(block.data(), static_cast<std::streamsize>(block.size()))) filler.flush();
-    filler.close();
+    disk.Fill();
     CaptureSink capture;
     std::string big(64 * 1024, 'g');
     EXPECT_FALSE(store.SetString("notes", big));
@@ -238,13 +253,100 @@ TEST(SettingsStore, AFullDiskKeepsProgressInMemoryAndWritesItBackWhenThereIsRoom
     EXPECT_EQ(store.GetInt("level", 1), 6);
     EXPECT_EQ(store.GetString("notes", ""), big);
     EXPECT_EQ(capture.Errors().size(), 1u) << ::testing::PrintToString(capture.Lines());
-    fs::remove(mount / "filler");
+    disk.Empty();
     EXPECT_TRUE(store.SetInt("gemcount", 7));
   }
   SettingsStore again(mount / "settings.db");
   EXPECT_EQ(again.GetInt("level", 1), 6);
   EXPECT_EQ(again.GetInt("gemcount", 0), 7);
   EXPECT_EQ(again.GetString("notes", "").size(), 64u * 1024);
+}
+
+int CountContaining(const std::vector<std::string>& lines, std::string_view part) {
+  return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; }));
+}
+
+// Levels played as the game writes them: a gem count per landing gem, then the next level. Returns
+// the last level the store reported as saved (0 if none).
+int Play(SettingsStore& store, int levels, int* level, int* gems) {
+  int saved = 0;
+  for (int n = 0; n < levels; ++n) {
+    for (int gem = 0; gem < 10; ++gem) store.SetInt("gemcount", ++*gems);
+    if (store.SetInt("level", ++*level)) saved = *level;
+    EXPECT_EQ(store.GetInt("level", 1), *level);
+    EXPECT_EQ(store.GetInt("gemcount", 0), *gems);
+  }
+  return saved;
+}
+
+// A value larger than the journal's limit under a key of its own needs room that a full disk
+// lacks, even where the journal's own room still takes small writes.
+void Choke(SmallDisk& disk, SettingsStore& store) {
+  static int n = 0;
+  ++n;
+  disk.Fill();
+  EXPECT_FALSE(store.SetString("notes" + std::to_string(n), std::string(80 * 1024, 'n')));
+  disk.Fill();
+}
+
+// The store on a disk with little room: the journal stays within its limit so play is saved
+// throughout; a disk that fills is said once, room again once, and what was reported as saved
+// (or, after a clean exit, everything) is there at the next start.
+TEST(SettingsStore, ANearlyFullDiskSavesPlayAndAFullOneIsSaidOnceEachWay) {
+  SmallDisk disk("1m");
+  if (!disk.mounted) GTEST_SKIP() << "no rights to mount a small tmpfs as a full disk";
+  const std::string stopped = "progress is kept in memory and not saved until writing works again";
+  const std::string again = "works again; all progress is saved";
+  const fs::path wal = disk.at / "settings.db-wal";
+  int level = 1, gems = 0, saved = 0;
+  {
+    SettingsStore store = SettingsStore::Open(disk.at);
+    ASSERT_TRUE(store.SetInt("level", level));
+    // Room for the journal's limit and a little more, far less than the default journal takes.
+    disk.Fill(prefs::SettingsFile::kJournalLimitBytes + 32 * 1024);
+    CaptureSink capture;
+    for (int n = 0; n < 150; ++n) {
+      saved = Play(store, 1, &level, &gems);
+      ASSERT_EQ(saved, level) << ::testing::PrintToString(capture.Lines());
+      ASSERT_LE(fs::file_size(wal), uintmax_t(prefs::SettingsFile::kJournalLimitBytes));
+    }
+    EXPECT_TRUE(capture.Errors().empty()) << ::testing::PrintToString(capture.Lines());
+
+    // Full: the room its failure hands back is taken too.
+    capture.Clear();
+    Choke(disk, store);
+    int before = level;
+    EXPECT_EQ(Play(store, 20, &level, &gems), 0);
+    EXPECT_EQ(level, before + 20);
+    EXPECT_EQ(CountContaining(capture.Errors(), stopped), 1) << ::testing::PrintToString(capture.Lines());
+    EXPECT_EQ(CountContaining(capture.Lines(), again), 0) << ::testing::PrintToString(capture.Lines());
+    EXPECT_EQ(capture.Errors().size(), 1u) << ::testing::PrintToString(capture.Lines());
+
+    capture.Clear();
+    disk.Empty();
+    saved = Play(store, 5, &level, &gems);
+    EXPECT_EQ(saved, level);
+    EXPECT_EQ(CountContaining(capture.Lines(), again), 1) << ::testing::PrintToString(capture.Lines());
+    EXPECT_TRUE(capture.Errors().empty()) << ::testing::PrintToString(capture.Lines());
+
+    // Full again at the exit: what was reported as saved stays; the rest could not be.
+    Choke(disk, store);
+    EXPECT_EQ(Play(store, 3, &level, &gems), 0);
+  }
+  disk.Empty();
+  {
+    SettingsStore store = SettingsStore::Open(disk.at);
+    EXPECT_EQ(store.GetInt("level", 1), saved);
+    level = saved;
+    gems = store.GetInt("gemcount", 0);
+    // Full while playing, room again before a clean exit: the exit writes everything back.
+    Choke(disk, store);
+    EXPECT_EQ(Play(store, 2, &level, &gems), 0);
+    disk.Empty();
+  }
+  SettingsStore reopened = SettingsStore::Open(disk.at);
+  EXPECT_EQ(reopened.GetInt("level", 1), level);
+  EXPECT_EQ(reopened.GetInt("gemcount", 0), gems);
 }
 
 TEST(SettingsStore, IntegersWrittenTogetherAreStoredAllOrNone) {
