@@ -4,7 +4,8 @@
 // loop takes over and main returns.
 //
 // The page asks for options in its address: ?level=N starts at level N (stored as the current
-// level, like --level), ?seed=S fixes the random seed. For tests and tools the page exposes the
+// level, like --level), ?seed=S fixes the random seed, ?verbose puts every log line in the console
+// (else only warnings and errors). For tests and tools the page exposes the
 // board: window.ringpeg.board() (see web/shell.js) reads ringpeg_board_json().
 #include <emscripten/emscripten.h>
 
@@ -33,6 +34,8 @@
 #include "engine/physics/rigid_body.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/ui/button.h"
+#include "engine/ui/rect.h"
+#include "engine/ui/text.h"
 #include "game/ads/ad_broker.h"
 #include "game/core/game.h"
 #include "game/core/hoop_symbol.h"
@@ -92,7 +95,7 @@ std::optional<int> PageParameter(const char* name, long long lowest, long long h
 }
 
 struct WebGame {
-  rp::StderrSink log;
+  std::optional<rp::StderrSink> log;
   std::unique_ptr<app::AdOverlay> ads;
   std::shared_ptr<rp::ads::AdSdk> network;
   rp::Runtime* runtime = nullptr;
@@ -158,7 +161,10 @@ std::string PagePoint(glm::vec2 screen) {
 //   pages: {name: shown} (the ads' "interstitial" and "rewarded" among them), adLeft (the seconds
 //   the shown ad's countdown has left, null while none shows), buttons: {name: [x, y]} for the shown ones,
 //   playing (the level number the board is, 0 for the built-in one), moves (this level's count), par (null where none is proven), stars (of the last solve, 0 before),
-//   hint: [from, to] posts of the hinted move while it stands, else null.
+//   hint: [from, to] posts of the hinted move while it stands, else null,
+//   adClose: [[left, top], [right, bottom]] of the shown ad's close control (else null),
+//   buttonBoxes: {name: [[left, top], [right, bottom]]} of the shown buttons,
+//   smallestText: [CSS pixels, node name] of the smallest text shown (its size before any fit).
 // Points are CSS pixels of the page, origin top left. The text lives until the next call.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* ringpeg_board_json() {
   std::ostringstream out;
@@ -228,17 +234,66 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* ringpeg_board_json() {
   for (auto kind : {rp::ads::AdKind::Interstitial, rp::ads::AdKind::Rewarded})
     out << (first ? "" : ",") << "\"" << (kind == rp::ads::AdKind::Rewarded ? "rewarded" : "interstitial")
         << "\":" << (ad && ad->kind == kind ? "true" : "false");
-  out << "},\"adLeft\":" << (ad ? Number(ad->left) : "null");
+  out << "},\"adLeft\":" << (ad ? Number(ad->left) : "null") << ",\"adClose\":";
+  if (ad) {
+    auto [lo, hi] = web->ads->closeControl();
+    out << "[" << PagePoint({lo.x, hi.y}) << "," << PagePoint({hi.x, lo.y}) << "]";
+  } else {
+    out << "null";
+  }
   out << ",\"buttons\":{";
   first = true;
-  if (rp::Node* canvas = rt.scene().Find("Canvas")) {
+  rp::Node* canvas = rt.scene().Find("Canvas");
+  if (canvas) {
     for (auto* b : canvas->GetComponentsInChildren<rp::Button>()) {
       glm::vec3 s = cam->WorldToScreenPoint(b->node()->position());
       out << (first ? "" : ",") << "\"" << b->node()->name() << "\":" << PagePoint({s.x, s.y});
       first = false;
     }
   }
-  out << "}}";
+  // The shown buttons' boxes: [[left, top], [right, bottom]].
+  out << "},\"buttonBoxes\":{";
+  first = true;
+  auto screenOf = [&](glm::vec3 world) {
+    glm::vec3 p = cam->WorldToScreenPoint(world);
+    return glm::vec2(p.x, p.y);
+  };
+  if (canvas) {
+    for (auto* b : canvas->GetComponentsInChildren<rp::Button>()) {
+      auto* r = b->node()->GetComponent<rp::UIRect>();
+      if (!r) continue;
+      auto corners = r->WorldCorners();
+      glm::vec2 lo = screenOf(corners[0]), hi = lo;
+      for (const auto& c : corners) {
+        lo = glm::min(lo, screenOf(c));
+        hi = glm::max(hi, screenOf(c));
+      }
+      out << (first ? "" : ",") << "\"" << b->node()->name() << "\":[" << PagePoint({lo.x, hi.y}) << ","
+          << PagePoint({hi.x, lo.y}) << "]";
+      first = false;
+    }
+  }
+  // The smallest text shown, in CSS pixels, and its node.
+  out << "},\"smallestText\":";
+  float smallest = 0;
+  std::string smallestName;
+  if (canvas) {
+    float ratio = float(web->canvas->pixelRatio());
+    for (auto* t : canvas->GetComponentsInChildren<rp::Text>()) {
+      if (t->text.empty() || !t->enabled()) continue;
+      rp::Node* n = t->node();
+      float px = glm::length(screenOf(n->TransformPoint({0, t->fontSize, 0})) - screenOf(n->TransformPoint({0, 0, 0}))) / ratio;
+      if (smallestName.empty() || px < smallest) {
+        smallest = px;
+        smallestName = n->name();
+      }
+    }
+  }
+  if (smallestName.empty())
+    out << "null";
+  else
+    out << "[" << Number(smallest) << ",\"" << smallestName << "\"]";
+  out << "}";
   web->board = out.str();
   return web->board.c_str();
 }
@@ -275,7 +330,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE int ringpeg_uploads_running() { return game::Lev
 
 int main() {
   web = new WebGame();
-  rp::AttachLogSink(&web->log);
+  // A quiet console: warnings and errors, unless the address asks for every line (?verbose).
+  char* verbose = rp_page_parameter("verbose");
+  web->log.emplace(verbose ? rp::LogLevel::Info : rp::LogLevel::Warning);
+  std::free(verbose);
+  rp::AttachLogSink(&*web->log);
   double t0 = rp::WebNow();
   // The ad's countdown is shown time: it stands still while the page is hidden or frozen.
   web->ads = std::make_unique<app::AdOverlay>([] { return rp::ShownSeconds(); });
@@ -330,7 +389,10 @@ int main() {
   if (game::Util::SoundOn()) runtime->scene().Service<rp::Sound>().OpenDevice();
 
   rp::WebRunDef def;
-  def.overlay = [] { return &web->ads->Build(glm::vec2(web->canvas->drawableSize())); };
+  def.overlay = [] {
+    const rp::Screen::Insets& in = web->runtime->screen().safeInsets();
+    return &web->ads->Build(glm::vec2(web->canvas->drawableSize()), {in.left, in.bottom, in.right, in.top});
+  };
   def.overlayPress = [](glm::vec2 p) { web->ads->Press(p); };
   def.afterFrame = [](int frame) {
     // The page learns when the first frame is on the canvas (time to first frame).

@@ -15,8 +15,18 @@ class Screen {
   glm::vec2 size() const { return size_; }
   void SetSize(glm::vec2 pixels) { size_ = pixels; }
 
+  // The screen's edges that rounded corners, a notch or the home bar may cover, in pixels: what
+  // the UI keeps its controls clear of. None unless the platform reports them.
+  struct Insets {
+    float left = 0, bottom = 0, right = 0, top = 0;
+    bool operator==(const Insets&) const = default;
+  };
+  const Insets& safeInsets() const { return insets_; }
+  void SetSafeInsets(const Insets& pixels) { insets_ = pixels; }
+
  private:
   glm::vec2 size_{540, 960};
+  Insets insets_;
 };
 
 }  // namespace rp

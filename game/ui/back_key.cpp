@@ -21,7 +21,11 @@ void BackKey::OnFrame() {
     auto nodes = game->button(name);
     if (!nodes.empty()) game->OnButton(nodes.front());
   };
-  if (shown("settings") || shown("ending")) input.RequestQuit();
+  // Where the game cannot be ended (a browser's page), the pause page's back key resumes play.
+  if (shown("settings") && !input.quitAvailable()) press("resume");
+  else if (shown("settings") || shown("ending")) {
+    if (input.quitAvailable()) input.RequestQuit();
+  }
   else if (shown("store")) press("home");
   else if (shown("tutorial")) press("tutorial");
   else if (shown("game")) press("burger");

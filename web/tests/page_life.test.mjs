@@ -114,3 +114,76 @@ test("the page's sound starts at the first touch, and the sound switch silences 
     await context.close();
   }
 });
+
+test("a quiet console; Escape closes the pause page; a cancelled touch and a mouse right after a touch work", async () => {
+  const context = await s.phoneContext(browser, s.shapes[0]);
+  const page = await context.newPage();
+  const errors = s.watchErrors(page);
+  const lines = [];
+  page.on("console", (m) => lines.push(`${m.type()}: ${m.text()}`));
+  try {
+    await page.goto(server.url + "?level=2&seed=5");
+    await s.waitFirstFrame(page, WAIT);
+    let b = await s.waitSettled(page, WAIT);
+    // Only warnings and errors unless the address says ?verbose.
+    assert.deepEqual(lines.filter((l) => !/^(warning|error): /.test(l)), [], "the start says nothing");
+
+    await page.keyboard.press("Escape");
+    await page.waitForFunction(() => window.ringpeg.board().pages.settings === true, null, { timeout: WAIT });
+    await page.keyboard.press("Escape");
+    await page.waitForFunction(() => window.ringpeg.board().pages.game === true, null, { timeout: WAIT });
+
+    // A touch the browser cancels (a system gesture took it over) says nothing.
+    const from = b.posts.findIndex((p) => p.hoops.length > 0);
+    const cdp = await context.newCDPSession(page);
+    await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ x: 2, y: 420, id: 1 }] });
+    await cdp.send("Input.dispatchTouchEvent", { type: "touchMove", touchPoints: [{ x: 40, y: 420, id: 1 }] });
+    await cdp.send("Input.dispatchTouchEvent", { type: "touchCancel", touchPoints: [] });
+    b = await s.waitSettled(page, WAIT);
+
+    // A touch lifts a hoop; the mouse, at once and elsewhere, drops it on another post.
+    const to = b.posts.findIndex((p, i) => i !== from && p.hoops.length < p.capacity);
+    await s.tapPost(page, b, from);
+    await page.waitForFunction(() => window.ringpeg.board().lifted === 1, null, { timeout: WAIT });
+    await page.mouse.click(...b.posts[to].at);
+    const after = await s.waitSettled(page, WAIT);
+    assert.equal(after.posts[to].hoops.length, b.posts[to].hoops.length + 1, "the mouse's click took the hoop");
+    assert.equal(after.posts[from].hoops.length, b.posts[from].hoops.length - 1);
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test("the maskable icon keeps its drawing inside the circle every mask keeps", async () => {
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  try {
+    await page.goto(server.url + "manifest.webmanifest");
+    const outside = await page.evaluate(async () => {
+      const manifest = await (await fetch("manifest.webmanifest")).json();
+      const icon = manifest.icons.find((i) => i.purpose.split(" ").includes("maskable"));
+      const bitmap = await createImageBitmap(await (await fetch(icon.src)).blob());
+      const c = new OffscreenCanvas(bitmap.width, bitmap.height);
+      const g = c.getContext("2d");
+      g.drawImage(bitmap, 0, 0);
+      const { data, width, height } = g.getImageData(0, 0, bitmap.width, bitmap.height);
+      // Outside the middle 80% circle only the backgrounds' two colours may show.
+      const backgrounds = [[0x1f, 0x2a, 0x44], [0x26, 0x36, 0x5c]];
+      let found = 0;
+      for (let y = 0; y < height; y++)
+        for (let x = 0; x < width; x++) {
+          if (Math.hypot(x + 0.5 - width / 2, y + 0.5 - height / 2) <= 0.4 * width) continue;
+          const i = (y * width + x) * 4;
+          // (or a blend of them, at the edge between the two)
+          const inside = [0, 1, 2].every((k) => data[i + k] >= Math.min(backgrounds[0][k], backgrounds[1][k]) - 8 &&
+            data[i + k] <= Math.max(backgrounds[0][k], backgrounds[1][k]) + 8);
+          if (!inside) found++;
+        }
+      return found;
+    });
+    assert.equal(outside, 0, `${outside} pixels of the drawing outside the safe zone`);
+  } finally {
+    await context.close();
+  }
+});

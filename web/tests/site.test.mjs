@@ -154,7 +154,8 @@ test("the mouse is one finger: a click lifts a hoop and a second click puts it b
   // The ad network loads its units from page timers, through the main-thread queue.
   const adLoaded = new Promise((resolve) =>
     page.on("console", (m) => m.text() === "HandleRewardedAdLoaded event received" && resolve()));
-  await page.goto(server.url);
+  // ?verbose: every log line in the console, the network's among them.
+  await page.goto(server.url + "?verbose");
   await s.waitFirstFrame(page);
   await s.waitSettled(page, WAIT);
   const b = await s.dismissTutorial(page, WAIT);
@@ -293,7 +294,8 @@ test("the site opens again with no network once visited", async () => {
     return (await fetch(link.href)).json();
   });
   assert.equal(manifest.display, "fullscreen");
-  assert.deepEqual(manifest.icons.map((i) => i.sizes).sort(), ["192x192", "512x512"]);
+  assert.deepEqual(manifest.icons.map((i) => i.sizes + " " + i.purpose).sort(),
+    ["192x192 any", "512x512 any", "512x512 maskable"]);
   await context.close();
 });
 

@@ -8,9 +8,11 @@
 // ratio every frame, so resizes and orientation changes take effect on the next frame. Touches
 // (any number of fingers) and the mouse (as one finger) reach the game through the same router
 // as the desktop's; a press is only ever one of the two: touch events cancel the browser's mouse
-// events made up from them, and mouse events that still follow a touch are dropped. The page
+// events made up from them, and a mouse event soon after a touch and where it was is dropped as
+// the browser's copy of it (a real mouse elsewhere works at once). The page
 // never scrolls, zooms or selects under the fingers: the touch events are the game's alone. Escape
-// is the back key, as on the desktop; a page cannot close itself, so a quit request does nothing.
+// is the back key, as on the desktop; a page cannot close itself, so the game is told that it
+// cannot quit (the pause page's back key resumes play instead).
 #include <functional>
 #include <memory>
 #include <string>
