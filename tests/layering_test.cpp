@@ -387,7 +387,7 @@ TEST(Layering, NoIncludeInTheTreeCrossesItsLayers) {
   const char* source = std::getenv("RINGPEG_SOURCE_DIR");
   ASSERT_NE(source, nullptr);
   // The walk really reads the tree: a file of every top folder the table names is there.
-  for (const char* known : {"engine/core/scene.h", "formats/nrbf/level.h", "game/core/post.h", "app/play.h", "tools/levelkit/generator.h",
+  for (const char* known : {"engine/core/scene.h", "formats/nrbf/level.h", "game/core/post.h", "app/play.h", "tools/levelkit/validator.h",
                             "support/ring_board.h", "bench/physics_bench.cpp", "tests/support/temp_dir.h"})
     ASSERT_TRUE(fs::exists(fs::path(source) / known)) << known;
   auto violations = Violations(source);

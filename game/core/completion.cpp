@@ -1,11 +1,18 @@
 #include "engine/core/scene.h"
+#include "engine/core/log.h"
 #include "game/core/game.h"
+#include "game/core/util.h"
+#include "game/progress/keys.h"
 #include "game/feedback/sound_effects.h"
 #include "game/motion/node_extension.h"
 
 namespace game {
 
 namespace NE = NodeExtension;
+
+namespace {
+constexpr double kReplayAfter = 0.35;
+}  // namespace
 
 rp::Task Game::End() {
   int run = levels_.levelRun;
@@ -22,10 +29,32 @@ rp::Task Game::End() {
   NE::Off(page("tutorial"));
   Post::ShowBoard(true);
   text("level#", false);
+  // What was solved and how well: the level's number and the moves against its par.
+  text("endscore", "level " + std::to_string(Util::GInt(keys::kLevel, 1)) + " \u2022 " + MovesLine());
   NE::On(page("ending"));
+  levels_.endingShownAt = scene().time().time;
   auto next = button("nextlevel");
   if (!next.empty()) NE::Off(next.front());
   NE::Off(page("game"));
+}
+
+void Game::HurryEnding() {
+  if (!moves_.completed) return;
+  if (HurryLevelAward()) rp::Log("ending hurried: the gems still to come landed at once");
+}
+
+void Game::Replay() {
+  if (!moves_.completed) return;
+  // "replay" stands where the game page's buttons were: a tap meant for one of them that comes
+  // as the page appears is not taken as a wish to play the level again.
+  if (scene().time().time - levels_.endingShownAt < kReplayAfter) {
+    rp::Log("replay: the ending page has only just appeared; the tap is ignored");
+    return;
+  }
+  // The solved level has earned its gems: they are paid before the board goes.
+  HurryLevelAward();
+  rp::Log("replay: level " + std::to_string(Util::GInt(keys::kLevel, 1)) + " again");
+  StartLevel();
 }
 
 rp::Task Game::Confetti() {

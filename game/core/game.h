@@ -5,9 +5,11 @@
 //                              ToNextLevel
 //   core/level_setup.cpp       StartLevel
 //   core/move_controller.cpp   OnFrame, OutOfPost, ToPostShort, ToPost, Move, HoopsInMotion
-//   core/completion.cpp        End, Confetti
-//   core/undo.cpp              RecordMove, UpdateUndoButton, Undo, UndoFlight, HoopInHand
-//   progress/gem_rewards.cpp   RewardGemsForLevel, RewardGems, RewardLevel, RewardVideo
+//   core/completion.cpp        End, Confetti, HurryEnding, Replay
+//   core/undo.cpp              RecordMove, UpdateUndoButton, Undo, UndoFlight, HoopInHand,
+//                              ResetLevel, RestoreBeforeReset
+//   progress/gem_rewards.cpp   RewardGemsForLevel, RewardGems, RewardLevel, RewardVideo,
+//                              HurryLevelAward
 //   progress/store.cpp         ShowStore, HideStore, UpdateUnlocks, UpdateUnlockButtons, IsUnlocked,
 //                              SetUnlocked, UnlockRandom, SelectSkin, Unlock
 //   ui/registry.cpp            EstablishUI, page, text, image, button, UpdateGems
@@ -15,9 +17,10 @@
 //   feedback/game_haptics.cpp  HapticLight, HapticMed
 //   hint/hint.cpp              ConfigureHint, RequestHint, AskHint, HintBoardChanged, PollHint,
 //                              ShowNote, ShowHint, ClearHint, SeedHint, HintPulse
-//   score/score.cpp            StartScore, CountMove, ShowMoves, ScoreSolve
+//   score/score.cpp            StartScore, CountMove, ShowMoves, MovesLine, ScoreSolve
 // Each part keeps its state in its own struct (MoveState, LevelState, UiRegistry, StoreState,
 // HintState, ScoreState), private to Game and changed only by that part's operations.
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +39,8 @@
 #include "game/ui/registry.h"
 
 namespace game {
+
+struct LevelAward;
 
 class Game : public rp::ComponentT<Game> {
  public:
@@ -94,14 +99,25 @@ class Game : public rp::ComponentT<Game> {
   void Undo();
   // Whether a hoop is lifted, rising or flying to a post.
   bool HoopInHand() const;
+  // The reset button's restart, which keeps the board it replaces for an undo right after it.
+  void ResetLevel();
 
   // Completion.
   rp::Task End();
   rp::Task Confetti();
+  // A tap anywhere on the ending page: the gems still to come land at once.
+  void HurryEnding();
+  // The ending's "replay": the solved level again from its start, a new try; the stored level
+  // stays where it is. The level's gems are paid first.
+  void Replay();
 
   // Gem rewards.
   void RewardGemsForLevel();
   void RewardGems(int amt);
+  // A tap on the ending page: every gem of the level award still to come lands at once (the
+  // stored count reaches the award's total in one write) and "nextlevel" shows. False when the
+  // award had nothing left to land.
+  bool HurryLevelAward();
 
   // Skin store.
   void ShowStore();
@@ -155,6 +171,8 @@ class Game : public rp::ComponentT<Game> {
   // A finished move: one more on the count.
   void CountMove();
   void ShowMoves();
+  // "moves 7 • par 5", or without the par where the level has none.
+  std::string MovesLine() const;
   // The solve: the stars on the ending page, and the level's best kept in the settings store.
   void ScoreSolve();
   const ScoreState& Score() const { return score_; }
@@ -163,13 +181,15 @@ class Game : public rp::ComponentT<Game> {
   bool ReadLevel(int levelNum, Data& out);
   Data FallbackLevel() const;
   rp::Task UndoFlight(PostRef back, HoopRef hoop, int run);
+  // Builds again the board a reset replaced, with its moves, so undo can go on from there.
+  void RestoreBeforeReset();
   rp::Task HintPulse(PostRef from, PostRef to, int pulse);
   void AskHint(rp::rules::Board board, bool display);
   bool HintBoardChanged() const;
   void ShowHint(const HintAnswer& answer);
   void ShowNote(const std::string& note);
   rp::Task RewardLevel(rp::Handle<rp::Node> gemobject, rp::Handle<rp::Node> canvas, std::vector<glm::vec3> startPositions,
-                       std::vector<rp::Handle<rp::Node>> hoopNodes, glm::vec3 endPos);
+                       std::shared_ptr<LevelAward> award, glm::vec3 endPos);
   rp::Task RewardVideo(rp::Handle<rp::Node> gemobject, rp::Handle<rp::Node> canvas, glm::vec3 startPos, int amt, glm::vec3 endPos);
 
   MoveState moves_;
@@ -178,6 +198,8 @@ class Game : public rp::ComponentT<Game> {
   StoreState store_;
   HintState hint_;
   ScoreState score_;
+  // The latest level award; its own file knows its shape.
+  std::shared_ptr<LevelAward> award_;
 };
 
 }  // namespace game

@@ -36,6 +36,7 @@ void Game::StartLevel() {
   moves_.receivingPost = nullptr;
   moves_.activeHoops = {};
   moves_.moveHistory.clear();
+  moves_.beforeReset.reset();
   UpdateUndoButton();
   ClearHint();
   moves_.ghostFading = false;

@@ -18,6 +18,9 @@ struct LevelState {
   int levelsSkipped = 0;
   // The tutorial page comes up on level 1 until its button sends it away.
   bool tutorialDismissed = false;
+  // When the ending page last came up (game time), so a tap aimed at the game page just before
+  // does not replay the level.
+  double endingShownAt = 0;
   rp::Handle<rp::Node> platform;
   rp::Handle<rp::Camera> camera;
 };

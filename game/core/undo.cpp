@@ -2,7 +2,11 @@
 
 #include "engine/core/log.h"
 #include "engine/ui/image.h"
+#include "engine/core/scene.h"
+#include "game/core/board_camera.h"
 #include "game/core/game.h"
+#include "game/core/util.h"
+#include "game/progress/keys.h"
 #include "game/motion/node_extension.h"
 
 namespace game {
@@ -21,13 +25,15 @@ void Game::RecordMove(const PostRef& from, const PostRef& to) {
   // A hoop that goes home is no move.
   if (a < 0 || b < 0 || a == b) return;
   moves_.moveHistory.emplace_back(a, b);
+  // Undo now takes back this move; the board before a reset is gone for good.
+  moves_.beforeReset.reset();
   UpdateUndoButton();
   CountMove();
 }
 
 void Game::UpdateUndoButton() {
   for (rp::Node* n : button("undo"))
-    if (auto* im = n->GetComponent<rp::Image>()) im->color = moves_.moveHistory.empty() ? disabledColor : buttonColor;
+    if (auto* im = n->GetComponent<rp::Image>()) im->color = moves_.moveHistory.empty() && !moves_.beforeReset ? disabledColor : buttonColor;
 }
 
 bool Game::HoopInHand() const {
@@ -40,7 +46,11 @@ bool Game::HoopInHand() const {
 }
 
 void Game::Undo() {
-  if (moves_.completed || !moves_.interactable || moves_.moveHistory.empty() || HoopInHand()) return;
+  if (moves_.completed || !moves_.interactable || HoopInHand()) return;
+  if (moves_.moveHistory.empty()) {
+    if (moves_.beforeReset) RestoreBeforeReset();
+    return;
+  }
   auto [from, to] = moves_.moveHistory.back();
   moves_.moveHistory.pop_back();
   const int posts = static_cast<int>(Post::pool.size());
@@ -62,6 +72,58 @@ void Game::Undo() {
   back->Project(h);
   OutOfPost(source, h);
   StartTask(UndoFlight(back, h, levels_.levelRun));
+}
+
+void Game::ResetLevel() {
+  std::optional<MoveState::BeforeReset> kept;
+  if (!moves_.moveHistory.empty()) {
+    MoveState::BeforeReset r;
+    for (const auto& p : Post::pool) {
+      std::vector<BallColor>& colours = r.posts.emplace_back();
+      for (const auto& h : p->hoops) colours.push_back(h->color);
+    }
+    r.moveHistory = moves_.moveHistory;
+    r.moves = score_.moves;
+    r.level = score_.level;
+    kept = std::move(r);
+  }
+  StartLevel();
+  // Only over the same board: a restart that had to play another level cannot go back.
+  if (kept && kept->level == score_.level && kept->posts.size() == Post::pool.size() && !moves_.completed) {
+    moves_.beforeReset = std::move(kept);
+    UpdateUndoButton();
+  }
+}
+
+void Game::RestoreBeforeReset() {
+  MoveState::BeforeReset r = std::move(*moves_.beforeReset);
+  moves_.beforeReset.reset();
+  std::vector<glm::vec2> positions;
+  std::vector<int> capacities;
+  for (const auto& p : Post::pool) {
+    positions.emplace_back(p->go ? glm::vec2(p->go->position()) : glm::vec2(0));
+    capacities.push_back(p->capacity);
+  }
+  int skin = Util::GInt(keys::kPaperIndex, 0);
+  if (skin < 0 || skin >= 9) skin = 0;
+  Post::Reset();
+  Hoop::Reset();
+  // Tasks of the restarted board (a hint's pulse, a flight) see that it is gone.
+  ++levels_.levelRun;
+  ClearHint();
+  // Every hoop before any post, as a level start builds them; a post lists its hoops top first.
+  std::vector<std::vector<HoopRef>> stacks;
+  for (const auto& colours : r.posts) {
+    std::vector<HoopRef>& stack = stacks.emplace_back();
+    for (auto c = colours.rbegin(); c != colours.rend(); ++c) stack.push_back(Hoop::Create(*c, skin));
+  }
+  for (size_t i = 0; i < stacks.size(); ++i) Post::Create(positions[i], stacks[i], capacities[i]);
+  moves_.moveHistory = std::move(r.moveHistory);
+  UpdateUndoButton();
+  score_.moves = r.moves;
+  ShowMoves();
+  if (BoardCamera* framing = BoardCamera::Find(scene())) framing->Fit();
+  rp::Log("undo: the board before the restart is back");
 }
 
 rp::Task Game::UndoFlight(PostRef back, HoopRef hoop, int run) {

@@ -23,4 +23,15 @@ inline std::string Unlock(int index) { return "unlock" + std::to_string(index); 
 // until the level is solved where it has a proven par.
 inline std::string Stars(int level) { return "stars" + std::to_string(level); }
 
+// The day's puzzles under the made-level rule 1: the most stars earned on a date
+// ("daily1stars2027-01-04"), the count of days in a row solved, and the day number (days since
+// 1970-01-01) of the last day solved, which the count runs to.
+inline std::string DailyStars(const std::string& date) { return "daily1stars" + date; }
+inline constexpr const char* kDailyStreak = "daily1streak";
+inline constexpr const char* kDailyLastSolved = "daily1last";
+// The endless road under the made-level rule 1: the level the player is on (1-based) and the most
+// stars of each of its levels ("endless1stars12").
+inline constexpr const char* kEndlessLevel = "endless1level";
+inline std::string EndlessStars(int level) { return "endless1stars" + std::to_string(level); }
+
 }  // namespace game::keys

@@ -127,6 +127,8 @@ int BaseBound(const Shape& s, const uint64_t* w);
 int Blocked(const Shape& s, const uint64_t* w, int cutAt, const Interrupt* interrupt = nullptr);
 int Bound(const Shape& s, const uint64_t* w);
 int Kept(const Shape& s, const uint64_t* w, int c);
+// The most hoops of a colour that can stay put on posts smaller than its count: a small knapsack.
+int KeptOnSmallPosts(const Shape& s, const uint64_t* w, int colour);
 // Where every colour fills a single post and the board has at most 16 posts, the waits are weighed
 // exactly: the least, over every choice of where each colour ends, of the hoops that choice fails
 // to keep beyond the base bound and of the lightest set of waits whose breaking leaves no cycle.

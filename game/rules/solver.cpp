@@ -442,7 +442,7 @@ Solution Solver::Solve(const Board& board) {
       s.RememberPath();
       return finish(Solution::Status::Proven, s.path, int(s.path.size()));
     }
-    if (s.aborted && s.Stopped()) return finish(Solution::Status::Unproven, {}, threshold);
+    if (s.aborted && (s.Stopped() || !limits_.quickSearch)) return finish(Solution::Status::Unproven, {}, threshold);
     if (s.aborted) {
       // Out of time: a quick search for some solution, in a fifth more of the budget.
       double extra = std::max(0.05, limits_.seconds * 0.2);
@@ -459,7 +459,7 @@ Solution Solver::Solve(const Board& board) {
     // threshold: the pass that would find a solution of that length is then not needed.
     // By default after about a second and a half of passes, against the few tenths the quick
     // search takes on the largest boards.
-    if (!wide && s.nodes >= limits_.quickSearchAfter) quick(256);
+    if (limits_.quickSearch && !wide && s.nodes >= limits_.quickSearchAfter) quick(256);
     if (!walked && threshold >= start + 4) {
       walked = true;
       if (s.Reachable(50'000) == false) return finish(Solution::Status::Unsolvable, {}, threshold);

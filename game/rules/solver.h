@@ -28,6 +28,10 @@ struct SolveLimits {
   // Positions searched after which the quick search's solution is sought as an upper bound, so
   // that a pass that would only find a solution of that length need not run.
   uint64_t quickSearchAfter = 2'000'000;
+  // When false, a search cut short by its limits answers at once, unproven and with no solution,
+  // and no quick search runs at all: the caller asks the same solver again to go on from what its
+  // table learned (a level made a slice a frame).
+  bool quickSearch = true;
 };
 
 struct Solution {

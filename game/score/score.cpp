@@ -40,11 +40,13 @@ void Game::CountMove() {
   ShowMoves();
 }
 
-void Game::ShowMoves() {
+std::string Game::MovesLine() const {
   std::string line = "moves " + std::to_string(score_.moves);
   if (score_.par) line += " \u2022 par " + std::to_string(*score_.par);
-  text("moves", line);
+  return line;
 }
+
+void Game::ShowMoves() { text("moves", MovesLine()); }
 
 void Game::ScoreSolve() {
   std::vector<rp::Node*> stars;

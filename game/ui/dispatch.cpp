@@ -42,12 +42,6 @@ void ShowSound(Game& g) { ShowSwitch(g, "sound", Util::SoundOn()); }
 // The colour symbols switch ("symbols", off unless set to 1).
 void ShowSymbols(Game& g) { ShowSwitch(g, "symbols", Util::SymbolsOn()); }
 
-// The video's gems fly once the video has gone, where the player can watch them land; a close
-// that is never heard of holds them back a minute at most.
-rp::Task RewardWhenAdCloses(rp::Handle<Game> self, int amt) {
-  for (int frames = 0; AdsManager::RewardedShowing() && frames < 60 * 60; ++frames) co_await rp::NextFrame();
-  if (self) self->RewardGems(amt);
-}
 }  // namespace
 
 void Game::OnButton(rp::Node* go) {
@@ -106,6 +100,10 @@ void Game::OnButton(rp::Node* go) {
     Undo();
   } else if (name == "hint") {
     RequestHint();
+  } else if (name == "hurry") {
+    HurryEnding();
+  } else if (name == "replay") {
+    Replay();
   } else if (name == "nextlevel") {
     AdsManager::Interstitial({});
     ToNextLevel();
@@ -122,7 +120,7 @@ void Game::OnButton(rp::Node* go) {
     StartLevel();
   } else if (name == "watch video") {
     AdsManager::Rewarded([self] {
-      if (self) self->StartTask(RewardWhenAdCloses(self, 50));
+      if (self) self->RewardGems(50);
     });
   } else if (name == "unlock random") {
     UnlockRandom();
@@ -145,7 +143,7 @@ rp::Task Game::Wait() {
     co_await rp::NextFrame();
     if (!transfering) {
       // The last flight may have solved the level; then the solve wins over the restart.
-      if (!moves_.completed) StartLevel();
+      if (!moves_.completed) ResetLevel();
       co_return;
     }
   }

@@ -2,6 +2,7 @@
 // board, the top bar and the ending page fall, read from --dump-board and checked against the
 // screenshots.
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,17 @@ TEST_F(ScreenLayoutTest, EveryBoardFillsTheFreeSpaceOfEveryScreen) {
         EXPECT_TRUE(area.Contains(lift)) << "a lifted hoop would leave the free space at " << lift.x << "," << lift.y;
         board.push_back(Box{lift, lift});
       }
+      // Reset and undo far enough apart for a thumb: a thumb's width (44 pt, a window pixel here)
+      // between them, well past the 8 pt that touch guidelines ask between any two targets.
+      std::optional<Box> reset, undo;
+      for (auto& [sprite, b] : r.images) {
+        if (sprite == "reset") reset = b;
+        if (sprite == "undo") undo = b;
+      }
+      ASSERT_TRUE(reset && undo) << "reset or undo is not on the screen";
+      float gap = std::max({undo->lo.x - reset->hi.x, reset->lo.x - undo->hi.x, undo->lo.y - reset->hi.y,
+                            reset->lo.y - undo->hi.y});
+      EXPECT_GE(gap, 44.0f) << "reset and undo stand " << gap << " pt apart";
       Box u = Union(board);
       glm::vec2 fill = (u.hi - u.lo) / (area.hi - area.lo);
       EXPECT_GE(std::max(fill.x, fill.y), 0.8f) << "the board fills " << fill.x << " of the width and " << fill.y
@@ -219,14 +231,14 @@ TEST_F(ScreenLayoutTest, EndingPageKeepsItsHeadingAndCounterOffTheBoard) {
     Report r = Parse(std::vector<std::string>(p.lines().begin() + long(last), p.lines().end()));
     ASSERT_EQ(r.hoopBoxes.size(), 32u) << "every hoop should still be on the board";
     std::vector<std::pair<std::string, Box>> content;
-    for (const char* t : {"Level complete", "0"})
+    for (const char* t : {"Level complete", "0", "level 2 \u2022 moves 1"})
       if (auto b = FindText(r, t)) content.emplace_back(t, *b);
     Image im = LoadPng(solvedShot);
     // The gem template waits far off the screen; the icon is the gem on it.
     for (auto& [sprite, box] : r.images)
       if (sprite == "gem" && box.hi.x > 0 && box.lo.x < im.w && box.hi.y > 0 && box.lo.y < im.h)
         content.emplace_back("gem icon", box);
-    ASSERT_EQ(content.size(), 3u) << "the heading, the counter (no gem has landed yet) and the gem icon";
+    ASSERT_EQ(content.size(), 4u) << "the heading, the counter (no gem has landed yet), the level with its moves and the gem icon";
     for (auto& [what, box] : content)
       for (const Box& hoop : r.hoopBoxes)
         EXPECT_FALSE(Overlap(box, hoop)) << what << " covers a hoop at " << hoop.lo.x << "," << hoop.lo.y;

@@ -104,6 +104,8 @@ class Player {
     return -1;
   }
   const std::vector<std::string>& lines() const { return lines_; }
+  // The process id, for a test that ends the player as a crash or the system would.
+  pid_t Pid() const { return pid_; }
   // Asks the player to close, as the window's close button does (the window system's quit).
   void Close() {
     if (pid_ > 0 && !reaped_) kill(pid_, SIGTERM);

@@ -58,6 +58,10 @@ ringpeg_web_test(rules_solver_test SOURCES game/rules/solver_test.cpp DEPS rp_ru
 set_tests_properties(rules_solver_test PROPERTIES TIMEOUT 900)
 ringpeg_web_test(rules_solver_seed_test SOURCES game/rules/solver_seed_test.cpp DEPS rp_rules SKIP SolverStop.AFlagRaisedFromAnotherThread*)
 ringpeg_web_test(util_prefs_test SOURCES game/progress/util_prefs_test.cpp DEPS rp_game)
+# The day's puzzles of the pinned dates and endless levels 1-50, made by the page's own build.
+ringpeg_web_test(rules_level_maker_test SOURCES game/rules/level_maker_test.cpp DEPS rp_rules)
+ringpeg_web_test(made_progress_test SOURCES game/made/made_progress_test.cpp DEPS rp_game)
+ringpeg_web_test(level_job_test SOURCES game/made/level_job_test.cpp DEPS rp_game)
 ringpeg_web_test(utility_test SOURCES game/core/utility_test.cpp DEPS rp_game)
 ringpeg_web_test(tween_test SOURCES game/motion/tween_test.cpp DEPS rp_game)
 ringpeg_web_test(rounded_cube_test SOURCES game/geometry/rounded_cube_test.cpp DEPS rp_game)

@@ -15,9 +15,10 @@
 #include <nlohmann/json.hpp>
 
 #include "formats/nrbf/level.h"
+#include "game/rules/generator.h"
+#include "game/rules/level_maker.h"
 #include "game/rules/replay.h"
 #include "game/rules/solver.h"
-#include "tools/levelkit/generator.h"
 #include "tools/levelkit/validator.h"
 
 namespace fs = std::filesystem;
@@ -29,7 +30,9 @@ int Usage() {
   std::cerr << "usage: ringpeg-levels generate [--seed S] [--count N] DIR\n"
                "       ringpeg-levels solve [--seconds S] FILE\n"
                "       ringpeg-levels validate [--seconds S] [--allow-unproven] [--write-pack] [--stats] DIR\n"
-               "       ringpeg-levels dump FILE\n";
+               "       ringpeg-levels dump FILE\n"
+               "       ringpeg-levels daily YYYY-MM-DD\n"
+               "       ringpeg-levels endless N\n";
   return 2;
 }
 
@@ -119,7 +122,7 @@ int Generate(int argc, char** argv) {
   fs::create_directories(dir, ec);
   std::string manifest = "[\n";
   for (uint64_t n = 1; n <= count; ++n) {
-    levelkit::GeneratedLevel g = levelkit::GenerateLevel(int(n), seed);
+    rules::GeneratedLevel g = rules::GenerateLevel(int(n), seed);
     if (g.level.vialContents.empty()) {
       std::cerr << "level " << n << ": no level could be made\n";
       return 1;
@@ -396,6 +399,21 @@ int Validate(int argc, char** argv) {
   return 0;
 }
 
+// A level the game makes for itself, as dump prints a file, with its proven par and solution.
+int PrintMade(const rules::MadeLevel& made, const std::string& what) {
+  if (!made.made) {
+    std::cerr << what << ": no level could be made\n";
+    return 1;
+  }
+  std::string out = Dump(made.level);
+  out.pop_back();
+  out += ", \"par\": " + std::to_string(made.par) + ", \"solution\": [";
+  for (size_t k = 0; k < made.solution.size(); ++k)
+    out += (k ? ", [" : "[") + std::to_string(made.solution[k].from) + ", " + std::to_string(made.solution[k].to) + "]";
+  std::printf("%s]}\n", out.c_str());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -405,6 +423,16 @@ int main(int argc, char** argv) {
   if (command == "solve") return SolveFile(argc - 2, argv + 2);
   if (command == "validate") return Validate(argc - 2, argv + 2);
   if (argc != 3) return Usage();
+  if (command == "daily") {
+    auto date = rules::ParseDate(argv[2]);
+    if (!date) return Usage();
+    return PrintMade(rules::MakeDaily(*date), argv[2]);
+  }
+  if (command == "endless") {
+    uint64_t n = 0;
+    if (!ParseNumber(argv[2], n) || n == 0 || n > 1000000) return Usage();
+    return PrintMade(rules::MakeEndless(int(n)), argv[2]);
+  }
   if (command == "dump") {
     nrbf::Level level;
     std::string error;

@@ -284,13 +284,14 @@ GAME_PAGE = page("game page", active=True, children=[
     # Under the level label, inside the top bar: "moves 3 \u2022 par 9".
     label("_moves", "moves 0", 44, TOP, (-50, -178), (380, 56), fit=True),
     *gem_counter(""),
+    # Reset and undo stand at the two ends of the row, so a thumb that misses one never presses the
+    # other (a reset pressed by mistake is taken back by undo). The skip and the hint fill the places
+    # between them and "store", clear of it on the narrowest canvas (1080): the hint beside undo.
     button("reset", "reset", BOTTOM_LEFT, (120, 150), (170, 170)),
-    # Beside "reset" from the left edge, so it keeps clear of "store" on the narrowest canvas (1080).
-    button("undo", "undo", BOTTOM_LEFT, (320, 150), (170, 170)),
+    button("skip", "skip", BOTTOM_LEFT, (320, 150), (170, 170)),
     button("store", "store", BOTTOM, (0, 150), (230, 170)),
-    # Mirrors "undo" from the right edge, clear of "store" on the narrowest canvas.
     button("hint", "hint", BOTTOM_RIGHT, (-320, 150), (170, 170)),
-    button("skip", "skip", BOTTOM_RIGHT, (-120, 150), (170, 170)),
+    button("undo", "undo", BOTTOM_RIGHT, (-120, 150), (170, 170)),
     # Why the hint has no move to show, just above the bottom buttons; shown only for a moment.
     label("_hintnote", "", 46, BOTTOM, (0, 290), (980, 70), fit=True, active=False),
     label("_tuttext", "Tap a post to lift its top hoop,\nthen tap another post to drop it", 54, BOTTOM, (0, 420), (980, 200)),
@@ -303,13 +304,19 @@ GAME_PAGE = page("game page", active=True, children=[
 # The ending keeps to the bands the board leaves free: the heading and the gem counter the gems
 # fly to in the top bar, the next-level button in the bottom one; the board between them is dimmed.
 ENDING = page("ending page", active=False, colour=[0.05, 0.08, 0.2, 0.55], children=[
+    # Under everything else on the page, so a tap anywhere but on its buttons lands the gems still
+    # to come at once.
+    node("hurry", components=[rect(stretch=True), image("", [0, 0, 0, 0], True), {"type": "Button"}]),
     label("_headline", "Level complete!", 84, TOP, (0, -72), (1000, 110), fit=True),
     # The solve's stars on the left of the row under the heading, the gems on its right.
     *[node("_star%d" % (k + 1), active=False, components=[rect(TOP, (-330 + k * 95, -170), (86, 86)), image("star", WHITE, False)])
       for k in range(3)],
     node("_gem icon alt", components=[rect(TOP, (90, -170), (80, 80)), image("gem", WHITE, False)]),
     label("_gemcount_ending", "0", 64, TOP, (225, -170), (180, 80), align="middleLeft", fit=True),
-    button("nextlevel", "button_green", BOTTOM, (0, 140), (600, 190), "next level", 72),
+    # The bottom band: the level and its moves against the par over the two ways on.
+    label("_endscore", "level 1 \u2022 moves 0", 40, BOTTOM, (0, 226), (900, 48), fit=True),
+    button("replay", "button_blue", BOTTOM, (-330, 118), (330, 150), "replay", 60),
+    button("nextlevel", "button_green", BOTTOM, (170, 118), (560, 150), "next level", 68),
 ])
 
 # The pause page: a card with its title clear of the close button and one row per action.

@@ -159,6 +159,49 @@ TEST_F(UndoTest, ResetClearsTheHistory) {
   EXPECT_FALSE(g().HoopInHand());
 }
 
+// Undo right after a reset brings back the board, the moves and the count the reset replaced,
+// through the buttons; from there undo goes on taking back the earlier moves. A reset of a board
+// with no move, or one followed by a move, leaves undo nothing from before it.
+TEST_F(UndoTest, UndoRightAfterAResetBringsBackTheBoardBeforeIt) {
+  auto reset = [&] {
+    ASSERT_TRUE(d().PressButton("reset"));
+    h->Frames(3);
+    ASSERT_EQ(d().BoardLine(), start);
+  };
+  auto undoLit = [&] { return g().button("undo").front()->GetComponent<rp::Image>()->color == g().buttonColor; };
+  Move(A, C);
+  std::string afterOne = d().BoardLine();
+  Move(D, C);
+  std::string before = d().BoardLine();
+  reset();
+  EXPECT_TRUE(undoLit()) << "undo looks dimmed with a reset to take back";
+  Undo();
+  EXPECT_EQ(d().BoardLine(), before);
+  EXPECT_EQ(g().Moves().moveHistory.size(), 2u);
+  EXPECT_EQ(g().Score().moves, 2);
+  // The board rebuilt is played like any other: real hoops on real posts, at rest.
+  ASSERT_TRUE(d().WaitSettled());
+  Undo();
+  EXPECT_EQ(d().BoardLine(), afterOne);
+  Undo();
+  EXPECT_EQ(d().BoardLine(), start);
+  EXPECT_FALSE(undoLit());
+  Undo();  // nothing left, not even the reset
+  EXPECT_EQ(d().BoardLine(), start);
+
+  for (bool moveAfter : {false, true}) {
+    SCOPED_TRACE(moveAfter ? "a move after the reset" : "a reset of an untouched board");
+    SetUp();
+    if (moveAfter) Move(A, C);
+    reset();
+    if (moveAfter) Move(B, C);
+    if (moveAfter) Undo();
+    Undo();
+    EXPECT_EQ(d().BoardLine(), start) << "undo went back past the reset";
+    EXPECT_TRUE(g().Moves().moveHistory.empty());
+  }
+}
+
 TEST_F(UndoTest, AHoopThatGoesHomeIsNoMove) {
   d().TapPost(A);
   h->Frames(8);

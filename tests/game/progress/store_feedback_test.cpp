@@ -80,7 +80,7 @@ TEST_F(StoreFeedbackTest, ATapOnALockedCellPulsesUnlockRandom) {
   }
 }
 
-TEST_F(StoreFeedbackTest, AVideosGemsFlyAfterItClosesAndTheTintFollowsTheCount) {
+TEST_F(StoreFeedbackTest, AVideosRewardIsStoredWhenEarnedItsGemsFlyAfterItClosesAndTheTintFollows) {
   Start(260);
   EXPECT_EQ(Tint(), g().disabledColor) << "260 gems cannot buy a skin";
   ASSERT_TRUE(StepUntil([] { return AdsManager::IsRewardedReady(); }));
@@ -90,9 +90,12 @@ TEST_F(StoreFeedbackTest, AVideosGemsFlyAfterItClosesAndTheTintFollowsTheCount) 
   // The video counts down and grants its reward while it still covers the screen.
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   StepUntil([] { return false; }, 180);
-  EXPECT_EQ(h->Stored("gemcount", 0), 260) << "the gems flew behind the video";
+  // The reward is stored as it is earned; the counter and the gems wait for the video to go.
+  EXPECT_EQ(h->Stored("gemcount", 0), 310) << "the reward was not stored when it was earned";
+  EXPECT_EQ(g().Ui().texts.at("gemcount").front()->text, "260") << "the gems flew behind the video";
   close();
-  ASSERT_TRUE(StepUntil([&] { return h->Stored("gemcount", 0) == 310; }, 60 * 5));
+  ASSERT_TRUE(StepUntil([&] { return g().Ui().texts.at("gemcount").front()->text == "310"; }, 60 * 5));
+  EXPECT_EQ(h->Stored("gemcount", 0), 310) << "the landing gems stored the reward a second time";
   EXPECT_EQ(Tint(), g().buttonColor) << "the tint did not follow the count to 310";
 }
 

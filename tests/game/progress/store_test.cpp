@@ -416,7 +416,7 @@ TEST_F(StoreTest, HomeRestartsTheLevelFromItsFirstLayoutAndASecondOpeningMakesNo
   EXPECT_EQ(Outlined(), std::vector<int>{0});
 }
 
-TEST_F(StoreTest, WatchVideoAddsFiftyGemsOneForEachLandingGem) {
+TEST_F(StoreTest, WatchVideoStoresFiftyGemsOnceAndTheCounterClimbsOneForEachLandingGem) {
   Start(true, [] { Util::Int("gemcount", 7); });
   ASSERT_TRUE(StepUntil([] { return AdsManager::IsRewardedReady(); }));
   OpenStore();
@@ -434,11 +434,13 @@ TEST_F(StoreTest, WatchVideoAddsFiftyGemsOneForEachLandingGem) {
   EXPECT_EQ(flyingGems(), 0u);
   h->Frames(2);
   EXPECT_EQ(flyingGems(), 1u);
-  int last = Gems();
-  EXPECT_EQ(last, 7);
+  EXPECT_EQ(Gems(), 57) << "the reward is stored when it is earned, in one write";
+  auto shown = [&] { return std::stoi(g().Ui().texts.at("gemcount").front()->text); };
+  int last = shown();
+  EXPECT_LE(last, 8);
   bool steps = true;
   ASSERT_TRUE(StepUntil([&] {
-    int now = Gems();
+    int now = shown();
     steps &= now == last || now == last + 1;
     last = now;
     return now >= 57;

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "formats/nrbf/level.h"
 #include "tests/support/fixtures.h"
 #include "game/rules/board.h"
@@ -48,7 +50,8 @@ class LevelTool : public ::testing::Test {
 };
 
 TEST_F(LevelTool, UsageErrorsExitWithTwo) {
-  for (const char* args : {"", "frobnicate x", "solve", "dump a b", "generate", "generate --count many out", "generate --seed"})
+  for (const char* args : {"", "frobnicate x", "solve", "dump a b", "generate", "generate --count many out", "generate --seed",
+                           "daily", "daily 2023-02-29", "daily today", "endless 0", "endless x"})
     EXPECT_EQ(Tool(args).status, 2) << args;
 }
 
@@ -191,6 +194,42 @@ TEST_F(LevelTool, GenerateIsRepeatableAndValid) {
   Ran r = Tool("validate " + (dir_ / "a").string());
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "4 levels valid, every par proven shortest\n");
+}
+
+// The day's puzzle the tool prints is the one the game makes for that date, with a par it proves
+// and a solution of that length that solves it.
+TEST_F(LevelTool, DailyPrintsTheDaysPuzzleWithItsProvenPar) {
+  struct Case {
+    const char* date;
+    size_t posts;
+    int par;
+    std::vector<std::vector<int32_t>> contents;
+  };
+  const Case cases[] = {
+#include "tests/support/daily_levels.inc"
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.date);
+    Ran r = Tool(std::string("daily ") + c.date);
+    ASSERT_EQ(r.status, 0) << r.out;
+    auto json = nlohmann::json::parse(r.out);
+    EXPECT_EQ(json["vialContents"].get<std::vector<std::vector<int32_t>>>(), c.contents);
+    EXPECT_EQ(json["par"].get<int>(), c.par);
+    rp::nrbf::Level level;
+    level.vialContents = c.contents;
+    level.vialPositions = json["vialPositions"].get<std::vector<std::array<float, 2>>>();
+    rp::rules::Board board;
+    std::string why;
+    ASSERT_TRUE(rp::rules::BoardFromLevel(level, board, why));
+    std::vector<rp::rules::Move> moves;
+    for (const auto& m : json["solution"]) moves.push_back({m[0].get<int>(), m[1].get<int>()});
+    EXPECT_EQ(int(moves.size()), c.par);
+    EXPECT_TRUE(rp::rules::ReplaysToSolved(board, moves, why)) << why;
+  }
+  Ran endless = Tool("endless 7");
+  ASSERT_EQ(endless.status, 0) << endless.out;
+  EXPECT_EQ(endless.out, Tool("endless 7").out);
+  EXPECT_NE(endless.out, Tool("endless 8").out);
 }
 
 }  // namespace

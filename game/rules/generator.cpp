@@ -1,9 +1,9 @@
-#include "tools/levelkit/generator.h"
+#include "game/rules/generator.h"
 
 #include <algorithm>
 #include <random>
 
-namespace rp::levelkit {
+namespace rp::rules {
 
 std::vector<std::array<float, 2>> PostPositions(int posts) {
   std::vector<std::array<float, 2>> out;
@@ -46,23 +46,29 @@ Plan PlanFor(int number) {
   return plan;
 }
 
-Board SolvedBoard(const Plan& plan, std::mt19937_64& rng) {
+}  // namespace
+
+namespace {
+
+template <typename ShuffleFn>
+Board SolvedBoardWith(const std::vector<int>& colourCapacity, const std::vector<int>& spareCapacity, std::mt19937_64& rng,
+                     ShuffleFn shuffle) {
   Board b;
   std::vector<int8_t> palette(nrbf::kColorCount);
   for (int i = 0; i < nrbf::kColorCount; ++i) palette[size_t(i)] = int8_t(i);
-  std::shuffle(palette.begin(), palette.end(), rng);
-  for (size_t c = 0; c < plan.colourCapacity.size(); ++c) {
-    b.capacity.push_back(plan.colourCapacity[c]);
-    b.posts.push_back(std::vector<int8_t>(size_t(plan.colourCapacity[c]), palette[c]));
+  shuffle(palette);
+  for (size_t c = 0; c < colourCapacity.size(); ++c) {
+    b.capacity.push_back(colourCapacity[c]);
+    b.posts.push_back(std::vector<int8_t>(size_t(colourCapacity[c]), palette[c]));
   }
-  for (int cap : plan.spareCapacity) {
+  for (int cap : spareCapacity) {
     b.capacity.push_back(cap);
     b.posts.push_back({});
   }
   // Spare posts anywhere on the board, not always last.
   std::vector<size_t> order(b.posts.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::shuffle(order.begin(), order.end(), rng);
+  shuffle(order);
   Board shuffled;
   for (size_t i : order) {
     shuffled.capacity.push_back(b.capacity[i]);
@@ -71,7 +77,12 @@ Board SolvedBoard(const Plan& plan, std::mt19937_64& rng) {
   return shuffled;
 }
 
-// Random moves, never straight back; every move can be undone, so the result stays solvable.
+}  // namespace
+
+Board SolvedBoard(const std::vector<int>& colourCapacity, const std::vector<int>& spareCapacity, std::mt19937_64& rng) {
+  return SolvedBoardWith(colourCapacity, spareCapacity, rng, [&](auto& items) { Shuffle(items, rng); });
+}
+
 int Scramble(Board& b, int moves, std::mt19937_64& rng) {
   Move last{-1, -1};
   int done = 0;
@@ -90,23 +101,25 @@ int Scramble(Board& b, int moves, std::mt19937_64& rng) {
   return done;
 }
 
-}  // namespace
 
-GeneratedLevel GenerateLevel(int number, uint64_t seed, const rules::SolveLimits& limits) {
+GeneratedLevel GenerateLevel(int number, uint64_t seed, const SolveLimits& limits) {
   Plan plan = PlanFor(number);
   std::mt19937_64 rng(seed * 0x9E3779B97F4A7C15ull + uint64_t(number));
   GeneratedLevel best;
   int bestDistance = INT32_MAX;
   for (int attempt = 0; attempt < 12 && bestDistance > 1; ++attempt) {
-    Board b = SolvedBoard(plan, rng);
+    // The pack was made with the standard library's own shuffle (the tool's, on the desktop), so
+    // `generate --seed 1` keeps remaking it; what the game makes uses the portable one.
+    Board b = SolvedBoardWith(plan.colourCapacity, plan.spareCapacity, rng,
+                              [&](auto& items) { std::shuffle(items.begin(), items.end(), rng); });
     int hoops = 0;
     for (const auto& p : b.posts) hoops += int(p.size());
     int walked = Scramble(b, plan.target * 2 + hoops * 2 + attempt * 4, rng);
     if (b.IsSolved()) continue;
     GeneratedLevel candidate;
     candidate.colours = int(plan.colourCapacity.size());
-    rules::Solution exact = rules::SolveBoard(b, limits);
-    if (exact.status == rules::Solution::Status::Proven) {
+    Solution exact = SolveBoard(b, limits);
+    if (exact.status == Solution::Status::Proven) {
       candidate.moves = int(exact.moves.size());
       candidate.optimal = true;
       candidate.solution = exact.moves;
@@ -127,4 +140,4 @@ GeneratedLevel GenerateLevel(int number, uint64_t seed, const rules::SolveLimits
   return best;
 }
 
-}  // namespace rp::levelkit
+}  // namespace rp::rules

@@ -1,0 +1,60 @@
+#include "game/made/level_job.h"
+
+namespace game {
+
+LevelJob::Mode LevelJob::DefaultMode() {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+  return Mode::Slices;
+#else
+  return Mode::Worker;
+#endif
+}
+
+LevelJob::~LevelJob() { Stop(); }
+
+void LevelJob::Stop() {
+  if (stop_) *stop_ = true;
+  if (worker_.joinable()) worker_.join();
+  stop_.reset();
+  maker_.reset();
+  finished_.reset();
+  busy_ = false;
+}
+
+void LevelJob::Start(rp::rules::LevelMaker maker) {
+  Stop();
+  busy_ = true;
+  if (mode_ == Mode::Slices) {
+    maker_.emplace(std::move(maker));
+    return;
+  }
+  stop_ = std::make_shared<std::atomic<bool>>(false);
+  worker_ = std::thread([this, stop = stop_, m = std::move(maker)]() mutable {
+    while (!*stop && !m.Step()) {
+    }
+    if (*stop) return;
+    std::lock_guard lock(mutex_);
+    finished_ = m.Result();
+  });
+}
+
+std::optional<rp::rules::MadeLevel> LevelJob::Poll() {
+  if (!busy_) return std::nullopt;
+  std::optional<rp::rules::MadeLevel> out;
+  if (mode_ == Mode::Slices) {
+    ++slices_;
+    if (!maker_->Step()) return std::nullopt;
+    out = maker_->Result();
+    maker_.reset();
+  } else {
+    std::lock_guard lock(mutex_);
+    if (!finished_) return std::nullopt;
+    out = std::move(finished_);
+    finished_.reset();
+  }
+  busy_ = false;
+  if (worker_.joinable()) worker_.join();
+  return out;
+}
+
+}  // namespace game

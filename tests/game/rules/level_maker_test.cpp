@@ -1,0 +1,137 @@
+// The levels the game makes for itself: the day's puzzle from the date, endless levels from their
+// numbers, each with a par the solver proves, and the same level on every machine and release.
+#include "game/rules/level_maker.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <set>
+
+#include "game/rules/replay.h"
+
+namespace rp::rules {
+namespace {
+
+// A made level is a real board whose par is its proven shortest and whose solution solves it.
+void ExpectProven(const MadeLevel& m) {
+  ASSERT_TRUE(m.made);
+  Board b;
+  std::string why;
+  ASSERT_TRUE(BoardFromLevel(m.level, b, why)) << why;
+  EXPECT_FALSE(b.IsSolved());
+  EXPECT_EQ(int(m.solution.size()), m.par);
+  EXPECT_TRUE(ReplaysToSolved(b, m.solution, why)) << why;
+  Solution again = SolveBoard(b);
+  EXPECT_EQ(again.status, Solution::Status::Proven);
+  EXPECT_EQ(int(again.moves.size()), m.par);
+  EXPECT_EQ(m.level.vialPositions.size(), m.level.vialContents.size());
+}
+
+TEST(LevelMaker, DatesCountDaysAndReadOnlyRealDates) {
+  struct Case {
+    Date date;
+    int64_t day;
+  } cases[] = {{{1970, 1, 1}, 0}, {{1969, 12, 31}, -1}, {{2000, 2, 29}, 11016}, {{2000, 3, 1}, 11017},
+               {{2024, 2, 29}, 19782}, {{2027, 1, 4}, 20822}, {{2100, 3, 1}, 47541}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(FormatDate(c.date));
+    EXPECT_EQ(DayNumber(c.date), c.day);
+    EXPECT_EQ(DateOfDay(c.day), c.date);
+    EXPECT_EQ(ParseDate(FormatDate(c.date)), c.date);
+  }
+  for (const char* bad : {"", "2023-02-29", "2100-02-29", "2024-13-01", "2024-00-10", "2024-04-31", "2024-4-01", "20240401", "abcd-ef-gh", "0000-01-01"})
+    EXPECT_FALSE(ParseDate(bad).has_value()) << bad;
+}
+
+// The rule from a date to its puzzle is versioned: these boards are what every release that keeps
+// its version makes for these dates, whatever the machine or its standard library.
+TEST(LevelMaker, TheDaysPuzzleIsFixedByTheDateAndProven) {
+  struct Case {
+    const char* date;
+    size_t posts;
+    int par;
+    std::vector<std::vector<int32_t>> contents;
+  };
+  const Case cases[] = {
+#include "tests/support/daily_levels.inc"
+  };
+  std::set<std::vector<std::vector<int32_t>>> seen;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.date);
+    MadeLevel m = MakeDaily(*ParseDate(c.date));
+    ExpectProven(m);
+    EXPECT_GE(m.level.vialContents.size(), 6u);
+    EXPECT_LE(m.level.vialContents.size(), 10u);
+    EXPECT_EQ(m.level.vialContents.size(), c.posts);
+    EXPECT_EQ(m.par, c.par);
+    EXPECT_EQ(m.level.vialContents, c.contents);
+    seen.insert(m.level.vialContents);
+  }
+  EXPECT_EQ(seen.size(), std::size(cases));
+}
+
+TEST(LevelMaker, EndlessLevelsAreReproducibleProvenAndHarderAsTheyGo) {
+  std::vector<int> pars, colours;
+  std::set<std::vector<std::vector<int32_t>>> seen;
+  for (int n = 1; n <= 50; ++n) {
+    SCOPED_TRACE(n);
+    MadeLevel m = MakeEndless(n);
+    ExpectProven(m);
+    EXPECT_EQ(m.level, MakeEndless(n).level);
+    seen.insert(m.level.vialContents);
+    pars.push_back(m.par);
+    colours.push_back(m.colours);
+  }
+  EXPECT_EQ(seen.size(), 50u);
+  // A trend, not a staircase: each ten levels ask more than the ten before on average.
+  auto mean = [](const std::vector<int>& v, int from) { return std::accumulate(v.begin() + from, v.begin() + from + 10, 0.0) / 10; };
+  for (int decade = 1; decade < 5; ++decade) {
+    SCOPED_TRACE(decade);
+    EXPECT_GT(mean(pars, decade * 10), mean(pars, (decade - 1) * 10));
+    EXPECT_GT(mean(colours, decade * 10), mean(colours, (decade - 1) * 10));
+  }
+}
+
+// A seed whose proof needs more positions than the budget is passed over for the next one.
+TEST(LevelMaker, ASeedBeyondTheProofBudgetIsSkipped) {
+  MakeBudget tight;
+  tight.proofPositions = 1;
+  tight.slicePositions = 1;
+  tight.seeds = 4;
+  tight.maxSeeds = 6;
+  MadeLevel none = MakeEndless(48, tight);
+  EXPECT_FALSE(none.made);
+  MadeLevel full = MakeEndless(48);
+  MakeBudget sliced;
+  sliced.slicePositions = 40;
+  LevelMaker maker = EndlessMaker(48, sliced);
+  int steps = 0;
+  while (!maker.Step()) ++steps;
+  EXPECT_GE(steps, 1);
+  ExpectProven(maker.Result());
+  EXPECT_EQ(maker.Result().level, full.level);
+}
+
+// A search cut short without its quick search answers at once with nothing, and the next call on
+// the same solver goes on to the proof.
+TEST(LevelMaker, ASlicedProofGoesOnWhereTheLastSliceStopped) {
+  Board mixed{{4, 4, 4, 4}, {{0, 1, 2, 0}, {1, 2, 0, 1}, {2, 0, 1, 2}, {}}};
+  SolveLimits limits;
+  // More than a pass's walk back to where the last slice stopped, fewer than the whole proof.
+  limits.maxPositions = 100;
+  limits.quickSearch = false;
+  Solver solver(limits);
+  Solution s;
+  int slices = 0;
+  for (; slices < 100; ++slices) {
+    s = solver.Solve(mixed);
+    if (s.status != Solution::Status::Unproven) break;
+    EXPECT_TRUE(s.moves.empty());
+  }
+  EXPECT_GE(slices, 1);
+  ASSERT_EQ(s.status, Solution::Status::Proven);
+  EXPECT_EQ(s.moves.size(), SolveBoard(mixed).moves.size());
+}
+
+}  // namespace
+}  // namespace rp::rules
