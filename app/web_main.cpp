@@ -5,8 +5,9 @@
 //
 // The page asks for options in its address: ?level=N starts at level N (stored as the current
 // level, like --level), ?seed=S fixes the random seed, ?verbose puts every log line in the console
-// (else only warnings and errors). For tests and tools the page exposes the
-// board: window.ringpeg.board() (see web/shell.js) reads ringpeg_board_json().
+// (else only warnings and errors), ?fixedclock steps every frame by 1/60 s (for the benchmark).
+// For tests and tools the page exposes the board: window.ringpeg.board() (web/index.html) reads
+// ringpeg_board_json().
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
@@ -389,6 +390,11 @@ int main() {
   if (game::Util::SoundOn()) runtime->scene().Service<rp::Sound>().OpenDevice();
 
   rp::WebRunDef def;
+  // ?fixedclock: every frame is 1/60 s of game time (the benchmark's fixed load).
+  if (char* fixed = rp_page_parameter("fixedclock")) {
+    def.fixedStep = 1.0f / 60;
+    std::free(fixed);
+  }
   def.overlay = [] {
     const rp::Screen::Insets& in = web->runtime->screen().safeInsets();
     return &web->ads->Build(glm::vec2(web->canvas->drawableSize()), {in.left, in.bottom, in.right, in.top});

@@ -234,7 +234,7 @@ struct WebLoop {
     rp_safe_insets(in);
     float r = float(l.canvas->pixelRatio());
     rt.screen().SetSafeInsets({in[0] * r, in[1] * r, in[2] * r, in[3] * r});
-    float dt = static_cast<float>(std::min(now - l.last, double(kMaxFrameTime)));
+    float dt = l.def.fixedStep > 0 ? l.def.fixedStep : static_cast<float>(std::min(now - l.last, double(kMaxFrameTime)));
     l.last = now;
     double t0 = emscripten_get_now();
     rt.Step(dt);
@@ -242,8 +242,15 @@ struct WebLoop {
     double t1 = emscripten_get_now();
     const gl::ScreenOverlay* overlay = l.def.overlay ? l.def.overlay() : nullptr;
     l.renderer->Draw(rt.scene(), px, overlay);
+    double t2 = emscripten_get_now();
     Average(frameTimes.stepMs, t1 - t0);
-    Average(frameTimes.drawMs, emscripten_get_now() - t1);
+    Average(frameTimes.drawMs, t2 - t1);
+    if (l.def.fixedStep > 0)
+      EM_ASM({
+        var a = Module["frameWork"] || (Module["frameWork"] = []);
+        a.push($0);
+        if (a.length > 4000) a.splice(0, 2000);
+      }, t2 - t0);
     if (l.def.afterFrame) l.def.afterFrame(l.frames);
   }
 };

@@ -68,6 +68,10 @@ struct WebRunDef {
   // What to draw above the scene this frame (the ad overlay), and where its presses go.
   std::function<const gl::ScreenOverlay*()> overlay;
   std::function<void(glm::vec2)> overlayPress;
+  // Every frame steps the game by this many seconds, whatever the browser's clock says, and the
+  // page thread's milliseconds of each drawn frame go to the page's Module.frameWork (a
+  // benchmark's steady load); unset, frames step by the real time.
+  float fixedStep = 0;
 };
 
 // Hands the frame loop to the browser: an animation frame in which a frame is due (FrameDue, as
