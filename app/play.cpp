@@ -33,7 +33,6 @@ rp::RuntimeOptions RuntimeOptionsFrom(const Options& o) {
   if (o.seed) r.seed = *o.seed;
   r.beforeLoad = [level = o.level](rp::Runtime&) {
     game::ResetStaticState();
-    game::Util::CheckStoredProgress();
     if (level) game::Util::Int(game::keys::kLevel, *level);
   };
   return r;

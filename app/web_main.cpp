@@ -46,6 +46,7 @@
 #include "game/registration.h"
 #include "plugins/ads/ad_sdk.h"
 #include "game/progress/keys.h"
+#include "game/progress/stored_progress.h"
 
 // clang-format off
 // The value of the page address's parameter `name` as a malloc'ed string, or 0 when it has none.
@@ -128,7 +129,7 @@ void FollowOtherTabs() {
   int level = game::Util::GInt(game::keys::kLevel, 1);
   if ((web->otherTab & 2) && level != g->Score().level) {
     rp::Log("another tab of the game moved on to level " + std::to_string(level) + "; following it");
-    game::Util::CheckStoredProgress();
+    game::MendStoredProgress(game::Util::Settings());
     g->StartLevel();
   } else {
     g->UpdateGems();
@@ -350,7 +351,6 @@ int main() {
   std::optional<int> level = PageParameter("level", 1, game::Util::kMaxRequestedLevel);
   o.beforeLoad = [level](rp::Runtime&) {
     game::ResetStaticState();
-    game::Util::CheckStoredProgress();
     if (level) game::Util::Int(game::keys::kLevel, *level);
     // The game's ad network shows its full-screen ads through the page's overlay.
     web->network = std::make_shared<rp::ads::AdSdk>(game::AdBroker::networkConfig);

@@ -23,6 +23,7 @@
 #include "game/components/rotato.h"
 #include "game/components/slider.h"
 #include "game/components/mask_follow.h"
+#include "game/components/post_mark.h"
 #include "game/components/tutorial_finger.h"
 #include "game/core/board_camera.h"
 #include "game/core/frame_pacer.h"
@@ -78,6 +79,7 @@ void RegisterComponents(rp::ComponentRegistry& registry) {
   registry.Register<Animato>();
   registry.Register<MaskFollow>();
   registry.Register<TutorialFinger>();
+  registry.Register<PostMark>();
   registry.Register<BoardCamera>();
   registry.Register<BackKey>();
   registry.Register<FramePacer>();

@@ -30,11 +30,16 @@ Value Value::OfString(std::string_view s) {
   return v;
 }
 
-std::optional<int32_t> IntOf(const std::optional<Value>& value) {
+std::optional<int64_t> WideIntOf(const std::optional<Value>& value) {
   if (!value || value->kind != Kind::Int || value->type != Value::Type::Integer) return std::nullopt;
-  if (value->integer < std::numeric_limits<int32_t>::min() || value->integer > std::numeric_limits<int32_t>::max())
+  return value->integer;
+}
+
+std::optional<int32_t> IntOf(const std::optional<Value>& value) {
+  auto wide = WideIntOf(value);
+  if (!wide || *wide < std::numeric_limits<int32_t>::min() || *wide > std::numeric_limits<int32_t>::max())
     return std::nullopt;
-  return static_cast<int32_t>(value->integer);
+  return static_cast<int32_t>(*wide);
 }
 
 std::optional<float> FloatOf(const std::optional<Value>& value) {

@@ -36,6 +36,8 @@ struct Value {
 // The value as the accessor of that kind reads it; nothing when the key holds another kind or a
 // number out of the kind's range.
 std::optional<int32_t> IntOf(const std::optional<Value>& value);
+// An integer of any width.
+std::optional<int64_t> WideIntOf(const std::optional<Value>& value);
 std::optional<float> FloatOf(const std::optional<Value>& value);
 std::optional<std::string> StringOf(const std::optional<Value>& value);
 

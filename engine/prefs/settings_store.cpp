@@ -185,6 +185,11 @@ bool SettingsStore::HasKey(std::string_view key) const {
   return impl_->Find(key).has_value();
 }
 
+std::optional<int64_t> SettingsStore::GetWideInt(std::string_view key) const {
+  AssertUsable();
+  return prefs::WideIntOf(impl_->Find(key));
+}
+
 bool SettingsStore::SetInt(std::string_view key, int32_t value) {
   AssertUsable();
   return impl_->copy.Put(key, prefs::Value::OfInt(value), impl_->Target());

@@ -32,6 +32,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -72,6 +73,10 @@ class SettingsStore {
   std::string GetString(std::string_view key, std::string_view defaultValue) const;
   // True when the key holds a value of any kind.
   bool HasKey(std::string_view key) const;
+  // The integer under `key` whatever its width (another program may have stored one past 32
+  // bits), for callers that bring stored values back into range; nothing for a missing key or a
+  // value of another kind.
+  std::optional<int64_t> GetWideInt(std::string_view key) const;
 
   // Each returns true once the value is committed (or, memory-only, held); false when it did not
   // reach the file, which keeps the value in memory and retries with the next write (see above).

@@ -20,7 +20,10 @@ void TutorialFinger::OnBegin() {
   canvas_ = canvasNode ? canvasNode->GetComponent<rp::Canvas>() : nullptr;
 }
 
-void TutorialFinger::OnFrame() {
+void TutorialFinger::OnFrame() { Place(); }
+
+void TutorialFinger::Place() {
+  if (!canvas_) OnBegin();
   if (post < 0 || static_cast<size_t>(post) >= Post::pool.size()) return;
   const PostRef& p = Post::pool[static_cast<size_t>(post)];
   if (!p->go) return;

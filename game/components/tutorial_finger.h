@@ -1,6 +1,7 @@
 #pragma once
-// Keeps the tutorial finger over the post the tutorial's first move starts from. The canvas maps
-// the board differently on every screen shape, so a fixed canvas position would miss it.
+// Keeps the tutorial finger over the post the tutorial names (the game sets `post` as the level's
+// shortest solution goes on). The canvas maps the board differently on every screen shape, so a
+// fixed canvas position would miss it.
 #include "engine/core/component.h"
 
 namespace rp {
@@ -17,6 +18,8 @@ class TutorialFinger : public rp::ComponentT<TutorialFinger> {
   void Reflect(rp::FieldVisitor& v) override;
   void OnBegin() override;
   void OnFrame() override;
+  // Places the finger now: the game names a new post after the finger's own frame may have run.
+  void Place();
 
  private:
   rp::Handle<rp::Canvas> canvas_;

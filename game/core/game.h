@@ -16,7 +16,8 @@
 //   ui/dispatch.cpp            OnButton, Wait
 //   feedback/game_haptics.cpp  HapticLight, HapticMed
 //   hint/hint.cpp              ConfigureHint, RequestHint, AskHint, HintBoardChanged, PollHint,
-//                              ShowNote, ShowHint, ClearHint, SeedHint, HintPulse
+//                              ShowNote, ShowHint, ClearHint, SeedHint, ShowHintMarks
+//   hint/tutorial.cpp          GuideTutorial, GuideFinger
 //   score/score.cpp            StartScore, CountMove, ShowMoves, MovesLine, ScoreSolve
 // Each part keeps its state in its own struct (MoveState, LevelState, UiRegistry, StoreState,
 // HintState, ScoreState), private to Game and changed only by that part's operations.
@@ -41,6 +42,7 @@
 namespace game {
 
 struct LevelAward;
+class TutorialFinger;
 
 class Game : public rp::ComponentT<Game> {
  public:
@@ -163,6 +165,10 @@ class Game : public rp::ComponentT<Game> {
   void SeedHint();
   // How the hint searches (worker or inline, its budget); the next press uses it.
   void ConfigureHint(HintSearchDef def);
+  // Every frame on a level with the tutorial finger: it points at the next move of a shortest
+  // solution from the board as it stands, at the post to lift from and, once lifted, at the post
+  // to drop on.
+  void GuideTutorial();
   const HintState& Hint() const { return hint_; }
 
   // Moves and par.
@@ -183,7 +189,10 @@ class Game : public rp::ComponentT<Game> {
   rp::Task UndoFlight(PostRef back, HoopRef hoop, int run);
   // Builds again the board a reset replaced, with its moves, so undo can go on from there.
   void RestoreBeforeReset();
-  rp::Task HintPulse(PostRef from, PostRef to, int pulse);
+  // Shows the two marks of a hinted move (the post to lift from, the post to drop on), or hides them.
+  void ShowHintMarks(const std::optional<rp::rules::Move>& move);
+  // Names the post the tutorial finger points at for the board as it stands.
+  void GuideFinger(TutorialFinger& finger);
   void AskHint(rp::rules::Board board, bool display);
   bool HintBoardChanged() const;
   void ShowHint(const HintAnswer& answer);

@@ -10,6 +10,7 @@
 #include "game/feedback/sound_effects.h"
 #include "game/ui/orientation_layout.h"
 #include "game/progress/keys.h"
+#include "game/progress/stored_progress.h"
 
 namespace game {
 
@@ -39,6 +40,8 @@ void Game::Reflect(rp::FieldVisitor& v) {
 }
 
 void Game::OnBegin() {
+  // Before anything shows a stored value: the gem counter, the level label, the skin.
+  MendStoredProgress(Util::Settings());
   auto& assets = scene().Service<rp::AssetStore>();
   std::vector<std::string> names = assets.Names();
   levels_.levelCount = 0;

@@ -108,7 +108,7 @@ void Game::RestoreBeforeReset() {
   if (skin < 0 || skin >= 9) skin = 0;
   Post::Reset();
   Hoop::Reset();
-  // Tasks of the restarted board (a hint's pulse, a flight) see that it is gone.
+  // Tasks of the restarted board (a flight) see that it is gone.
   ++levels_.levelRun;
   ClearHint();
   // Every hoop before any post, as a level start builds them; a post lists its hoops top first.

@@ -46,10 +46,7 @@ void Bool(std::string_view key, bool value);
 // Integers that belong together, such as a price and what it bought: stored all or none.
 bool Ints(std::initializer_list<std::pair<std::string_view, int>> values);
 
-// Stored progress that no play could have made (a level below 1, negative gems; a hand-edited or
-// damaged store) is put back in range, with a warning, before the first level starts.
-void CheckStoredProgress();
-// The highest level the address or the command line may ask for; the pack wraps onto it.
+// The highest level the page's address may ask for; the pack wraps onto it.
 inline constexpr int kMaxRequestedLevel = 999999;
 
 // The store the accessors use: the current scene's.

@@ -1,9 +1,10 @@
-#include <cmath>
 
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/render/mesh_renderer.h"
+#include "game/components/post_mark.h"
 #include "game/core/game.h"
+#include "game/core/util.h"
 #include "game/motion/node_extension.h"
 #include "game/rules/replay.h"
 
@@ -12,12 +13,12 @@ namespace game {
 namespace NE = NodeExtension;
 
 namespace {
-// The posts' glow: the colour they pulse towards, how long one pulse lasts, how many come, and how
-// far the target's pulses trail the source's, so the eye follows the move's direction.
-const rp::Color kHintTint{1.0f, 0.79f, 0.24f, 1};
-constexpr float kPulseSeconds = 0.6f;
-constexpr int kPulses = 3;
-constexpr float kTargetLag = 0.3f;
+// The hinted move in two marks that cannot be mistaken for each other: the post to lift from
+// glows gold under a gold arrow pointing up, the post to drop on glows teal under a teal arrow
+// pointing down onto a bar. They stay until the next touch.
+const rp::Color kLiftTint{1.0f, 0.79f, 0.24f, 1};
+const rp::Color kDropTint{0.18f, 0.83f, 0.72f, 1};
+constexpr float kTintShare = 0.6f;
 // A search that takes longer than this says it is under way.
 constexpr double kThinkingAfter = 0.3;
 constexpr double kNoteSeconds = 3.0;
@@ -35,17 +36,48 @@ rp::Node* Body(const PostRef& post) {
 
 void Paint(rp::Node* body, rp::Color c) { body->GetComponent<rp::MeshRenderer>()->material()->color = c; }
 
+void Tint(HintState& h, const PostRef& post, rp::Color tint) {
+  rp::Node* body = Body(post);
+  if (!body) return;
+  rp::Color base = body->GetComponent<rp::MeshRenderer>()->material()->color;
+  h.tinted.emplace_back(body, base);
+  Paint(body, rp::Color(glm::mix(glm::vec3(base), glm::vec3(tint), kTintShare), base.a));
+}
+
 void Restore(HintState& h) {
   for (auto& [body, colour] : h.tinted)
     if (body) Paint(body.get(), colour);
   h.tinted.clear();
 }
 
-float PulseAt(float t) {
-  if (t < 0 || t >= kPulseSeconds * kPulses) return 0;
-  return std::sin(std::fmod(t, kPulseSeconds) / kPulseSeconds * 3.14159265f) * 0.8f;
+// A touch that has just come down, on the board or on a button.
+bool NewTouch() {
+  for (const rp::Touch& t : *Util::touches)
+    if (t.phase == rp::TouchPhase::Began) return true;
+  return false;
 }
 }  // namespace
+
+void Game::ShowHintMarks(const std::optional<rp::rules::Move>& move) {
+  Restore(hint_);
+  for (const char* key : {"hintlift", "hintdrop"}) {
+    bool lift = key[4] == 'l';
+    for (rp::Node* n : image(key)) {
+      if (!move) {
+        NE::Off(n);
+        continue;
+      }
+      if (auto* mark = n->GetComponent<PostMark>()) {
+        mark->post = lift ? move->from : move->to;
+        mark->Place();
+      }
+      NE::On(n);
+    }
+  }
+  if (!move) return;
+  Tint(hint_, Post::pool[size_t(move->from)], kLiftTint);
+  Tint(hint_, Post::pool[size_t(move->to)], kDropTint);
+}
 
 void Game::ConfigureHint(HintSearchDef def) {
   hint_.def = std::move(def);
@@ -61,7 +93,7 @@ void Game::RequestHint() {
   rp::rules::Board board = Post::RestingBoard();
   if (hint_.askedRun == levels_.levelRun && board.posts == hint_.askedBoard.posts) {
     // A search of this position is under way (perhaps started ahead of the press): its answer
-    // will show. One that has finished shows now; pressing again pulses the posts again.
+    // will show. One that has finished shows now; pressing again shows its marks again.
     if (hint_.waiting) {
       hint_.display = true;
       return;
@@ -95,16 +127,16 @@ bool Game::HintBoardChanged() const {
 }
 
 void Game::PollHint() {
+  GuideTutorial();
   double now = scene().time().time;
   if (!hint_.note.empty() && !hint_.waiting && now >= hint_.noteUntil) {
     hint_.note.clear();
     text("hintnote", false);
   }
-  // The board has moved on from the hinted position: the posts stop pointing at a stale move.
-  if (hint_.shown && HintBoardChanged()) {
+  // The marks stay until the next touch, and never point at a move of a board that has changed.
+  if (hint_.shown && (NewTouch() || HintBoardChanged())) {
     hint_.shown.reset();
-    ++hint_.pulse;
-    Restore(hint_);
+    ShowHintMarks(std::nullopt);
   }
   // Once the player has asked for a hint, each level's first position is searched as the level
   // starts, so the first press finds its answer waiting; a player who never asks pays nothing.
@@ -153,8 +185,7 @@ void Game::ShowHint(const HintAnswer& answer) {
       rp::Log("hint: post " + std::to_string(m.from + 1) + " to post " + std::to_string(m.to + 1));
       ShowNote("");
       hint_.shown = m;
-      Restore(hint_);
-      StartTask(HintPulse(Post::pool[size_t(m.from)], Post::pool[size_t(m.to)], ++hint_.pulse));
+      ShowHintMarks(m);
       break;
     }
     case HintAnswer::Kind::TooHard:
@@ -176,8 +207,7 @@ void Game::ClearHint() {
   hint_.waiting = false;
   hint_.display = false;
   hint_.cached.reset();
-  ++hint_.pulse;
-  Restore(hint_);
+  ShowHintMarks(std::nullopt);
   hint_.note.clear();
   text("hintnote", false);
   if (hint_.slot.search) hint_.slot.search->Forget();
@@ -198,28 +228,6 @@ void Game::SeedHint() {
   }
   hint_.line.emplace(std::move(start), listed->second);
   if (hint_.slot.search) hint_.slot.search->Seed(hint_.line->first, hint_.line->second);
-}
-
-rp::Task Game::HintPulse(PostRef from, PostRef to, int pulse) {
-  std::vector<std::pair<rp::Handle<rp::Node>, float>> bodies;
-  for (auto [post, lag] : {std::pair{from, 0.0f}, std::pair{to, kTargetLag}})
-    if (rp::Node* body = Body(post)) {
-      hint_.tinted.emplace_back(body, body->GetComponent<rp::MeshRenderer>()->material()->color);
-      bodies.emplace_back(body, lag);
-    }
-  const std::vector<std::pair<rp::Handle<rp::Node>, rp::Color>> rest = hint_.tinted;
-  rp::Scene& s = scene();
-  for (float t = 0; t < kPulseSeconds * kPulses + kTargetLag; t += s.time().deltaTime) {
-    if (hint_.pulse != pulse) co_return;
-    for (size_t i = 0; i < bodies.size(); ++i) {
-      auto& [body, lag] = bodies[i];
-      if (!body) continue;
-      rp::Color base = rest[i].second;
-      Paint(body.get(), rp::Color(glm::mix(glm::vec3(base), glm::vec3(kHintTint), PulseAt(t - lag)), base.a));
-    }
-    co_await rp::NextFrame();
-  }
-  if (hint_.pulse == pulse) Restore(hint_);
 }
 
 }  // namespace game

@@ -1,6 +1,6 @@
 #pragma once
-// What the hint button knows: the search, the position it was asked about, and the move the posts
-// pulse for while the board stays as it was.
+// What the hint button knows: the search, the position it was asked about, and the move its marks
+// show while the board stays as it was.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -42,14 +42,17 @@ struct HintState {
   std::set<int> refusedLines;
   // The level start whose first position was searched ahead.
   int prefetchedRun = -1;
-  // The hinted move for the board as it stands; gone once the board changes.
+  // The hinted move for the board as it stands; gone at the next touch or once the board changes.
   std::optional<rp::rules::Move> shown;
   // The short line under the board: why there is no hint, or that one is coming.
   std::string note;
   double noteUntil = 0;
-  // Each pulse knows it is still the current one by this count.
-  int pulse = 0;
-  // The pulsing posts' drawn bodies and the colours they return to.
+  // The tutorial's plan: the first move of a shortest solution from this board at rest, for this
+  // level start.
+  rp::rules::Board tutorialBoard;
+  int tutorialRun = -1;
+  std::optional<rp::rules::Move> tutorialMove;
+  // The hinted posts' drawn bodies and the colours they return to.
   std::vector<std::pair<rp::Handle<rp::Node>, rp::Color>> tinted;
 };
 

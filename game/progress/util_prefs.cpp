@@ -3,8 +3,6 @@
 #include "engine/core/scene.h"
 #include "engine/prefs/settings_store.h"
 #include "game/core/util.h"
-#include "game/progress/keys.h"
-#include "engine/core/log.h"
 
 namespace game::Util {
 
@@ -26,19 +24,6 @@ bool GBool(std::string_view key, bool defaultValue) { return GInt(key, defaultVa
 void Bool(std::string_view key, bool value) { Int(key, value ? 1 : 0); }
 bool Ints(std::initializer_list<std::pair<std::string_view, int>> values) {
   return Settings().SetInts(values);
-}
-
-void CheckStoredProgress() {
-  rp::SettingsStore& store = Settings();
-  auto atLeast = [&store](const char* key, int lowest, int reset, const char* what) {
-    if (!store.HasKey(key)) return;
-    int v = store.GetInt(key, reset);
-    if (v >= lowest) return;
-    rp::LogWarning(std::string("stored ") + what + " " + std::to_string(v) + " is out of range; using " + std::to_string(reset));
-    store.SetInt(key, reset);
-  };
-  atLeast(keys::kLevel, 1, 1, "level");
-  atLeast(keys::kGemCount, 0, 0, "gem count");
 }
 
 }  // namespace game::Util

@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <fstream>
+#include <functional>
 #include <regex>
 
 #include "engine/prefs/settings_store.h"
@@ -149,6 +150,43 @@ TEST(Counters, TheLevelNumberAndTheGemCountStopAtTheLargestInt) {
   rp::SettingsStore stored(dir / "settings.db");
   EXPECT_EQ(stored.GetInt("level", 1), INT_MAX);
   EXPECT_EQ(stored.GetInt("gemcount", 0), INT_MAX);
+}
+
+// Stored values the game would never write: the player mends each once, with one warning, and
+// plays on from the mended value; the next start says nothing.
+TEST(Counters, StoredValuesOutOfRangeAreMendedOnceAndPlayGoesOn) {
+  struct Case {
+    const char* what;
+    std::function<void(rp::SettingsStore&)> store;
+    std::string warning, solved;
+  };
+  const Case cases[] = {
+      {"a negative level", [](rp::SettingsStore& s) { s.SetInt("level", -3); },
+       "stored level -3 is out of range", "level 1: solved in"},
+      {"a level stored as text", [](rp::SettingsStore& s) { s.SetString("level", "12"); },
+       "stored level is not a whole number", "level 1: solved in"},
+      {"a skin past the last", [](rp::SettingsStore& s) { s.SetInt("level", 3), s.SetInt("paperIndex", 12); },
+       "stored paperIndex 12 is out of range", "level 3: solved in"},
+      {"a gem count below zero", [](rp::SettingsStore& s) { s.SetInt("gemcount", -40); },
+       "stored gemcount -40 is out of range", "level 1: solved in"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    {
+      rp::SettingsStore store = rp::SettingsStore::Open(dir.Path());
+      c.store(store);
+    }
+    Player player;
+    auto r = player.Run("--headless --autoplay --levels 1 --data-dir " + Quote(dir.Path().string()));
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(CountOf(r.output, "warning: "), 1) << r.output;
+    EXPECT_EQ(CountOf(r.output, c.warning), 1) << r.output;
+    EXPECT_EQ(CountOf(r.output, c.solved), 1) << r.output;
+    EXPECT_EQ(CountOf(r.output, "error"), 0) << r.output;
+    auto next = player.Run("--headless --frames 5 --data-dir " + Quote(dir.Path().string()));
+    EXPECT_EQ(CountOf(next.output, "stored "), 0) << next.output;
+  }
 }
 
 }  // namespace

@@ -131,6 +131,31 @@ TEST_F(ScreenLayoutTest, EveryBoardFillsTheFreeSpaceOfEveryScreen) {
   }
 }
 
+// The tutorial's words and its button keep to the free space on every shape: neither the page's
+// text, nor "got it", nor the board's own line of help covers a post or a hoop it explains.
+TEST_F(ScreenLayoutTest, TheTutorialKeepsItsTextAndButtonOffThePosts) {
+  for (std::string size : {"390x844", "1280x720", "2560x1440", "360x960"}) {
+    SCOPED_TRACE(size);
+    Player p(Args({"--level", "1", "--window-size", size, "--frames", "20"}));
+    ASSERT_EQ(p.Wait(std::chrono::seconds(60)), 0);
+    Report r = Parse(p.lines());
+    ASSERT_TRUE(r.pagesShown.count("tutorial"));
+    ASSERT_EQ(r.postBoxes.size(), 3u);
+    std::vector<std::pair<std::string, Box>> words;
+    for (const char* t : {"Move the top hoop", "Tap a post"})
+      if (auto b = FindText(r, t)) words.emplace_back(t, *b);
+    for (auto& [sprite, box] : r.images)
+      if (sprite == "button_green") words.emplace_back("got it", box);
+    ASSERT_EQ(words.size(), 3u) << "the page's text, the board's line and \"got it\"";
+    std::vector<Box> board = r.postBoxes;
+    board.insert(board.end(), r.hoopBoxes.begin(), r.hoopBoxes.end());
+    for (auto& [what, box] : words)
+      for (const Box& b : board)
+        EXPECT_FALSE(Overlap(box, b)) << what << " covers the board at " << b.lo.x << "," << b.lo.y << " .. " << b.hi.x << ","
+                                      << b.hi.y;
+  }
+}
+
 TEST_F(ScreenLayoutTest, TopBarLabelAndGemCounterNeverMeetOnTheNarrowestPhone) {
   ASSERT_TRUE(rp::SettingsStore::Open(data_ / "data").SetInt("gemcount", 999999));
   auto shot = data_ / "top.png";

@@ -243,6 +243,8 @@ def page(name, children, active, colour=(0, 0, 0, 0), sprite="", raycast=False):
 
 
 TOP, BOTTOM = (0.5, 1), (0.5, 0)
+# The free space the board is framed into: below the top bar, above the bottom buttons.
+TOP_BAR, BOTTOM_BAR = 215, 255
 TOP_LEFT, TOP_RIGHT, BOTTOM_LEFT, BOTTOM_RIGHT = (0, 1), (1, 1), (0, 0), (1, 0)
 
 cells = []
@@ -295,7 +297,16 @@ GAME_PAGE = page("game page", active=True, children=[
     # Why the hint has no move to show, just above the bottom buttons; shown only for a moment.
     label("_hintnote", "", 46, BOTTOM, (0, 290), (980, 70), fit=True, active=False),
     label("_tuttext", "Tap a post to lift its top hoop,\nthen tap another post to drop it", 54, BOTTOM, (0, 420), (980, 200)),
-    # Level 1's first move lifts from post 0; the finger's tip (the top of its picture) points at it.
+    # The hinted move: a gold arrow up over the post to lift from, a teal arrow down onto a bar
+    # over the post to drop on; placed by the game, shown until the next touch.
+    node("_hintlift", active=False, components=[rect((0.5, 0.5), (0, 0), (120, 120)), image("hint_lift", WHITE, False),
+                                               {"type": "PostMark", "post": -1, "offset": [0, 75]},
+                                               {"type": "Pulsar", "speed": 0.5, "max": 0.2, "min": 1}]),
+    node("_hintdrop", active=False, components=[rect((0.5, 0.5), (0, 0), (120, 120)), image("hint_drop", WHITE, False),
+                                               {"type": "PostMark", "post": -1, "offset": [0, 75]},
+                                               {"type": "Pulsar", "speed": 0.5, "max": 0.2, "min": 1}]),
+    # The finger's tip (the top of its picture) points at the post the tutorial names: the next
+    # move of the level's shortest solution, its post to lift from and then its post to drop on.
     node("_tutfinger", components=[rect((0.5, 0.5), (0, 0), (150, 150)), image("finger", WHITE, False),
                                    {"type": "TutorialFinger", "post": 0, "offset": [20, -95]},
                                    {"type": "Pulsar", "speed": 0.5, "max": 0.25, "min": 1}]),
@@ -336,13 +347,15 @@ SETTINGS = page("settings page", active=False, colour=[0, 0, 0, 0.6], raycast=Tr
     ]),
 ])
 
-TUTORIAL = page("tutorial page", active=False, colour=[0, 0, 0, 0.6], raycast=True, children=[
-    label("how", "Move the top hoop of a post onto any post with room.\nFill every post with one colour.", 56, (0.5, 0.5), (0, 200), (980, 400)),
-    button("tutorial", "button_green", (0.5, 0.5), (0, -300), (520, 180), "got it", 72),
+# The tutorial keeps to the two bands the board leaves free, on dark strips over the top bar and
+# the bottom buttons it covers, so the posts it explains show between them on every screen.
+TUTORIAL = page("tutorial page", active=False, colour=[0, 0, 0, 0.45], raycast=True, children=[
+    node("band top", components=[rect(TOP, (0, -TOP_BAR / 2), (6000, TOP_BAR)), image("", [0.04, 0.06, 0.16, 0.92], False)]),
+    node("band bottom", components=[rect(BOTTOM, (0, BOTTOM_BAR / 2), (6000, BOTTOM_BAR)), image("", [0.04, 0.06, 0.16, 0.92], False)]),
+    label("how", "Move the top hoop of a post\nonto any post with room.\nFill every post with one colour.", 46, TOP, (0, -TOP_BAR / 2), (1000, TOP_BAR - 20)),
+    button("tutorial", "button_green", BOTTOM, (0, BOTTOM_BAR / 2), (520, 170), "got it", 72),
 ])
 
-# The free space the board is framed into: below the top bar, above the bottom buttons.
-TOP_BAR, BOTTOM_BAR = 215, 255
 BOARD_AREA = node("board area", components=[
     {"type": "UIRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [-40, -(TOP_BAR + BOTTOM_BAR)],
      "anchoredPosition": [0, (BOTTOM_BAR - TOP_BAR) / 2]}])

@@ -82,8 +82,8 @@ test("stored values and address numbers out of range are put back in range with 
       { address: "?level=" + "9".repeat(5000), level: 999999, warning: /is out of range; using 999999/ },
       { address: "?level=0", level: 1, warning: /level=0 is out of range; using 1/ },
       { address: "?level=2x", level: 1, warning: /level=2x is not a number; ignored/ },
-      { stored: { level: "i-5" }, level: 1, warning: /stored level -5 is out of range; using 1/ },
-      { stored: { gemcount: "i-100" }, level: 1, gems: 0, warning: /stored gem count -100 is out of range; using 0/ },
+      { stored: { level: "i-5" }, level: 1, warning: /stored level -5 is out of range/ },
+      { stored: { gemcount: "i-100" }, level: 1, gems: 0, warning: /stored gemcount -100 is out of range/ },
     ];
     for (const k of cases) {
       await page.evaluate(([p, stored]) => {

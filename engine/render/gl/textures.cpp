@@ -3,6 +3,7 @@
 #include "engine/render/gl/renderer_impl.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -87,10 +88,27 @@ void Renderer::Impl::LoadSlices() {
     LogWarning("nine-slice table not read: " + table.error() + "; sprites stretch without fixed borders");
     return;
   }
+  // One sprite a line: its name and its border in pixels. A line that is anything else is skipped
+  // and the rest still read; one warning names the lines, so a damaged table is seen.
   std::istringstream in(std::string(table.value().begin(), table.value().end()));
-  std::string name;
-  float border;
-  while (in >> name >> border) slices[name] = border;
+  std::string line, bad;
+  int number = 0, skipped = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    std::istringstream fields(line);
+    std::string name, rest;
+    float border = 0;
+    if (!(fields >> name)) continue;  // a blank line
+    if (fields >> border && !(fields >> rest) && std::isfinite(border) && border >= 0) {
+      slices[name] = border;
+      continue;
+    }
+    if (++skipped <= 3) bad += (bad.empty() ? "" : ", ") + std::to_string(number);
+  }
+  if (skipped)
+    LogWarning("nine-slice table " + (def.spriteDir / "slices.txt").string() + ": " + std::to_string(skipped) +
+               (skipped == 1 ? " line is" : " lines are") + " not a sprite name and a border of 0 or more pixels (line " + bad +
+               (skipped > 3 ? ", ..." : "") + "); skipped");
 }
 
 const Texture& Renderer::Impl::Sprite(const std::string& name) {
@@ -114,7 +132,11 @@ const Texture& Renderer::Impl::Sprite(const std::string& name) {
   } else {
     t.id = MakeTexture(d);
     t.size = d.size;
-    if (auto s = slices.find(name); s != slices.end()) t.border = s->second;
+    if (auto s = slices.find(name); s != slices.end()) {
+      // A border past the middle would turn the sprite's corners inside out.
+      if (2 * s->second <= std::min(d.size.x, d.size.y)) t.border = s->second;
+      else LogWarning("nine-slice border of " + name + " is larger than half the sprite; drawn stretched");
+    }
   }
   return textures.emplace(name, t).first->second;
 }

@@ -11,7 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/input/input.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/conversions.h"
+#include "engine/ui/image.h"
+#include "engine/ui/rect.h"
 #include "game/core/util.h"
 #include "game/motion/node_extension.h"
 #include "game/score/stars.h"
@@ -73,6 +78,22 @@ class HintTest : public ::testing::Test {
     rp::Node* vis = NodeExtension::Child(NodeExtension::Child(Post::pool.at(size_t(post))->go.get(), "obj"), "vis");
     return vis->GetComponent<rp::MeshRenderer>()->material()->color;
   }
+  // The mark `key` shows its own picture over post `post`, above the post's top.
+  void ExpectMark(const std::string& key, const std::string& sprite, int post) {
+    SCOPED_TRACE(key);
+    auto marks = g().image(key);
+    ASSERT_EQ(marks.size(), 1u);
+    rp::Node* mark = marks.front();
+    EXPECT_TRUE(mark->activeInHierarchy());
+    EXPECT_EQ(mark->GetComponent<rp::Image>()->sprite, sprite);
+    auto* canvas = h->scene().Find("Canvas")->GetComponent<rp::Canvas>();
+    glm::vec3 top = NodeExtension::Top(Post::pool.at(size_t(post))->go.get());
+    auto at = rp::WorldToCanvas(*canvas, top);
+    ASSERT_TRUE(at);
+    glm::vec2 placed = mark->GetComponent<rp::UIRect>()->anchoredPosition;
+    EXPECT_NEAR(placed.x, at->x, 1.0f) << "the mark is not over post " << post;
+    EXPECT_GT(placed.y, at->y) << "the mark is not above post " << post;
+  }
   // Some legal move from the board as it stands.
   rp::rules::Move AnyMove() {
     rp::rules::Board b = Post::RestingBoard();
@@ -121,16 +142,26 @@ TEST_F(HintTest, OnTheStartOfPackLevelsNamesAMoveThatStartsAShortestSolution) {
     EXPECT_EQ(int(after.moves.size()) + 1, PackPar(level));
     EXPECT_TRUE(LogHas("hint: post " + std::to_string(m.from + 1) + " to post " + std::to_string(m.to + 1)));
 
-    // The two posts pulse and nothing moves; then they return to their own colour.
+    // Two marks told apart at a glance: a gold arrow up over the post to lift from, a teal arrow
+    // down over the post to drop on, and the posts glow in those two colours. Nothing moves, and
+    // they stay, however long the player looks, until the next touch.
     std::string line = d().BoardLine();
-    h->Seconds(0.3f);
-    EXPECT_NE(BodyColour(m.from), rest);
-    h->Seconds(0.3f);
-    EXPECT_NE(BodyColour(m.to), rest);
-    h->Seconds(3);
+    for (float wait : {0.0f, 5.0f}) {
+      h->Seconds(wait);
+      ExpectMark("hintlift", "hint_lift", m.from);
+      ExpectMark("hintdrop", "hint_drop", m.to);
+      EXPECT_NE(BodyColour(m.from), rest);
+      EXPECT_NE(BodyColour(m.to), rest);
+      EXPECT_NE(BodyColour(m.from), BodyColour(m.to)) << "the two posts glow alike";
+    }
+    EXPECT_EQ(d().BoardLine(), line);
+    // A touch anywhere (here on the top edge of the screen, where nothing answers it) takes the
+    // marks away.
+    d().TapScreen(glm::vec2(g().MainCamera()->pixelSize().x * 0.5f, g().MainCamera()->pixelSize().y - 4));
+    EXPECT_FALSE(g().image("hintlift").front()->activeInHierarchy());
+    EXPECT_FALSE(g().image("hintdrop").front()->activeInHierarchy());
     EXPECT_EQ(BodyColour(m.from), rest);
     EXPECT_EQ(BodyColour(m.to), rest);
-    EXPECT_EQ(d().BoardLine(), line);
   }
 }
 

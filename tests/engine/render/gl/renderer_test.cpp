@@ -285,6 +285,36 @@ TEST_F(RendererTest, SpritesKeepTheirShapeAndRoundedCornersWhenStretched) {
   EXPECT_FALSE(IsBackground(edge)) << "the left edge's middle should be filled";
 }
 
+// A damaged nine-slice table: the lines that read are used, the rest are named in one warning.
+TEST_F(RendererTest, NineSliceLinesThatDoNotReadAreNamedInOneWarning) {
+  rp::testing::TempDir dir;
+  std::ofstream(dir / "slices.txt") << "button 2\n"
+                                       "wide 1e30\n"
+                                       "\n"
+                                       "card -4\n"
+                                       "panel nan\n"
+                                       "dot 3 extra\n"
+                                       "finger many\n"
+                                       "lock 1e39\n";
+  CaptureSink capture;
+  auto r = Renderer::Create({dir.Path(), std::filesystem::path(RINGPEG_TEST_ART_DIR) / "font.ttf"});
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(capture.Lines().size(), 1u) << ::testing::PrintToString(capture.Lines());
+  EXPECT_TRUE(capture.Contains("nine-slice table " + (dir / "slices.txt").string() +
+                               ": 5 lines are not a sprite name and a border of 0 or more pixels (line 4, 5, 6, ...); skipped"))
+      << ::testing::PrintToString(capture.Lines());
+  // A border that reads but reaches past the sprite's middle is said when the sprite is first drawn.
+  const std::vector<uint8_t> white(4 * 4 * 4, 255);
+  ASSERT_TRUE(WritePng(dir / "button.png", white, {4, 4}));
+  ASSERT_TRUE(WritePng(dir / "wide.png", white, {4, 4}));
+  capture.Clear();
+  Node* root = MakeCanvas()->node();
+  ImageNode(root, {-100, 0}, {50, 50}, {1, 1, 1, 1}, "button");
+  ImageNode(root, {100, 0}, {50, 50}, {1, 1, 1, 1}, "wide");
+  r.value()->Draw(scene_, kScreen);
+  EXPECT_EQ(capture.Lines(), std::vector<std::string>{"nine-slice border of wide is larger than half the sprite; drawn stretched"});
+}
+
 // Sprite files and the nine-slice table are read only when they are regular files of bounded
 // size: a FIFO, a folder or a huge file is a warning naming why, the sprite is drawn as a plain
 // tinted rectangle and the frame goes on.
