@@ -25,6 +25,7 @@
 #include "engine/render/sprite_renderer.h"
 #include "engine/ui/image.h"
 #include "game/core/game.h"
+#include "game/core/scene_contract.h"
 #include "game/core/util.h"
 #include "game/devtools/autoplay.h"
 #include "game/registration.h"
@@ -73,9 +74,26 @@ std::vector<std::pair<std::string, rp::gl::DecodedSprite>> DecodeSprites(const s
   return out;
 }
 
+// What the window's run asks of the scene beyond what it loaded with; empty when it has it.
+std::string SceneUnfit(rp::Runtime& rt, const Options& o) {
+  std::vector<game::SceneUse> uses{game::SceneUse::Window};
+  if (!o.visit.empty()) uses.push_back(game::SceneUse::Visit);
+  if (o.dumpBoard) uses.push_back(game::SceneUse::DumpBoard);
+  for (game::SceneUse use : uses)
+    if (auto fits = game::CheckSceneFor(rt.scene(), use); !fits.ok()) return fits.error();
+  return {};
+}
+
 }  // namespace
 
+namespace {
+std::filesystem::path chosenArt;
+}  // namespace
+
+void UseArtDir(std::filesystem::path folder) { chosenArt = std::move(folder); }
+
 std::filesystem::path ArtDir() {
+  if (!chosenArt.empty()) return chosenArt;
 #ifdef RINGPEG_ART_DIR
   std::filesystem::path built = RINGPEG_ART_DIR;
   if (std::filesystem::is_directory(built)) return built;
@@ -146,6 +164,7 @@ OpenedGame OpenGame(const rp::WindowDef& wdef, const rp::RuntimeOptions& options
 
 int RunWindow(const Options& o, rp::RuntimeOptions ropts) {
   if (!rp::HasDisplay()) return NoDisplay("neither DISPLAY nor WAYLAND_DISPLAY is set");
+  UseArtDir(o.artDir);
   rp::FrameClock clock;
   AdOverlay ads([&clock] { return clock.Now(); });
   std::unique_ptr<rp::FileLogSink> logFile;
@@ -175,6 +194,9 @@ int RunWindow(const Options& o, rp::RuntimeOptions ropts) {
       status = NoDisplay(g.error);
     } else if (!g.renderer) {
       rp::LogError(g.error);
+      status = 1;
+    } else if (std::string unfit = SceneUnfit(*g.runtime, o); !unfit.empty()) {
+      rp::LogError(SceneName(ropts) + ": " + unfit);
       status = 1;
     } else {
       rp::DesktopWindow& window = *g.window;

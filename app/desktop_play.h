@@ -35,5 +35,7 @@ OpenedGame OpenGame(const rp::WindowDef& window, const rp::RuntimeOptions& optio
 
 // Where the built sprites and the font are: the build's art folder, or "art" beside the program.
 std::filesystem::path ArtDir();
+// Makes ArtDir() this folder from now on (empty: back to the default).
+void UseArtDir(std::filesystem::path folder);
 
 }  // namespace app

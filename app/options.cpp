@@ -14,7 +14,7 @@ bool ParseNumber(const std::string& text, T& out) {
 
 std::string Usage() {
   return "usage: ringpeg [--headless] [--autoplay] [--frames N] [--level N] [--levels N] [--seed S]\n"
-         "               [--data-dir DIR] [--assets DIR] [--scene FILE] [--screenshot FILE] [--dump-board]\n"
+         "               [--data-dir DIR] [--assets DIR] [--art DIR] [--scene FILE] [--screenshot FILE] [--dump-board]\n"
          "               [--post-level N] [--bridge-url URL] [--window-size WxH] [--visit N,N,...] [--verbose]\n"
          "               [--help]\n"
          "  --headless        run without a window, at a fixed 60 frames a second\n"
@@ -25,6 +25,7 @@ std::string Usage() {
          "  --seed S          seed the random generator, so a run repeats\n"
          "  --data-dir DIR    where progress and the log are kept ($XDG_DATA_HOME/ringpeg)\n"
          "  --assets DIR      the game's assets folder (assets)\n"
+         "  --art DIR         the built sprites and font (the build's, or art beside the program)\n"
          "  --scene FILE      open another scene file\n"
          "  --screenshot FILE render after the frames (or on quitting) and write a PNG\n"
          "  --dump-board      print posts, hoops, pages and buttons as screen points (for tools)\n"
@@ -92,9 +93,14 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       if (ok) o.dataDir = dir;
     }
     else if (a == "--assets") ok = text(o.assetsDir, "a folder");
+    else if (a == "--art") ok = text(o.artDir, "a folder");
     else if (a == "--scene") ok = text(o.sceneFile, "a file");
     else if (a == "--screenshot") ok = text(o.screenshot, "a file");
-    else if (a == "--bridge-url") ok = text(o.bridgeUrl, "a URL");
+    else if (a == "--bridge-url") {
+      std::string url;
+      ok = text(url, "a URL");
+      if (ok) o.bridgeUrl = url;
+    }
     else if (a == "--window-size") {
       std::string v;
       ok = text(v, "a size such as 540x960");

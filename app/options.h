@@ -19,9 +19,12 @@ struct Options {
   // Unset: the default folder. Given, even empty, it is the only folder used.
   std::optional<std::string> dataDir;
   std::string assetsDir;
+  // The built sprites and font; empty: the build's, or "art" beside the program.
+  std::string artDir;
   std::string sceneFile;
   std::string screenshot;
-  std::string bridgeUrl;
+  // Unset: the default endpoint. Given, even empty, it must be a usable one.
+  std::optional<std::string> bridgeUrl;
   std::optional<int> postLevel;
   // Window size in points; unset is the platform's portrait default.
   std::optional<std::pair<int, int>> windowSize;

@@ -11,6 +11,7 @@
 #include "engine/core/log.h"
 #include "engine/platform/log_file.h"
 #include "engine/platform/runtime.h"
+#include "game/core/scene_contract.h"
 #include "game/core/util.h"
 #include "game/devtools/autoplay.h"
 #include "game/devtools/level_bridge.h"
@@ -62,6 +63,12 @@ int RunHeadless(const Options& o) {
     return 1;
   }
   rp::Runtime& rt = *started.value();
+  if (auto fits = game::CheckSceneFor(rt.scene(), o.autoplay ? game::SceneUse::Autoplay : game::SceneUse::Headless);
+      !fits.ok()) {
+    rp::LogError(SceneName(ropts) + ": " + fits.error());
+    game::ResetStaticState();
+    return 1;
+  }
   int status = 0;
   if (o.autoplay) {
     status = game::RunAutoplay(rt, o.levels.value_or(1), std::cout);
@@ -78,9 +85,9 @@ int RunHeadless(const Options& o) {
 // Uploads one level's files to the development bridge, stepping frames until both uploads
 // have ended; the wait is bounded by wall time, since frames run as fast as they can here.
 int RunPostLevel(const Options& o) {
-  if (!o.bridgeUrl.empty()) {
-    if (std::string why = game::LevelBridge::CheckEndpoint(o.bridgeUrl); !why.empty()) {
-      std::fprintf(stderr, "ringpeg: --bridge-url %s is refused: %s\n", o.bridgeUrl.c_str(), why.c_str());
+  if (o.bridgeUrl) {
+    if (std::string why = game::LevelBridge::CheckEndpoint(*o.bridgeUrl); !why.empty()) {
+      std::fprintf(stderr, "ringpeg: --bridge-url %s is refused: %s\n", rp::Excerpt(*o.bridgeUrl, 100).c_str(), why.c_str());
       return 2;
     }
   }
@@ -94,7 +101,7 @@ int RunPostLevel(const Options& o) {
     rp::LogError("level bridge: no data folder to upload from (--data-dir is empty); nothing is sent");
     return 1;
   }
-  if (!o.bridgeUrl.empty()) game::LevelBridge::SetEndpoint(o.bridgeUrl);
+  if (o.bridgeUrl) game::LevelBridge::SetEndpoint(*o.bridgeUrl);
   game::LevelBridge::SetDataFolder(rt.dataDir());
   game::Util::PostLevel(*o.postLevel);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -117,6 +124,10 @@ int RunPostLevel(const Options& o) {
 }
 
 }  // namespace
+
+std::string SceneName(const rp::RuntimeOptions& options) {
+  return (options.sceneFile.empty() ? std::filesystem::path("scene.json") : options.sceneFile.filename()).string();
+}
 
 rp::Result<std::unique_ptr<rp::Runtime>> StartGame(const rp::RuntimeOptions& options) {
   rp::ComponentRegistry registry;

@@ -14,4 +14,6 @@ int Play(const Options& options);
 namespace app {
 // The engine with every game component registered and the scene loaded.
 rp::Result<std::unique_ptr<rp::Runtime>> StartGame(const rp::RuntimeOptions& options);
+// The scene file's name as error lines give it.
+std::string SceneName(const rp::RuntimeOptions& options);
 }

@@ -9,19 +9,26 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 j=${RINGPEG_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
-# The build targets of the tests the ctest arguments select: a test program's target carries the
-# test's name (ringpeg_test), and a program a test starts is a dependency of that target. A test
-# with no target of its name (a script run by an interpreter) has nothing to build.
+# The build targets of the tests the ctest arguments select: a test's program carries the test's
+# name, or, for a test in a folder's shared program (ringpeg_test ... IN), the name the test's
+# RINGPEG_TEST_PROGRAM gives; a program a test starts is a dependency of that target. A test with
+# neither (a script run by an interpreter) has nothing to build.
 test_targets() {
   local dir="$1"; shift
   ctest --test-dir "$dir" --show-only=json-v1 "$@" | python3 -c '
-import json, subprocess, sys
+import json, os, subprocess, sys
 targets = {line.split(":")[0] for line in
            subprocess.run(["ninja", "-C", sys.argv[1], "-t", "targets", "all"],
                           check=True, capture_output=True, text=True).stdout.splitlines()}
+wanted = set()
 for test in json.load(sys.stdin)["tests"]:
-    if test["name"] in targets:
-        print(test["name"])' "$dir"
+    env = [v for p in test.get("properties", []) if p["name"] == "ENVIRONMENT" for v in p["value"]]
+    program = next((v.split("=", 1)[1] for v in env if v.startswith("RINGPEG_TEST_PROGRAM=")), "")
+    for name in (test["name"], program):
+        if name in targets:
+            wanted.add(name)
+            break
+print("\n".join(sorted(wanted)))' "$dir"
 }
 
 # run_suite PRESET all|only CTEST-ARGS...: builds everything, or only what the selected tests
@@ -40,7 +47,8 @@ run_suite() {
   fi
   ctest --test-dir "build/$preset" --output-on-failure -j "$j" "$@"
 }
-run_suite debug all
+# The debug run is the ci preset: the debug build with every warning an error.
+run_suite ci all
 # Broken scenes must stop the game by its own checks, not by asserts: the release player shows it.
 # And the whole level pack is proven shortest there, where that takes seconds.
 run_suite release only -R '^(scene_faults_test|pack_proof_test)$'

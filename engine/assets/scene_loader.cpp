@@ -3,6 +3,7 @@
 #include <set>
 
 #include "engine/core/file_read.h"
+#include "engine/core/log.h"
 
 #include "engine/render/render_json.h"
 
@@ -20,6 +21,20 @@ std::vector<std::string> ComponentRegistry::Names() const {
 }
 
 namespace {
+
+// Far above what any scene of the game needs, and low enough that a file which floods a node
+// or the scene with copies cannot take minutes and gigabytes to refuse.
+constexpr size_t kMaxComponentsPerNode = 64;
+constexpr size_t kMaxComponents = 20000;
+constexpr size_t kMaxNodes = 10000;
+constexpr size_t kMaxNameBytes = 200;
+
+// A node path in an error line: whole unless names make it long, then its two ends.
+std::string ShortPath(const std::string& path) {
+  constexpr size_t kEnd = 80;
+  if (path.size() <= 2 * kEnd + 5) return path;
+  return path.substr(0, kEnd) + "/.../" + path.substr(path.size() - kEnd);
+}
 
 struct LoadError {
   std::string message;
@@ -50,7 +65,7 @@ class Loader {
 
   [[noreturn]] void Fail(const std::string& nodePath, const std::string& what) {
     std::string where = source_;
-    if (!nodePath.empty()) where += ": node " + nodePath;
+    if (!nodePath.empty()) where += ": node " + ShortPath(nodePath);
     throw LoadError{where + ": " + what};
   }
 
@@ -86,7 +101,7 @@ class Loader {
     const auto& from = desc["copyOf"];
     if (!from.is_string()) Fail(path, "field 'copyOf': expected a node path string");
     auto it = described_.find(from.get<std::string>());
-    if (it == described_.end()) Fail(path, "field 'copyOf': no earlier node at '" + from.get<std::string>() + "'");
+    if (it == described_.end()) Fail(path, "field 'copyOf': no earlier node at '" + Excerpt(from.get<std::string>()) + "'");
     nlohmann::json merged = Resolve(it->second, path, depth + 1);
     for (auto& [k, v] : desc.items())
       if (k != "copyOf") merged[k] = v;
@@ -100,13 +115,17 @@ class Loader {
     nlohmann::json desc = Resolve(rawDesc, provisional);
     if (!desc.contains("name") || !desc["name"].is_string()) Fail(provisional, "field 'name': expected a string");
     std::string name = desc["name"].get<std::string>();
+    if (name.size() > kMaxNameBytes)
+      Fail(provisional, "field 'name': \"" + Excerpt(name) + "\" is longer than the limit of " + std::to_string(kMaxNameBytes) +
+                            " bytes");
     std::string path = parentPath + "/" + name;
     if (!described_.count(path)) described_[path] = rawDesc.contains("copyOf") ? desc : rawDesc;
 
     static const std::set<std::string> known = {"name", "active", "layer", "position", "rotation", "scale", "components", "children", "copyOf"};
     for (auto& [k, v] : desc.items())
-      if (!known.count(k)) Fail(path, "unknown field '" + k + "'");
+      if (!known.count(k)) Fail(path, "unknown field '" + Excerpt(k) + "'");
 
+    if (++nodes_ > kMaxNodes) Fail(path, "more nodes than the limit of " + std::to_string(kMaxNodes) + " in a scene");
     Node* node = scene_.CreateNode(name, parent);
     try {
       if (desc.contains("active")) node->SetActive(desc["active"].get<bool>());
@@ -131,6 +150,12 @@ class Loader {
     if (desc.contains("components")) {
       const auto& comps = desc["components"];
       if (!comps.is_array()) Fail(path, "field 'components': expected an array");
+      if (comps.size() > kMaxComponentsPerNode)
+        Fail(path, "field 'components': " + std::to_string(comps.size()) + " components, more than the limit of " +
+                       std::to_string(kMaxComponentsPerNode) + " on a node");
+      components_ += comps.size();
+      if (components_ > kMaxComponents)
+        Fail(path, "field 'components': more components than the limit of " + std::to_string(kMaxComponents) + " in a scene");
       // Keep the merged description alive for the field pass.
       storage_.push_back(std::make_unique<nlohmann::json>(comps));
       for (const auto& c : *storage_.back()) {
@@ -138,7 +163,7 @@ class Loader {
           Fail(path, "a component needs a \"type\" string");
         std::string type = c["type"].get<std::string>();
         auto comp = registry_.Create(type);
-        if (!comp) Fail(path, "unknown component type '" + type + "'");
+        if (!comp) Fail(path, "unknown component type '" + Excerpt(type) + "'");
         Component* attached = node->AttachComponent(std::move(comp), false);
         pending_.push_back({attached, &c, path});
       }
@@ -162,7 +187,7 @@ class Loader {
       try {
         read(*j);
       } catch (const std::exception& e) {
-        Fail(name, e.what());
+        Fail(name, Excerpt(e.what(), 240));
       }
     }
     void Ref(const char* name, ObjectRef& ref, RefPicker pick) override {
@@ -190,9 +215,9 @@ class Loader {
       if (!j.is_string()) Fail(name, "expected a node path string");
       std::string target = j.get<std::string>();
       Node* n = p_.component->scene().FindByPath(target);
-      if (!n) Fail(name, "no node at '" + target + "'");
+      if (!n) Fail(name, "no node at '" + Excerpt(target) + "'");
       Object* o = pick(n);
-      if (!o) Fail(name, "node '" + target + "' has no component of the field's type");
+      if (!o) Fail(name, "node '" + Excerpt(target) + "' has no component of the field's type");
       return o;
     }
     [[noreturn]] void Fail(const char* field, const std::string& what) {
@@ -213,7 +238,7 @@ class Loader {
     }
     for (auto& [k, v] : p.fields->items())
       if (k != "type" && !reader.seen.count(k))
-        Fail(p.nodePath, std::string("component ") + p.component->TypeName() + ": unknown field '" + k + "'");
+        Fail(p.nodePath, std::string("component ") + p.component->TypeName() + ": unknown field '" + Excerpt(k) + "'");
   }
 
   Scene& scene_;
@@ -222,6 +247,8 @@ class Loader {
   std::vector<PendingComponent> pending_;
   std::vector<std::unique_ptr<nlohmann::json>> storage_;
   std::map<std::string, nlohmann::json> described_;
+  size_t nodes_ = 0;
+  size_t components_ = 0;
 };
 
 }  // namespace
@@ -235,7 +262,7 @@ Result<void> LoadSceneJson(Scene& scene, const nlohmann::json& doc, const Compon
     return Error{e.message};
   } catch (const std::exception& e) {
     // A component's own OnCreate may find what the file gave it unusable.
-    return Error{sourceName + ": " + e.what()};
+    return Error{sourceName + ": " + Excerpt(e.what(), 240)};
   }
   return {};
 }
@@ -247,8 +274,11 @@ Result<void> LoadSceneFile(Scene& scene, const std::filesystem::path& file, cons
   nlohmann::json doc;
   try {
     doc = nlohmann::json::parse(bytes.value().begin(), bytes.value().end());
-  } catch (const nlohmann::json::parse_error& e) {
-    return Error{name + ": malformed JSON: " + e.what()};
+  } catch (const nlohmann::json::out_of_range& e) {
+    // A number past what a double holds (1e999) is refused by the parser in its own way.
+    return Error{name + ": a number out of range: " + Excerpt(e.what(), 240)};
+  } catch (const nlohmann::json::exception& e) {
+    return Error{name + ": malformed JSON: " + Excerpt(e.what(), 240)};
   }
   return LoadSceneJson(scene, doc, registry, name);
 }

@@ -24,6 +24,13 @@ void LogAt(LogLevel level, std::string_view line) {
   for (LogSink* sink : s.sinks) sink->Write(level, line);
 }
 
+std::string Excerpt(std::string_view value, size_t most) {
+  if (value.size() <= most) return std::string(value);
+  size_t cut = most;
+  while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(value.substr(0, cut)) + "... (" + std::to_string(value.size()) + " bytes)";
+}
+
 void Log(std::string_view line) { LogAt(LogLevel::Info, line); }
 void LogWarning(std::string_view line) { LogAt(LogLevel::Warning, line); }
 void LogError(std::string_view line) { LogAt(LogLevel::Error, line); }

@@ -23,6 +23,11 @@ void LogWarning(std::string_view line);
 void LogError(std::string_view line);
 void LogAt(LogLevel level, std::string_view line);
 
+// A value as an error line may quote it: whole when it is short, else its first `most` bytes
+// (never half a UTF-8 character) and how long it was, so a damaged file cannot make a line of
+// megabytes.
+std::string Excerpt(std::string_view value, size_t most = 48);
+
 // Sinks are not owned; detach before destroying one (CaptureSink does it itself).
 void AttachLogSink(LogSink* sink);
 void DetachLogSink(LogSink* sink);

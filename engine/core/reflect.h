@@ -72,6 +72,8 @@ class FieldVisitor {
 
   // A whole number from `lowest` to `highest`: counts and sizes that a file must keep in bounds.
   void operator()(const char* name, int& value, int lowest, int highest) { Field(name, value, lowest, highest); }
+  // A number from `lowest` to `highest`: lengths that must stay positive and finite.
+  void operator()(const char* name, float& value, float lowest, float highest) { Field(name, value, lowest, highest); }
 
   // Plain values, one overload per kind a component may hold. A visitor that reads or writes
   // values overrides every one; one that only walks references (cloning) leaves them be.
@@ -79,6 +81,8 @@ class FieldVisitor {
   virtual void Field(const char*, int&) {}
   virtual void Field(const char*, int&, int /*lowest*/, int /*highest*/) {}
   virtual void Field(const char*, float&) {}
+  // A visitor that does not check bounds sees a bounded number as a plain one.
+  virtual void Field(const char* name, float& value, float /*lowest*/, float /*highest*/) { Field(name, value); }
   virtual void Field(const char*, std::string&) {}
   virtual void Field(const char*, glm::vec2&) {}
   virtual void Field(const char*, glm::vec3&) {}

@@ -37,8 +37,9 @@ void CapsuleCollider::SetDirection(int d) {
 
 void CapsuleCollider::Reflect(FieldVisitor& v) {
   v("center", center_);
-  v("radius", radius_);
-  v("height", height_);
+  // A negative or enormous capsule has no shape the physics can give it.
+  v("radius", radius_, 0.0f, 1000.0f);
+  v("height", height_, 0.0f, 1000.0f);
   v("direction", direction_);
 }
 

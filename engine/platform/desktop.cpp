@@ -35,6 +35,12 @@ namespace {
 void SetIcon(SDL_Window* window, const std::string& file) {
   int w = 0, h = 0, n = 0;
   auto png = ReadRegularFile(file);
+  // A window system takes an icon of a few hundred pixels; a larger one is refused unread.
+  if (png.ok())
+    if (std::string why = gl::ImageRefused(png.value(), 1024, 512LL * 512); !why.empty()) {
+      LogWarning("window icon " + file + ": " + why + "; keeping the system's");
+      return;
+    }
   unsigned char* pixels = nullptr;
   if (png.ok() && png.value().size() <= size_t(std::numeric_limits<int>::max()))
     pixels = stbi_load_from_memory(png.value().data(), int(png.value().size()), &w, &h, &n, 4);

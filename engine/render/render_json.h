@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/json_glm.h"
+#include "engine/core/log.h"
 #include "engine/core/reflect.h"
 #include "engine/render/material.h"
 #include "engine/mesh/mesh.h"
@@ -25,7 +26,7 @@ T ReadWholeNumber(const nlohmann::json& j, long long lowest = std::numeric_limit
                   long long highest = static_cast<long long>(std::numeric_limits<T>::max())) {
   auto refuse = [&] {
     return std::invalid_argument("expected a whole number from " + std::to_string(lowest) + " to " +
-                                 std::to_string(highest) + ", not " + j.dump());
+                                 std::to_string(highest) + ", not " + Excerpt(j.dump()));
   };
   if (j.is_number_unsigned()) {
     auto v = j.get<unsigned long long>();
@@ -47,6 +48,10 @@ T ReadWholeNumber(const nlohmann::json& j, long long lowest = std::numeric_limit
   throw refuse();
 }
 
+// A JSON number from `lowest` to `highest` as a float; throws otherwise (1e38 for a radius, a
+// negative height, a string).
+float ReadNumberIn(const nlohmann::json& j, float lowest, float highest);
+
 // Builds the primitive a JSON object names; throws std::invalid_argument on an unknown kind.
 std::shared_ptr<Mesh> MeshFromJson(const nlohmann::json& j);
 std::shared_ptr<Material> MaterialFromJson(const nlohmann::json& j);
@@ -64,6 +69,7 @@ class JsonFieldVisitor : public FieldVisitor {
   void Field(const char* name, int& v) override;
   void Field(const char* name, int& v, int lowest, int highest) override;
   void Field(const char* name, float& v) override;
+  void Field(const char* name, float& v, float lowest, float highest) override;
   void Field(const char* name, std::string& v) override;
   void Field(const char* name, glm::vec2& v) override;
   void Field(const char* name, glm::vec3& v) override;

@@ -11,6 +11,7 @@
 #include <stb_truetype.h>
 
 #include "engine/core/file_read.h"
+#include "engine/text/truetype_check.h"
 
 namespace rp {
 namespace {
@@ -48,10 +49,12 @@ Result<FontAtlas> FontAtlas::Load(const std::filesystem::path& ttf, float bakePi
   auto read = ReadRegularFile(ttf);
   if (!read.ok()) return Error{"cannot read the font: " + read.error()};
   std::vector<uint8_t> fontData = std::move(read.value());
+  // The glyph reader trusts every count and offset in the file; only a font whose every table,
+  // map and glyph it will read lies inside the file reaches it.
+  auto checked = CheckTrueType(fontData);
+  if (!checked.ok()) return Error{"not a usable TrueType font: " + ttf.string() + ": " + checked.error()};
   stbtt_fontinfo info;
-  // The reader trusts its input, so only files that start like a font reach it.
-  int offset = fontData.size() >= 12 ? stbtt_GetFontOffsetForIndex(fontData.data(), 0) : -1;
-  if (offset < 0 || !stbtt_InitFont(&info, fontData.data(), offset)) return Error{"not a TrueType font: " + ttf.string()};
+  if (!stbtt_InitFont(&info, fontData.data(), 0)) return Error{"not a usable TrueType font: " + ttf.string()};
   a.bakePixels_ = bakePixels;
   a.fingerprint_ = Fingerprint(fontData, bakePixels);
   float scale = stbtt_ScaleForMappingEmToPixels(&info, bakePixels);
@@ -68,9 +71,27 @@ Result<FontAtlas> FontAtlas::Load(const std::filesystem::path& ttf, float bakePi
   };
   std::vector<Baked> baked;
   std::vector<uint32_t> cps = BakedCodepoints();
+  std::unordered_map<uint32_t, int> glyphOf;
+  // What the distance fields will cost: each pixel of a glyph's box measures its outline.
+  const int largestSide = int(8 * bakePixels) + 2 * kPadding;
+  double cost = 0;
   for (uint32_t cp : cps) {
     int glyph = stbtt_FindGlyphIndex(&info, int(cp));
+    if (glyph < 0 || glyph >= checked.value().glyphs)
+      return Error{"not a usable TrueType font: " + ttf.string() + ": the character map sends " + std::to_string(cp) +
+                   " to glyph " + std::to_string(glyph) + " of " + std::to_string(checked.value().glyphs)};
     if (glyph == 0 && cp != ' ') continue;
+    int x0, y0, x1, y1;
+    stbtt_GetGlyphBitmapBox(&info, glyph, scale, scale, &x0, &y0, &x1, &y1);
+    if (x1 - x0 + 2 * kPadding > largestSide || y1 - y0 + 2 * kPadding > largestSide)
+      return Error{"not a usable TrueType font: " + ttf.string() + ": the glyph of " + std::to_string(cp) + " is " +
+                   std::to_string(x1 - x0) + " by " + std::to_string(y1 - y0) + " pixels at " + std::to_string(int(bakePixels)) +
+                   " pixels per em, larger than " + std::to_string(largestSide)};
+    stbtt_vertex* shape = nullptr;
+    int vertices = stbtt_GetGlyphShape(&info, glyph, &shape);
+    stbtt_FreeShape(&info, shape);
+    cost += double(x1 - x0 + 2 * kPadding) * double(y1 - y0 + 2 * kPadding) * vertices;
+    glyphOf[cp] = glyph;
     int adv, lsb;
     stbtt_GetGlyphHMetrics(&info, glyph, &adv, &lsb);
     Glyph g;
@@ -80,13 +101,14 @@ Result<FontAtlas> FontAtlas::Load(const std::filesystem::path& ttf, float bakePi
   }
   // Distance fields are slow to make one by one and independent of each other, so every core
   // takes a share; this is most of the player's start-up otherwise.
+  if (cost > 2e9) return Error{"not a usable TrueType font: " + ttf.string() + ": its outlines are too large to bake"};
   {
     unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
     std::atomic<size_t> next{0};
     auto work = [&] {
       for (size_t i; (i = next.fetch_add(1)) < baked.size();) {
         Baked& b = baked[i];
-        int glyph = stbtt_FindGlyphIndex(&info, int(b.cp));
+        int glyph = glyphOf.at(b.cp);
         b.bitmap = stbtt_GetGlyphSDF(&info, scale, glyph, kPadding, kOnEdge, kDistScale, &b.w, &b.h, &b.xoff, &b.yoff);
       }
     };
@@ -136,8 +158,8 @@ Result<FontAtlas> FontAtlas::Load(const std::filesystem::path& ttf, float bakePi
   }
   for (uint32_t x : cps)
     for (uint32_t y : cps) {
-      if (x > 126 || y > 126) continue;
-      int k = stbtt_GetCodepointKernAdvance(&info, int(x), int(y));
+      if (x > 126 || y > 126 || !glyphOf.count(x) || !glyphOf.count(y)) continue;
+      int k = stbtt_GetGlyphKernAdvance(&info, glyphOf[x], glyphOf[y]);
       if (k) a.kerning_[PairKey(x, y)] = k * scale;
     }
   return a;

@@ -172,6 +172,11 @@ bool SolveCurrentLevel(rp::Runtime& rt) {
 }
 
 int RunAutoplay(rp::Runtime& rt, int levels, std::ostream& out) {
+  // Everything below drives the game's component; a scene of another kind has nothing to play.
+  if (rp::Node* n = rt.scene().Find("Game"); !n || !n->GetComponent<Game>()) {
+    out << "autoplay: the scene has no \"Game\" node with a Game component; nothing to play\n";
+    return 1;
+  }
   ErrorCounter errors;
   rp::AttachLogSink(&errors);
   BoardDriver driver(rt);

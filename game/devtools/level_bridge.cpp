@@ -38,11 +38,49 @@ void Record(const std::string& name, const std::string& path, bool accepted, std
 
 namespace LevelBridge {
 
+namespace {
+// Why `host` cannot be the host of a URL: a name of dot-separated labels (letters, digits and
+// inner hyphens), four decimal bytes, or an IPv6 literal in brackets. Empty when it can.
+std::string CheckHost(const std::string& host) {
+  auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  if (host.front() == '[') {
+    if (host.size() < 4 || host.back() != ']' || host.find_first_not_of("0123456789abcdefABCDEF:.", 1) != host.size() - 1 ||
+        host.find(':') == std::string::npos)
+      return "the host \"" + rp::Excerpt(host) + "\" is not an IPv6 address in brackets";
+    return "";
+  }
+  if (host.size() > 253) return "the host is longer than 253 characters";
+  if (host.find_first_not_of("0123456789.") == std::string::npos) {
+    // All digits and dots: an IPv4 address, or nothing.
+    int parts = 0;
+    for (size_t at = 0; at <= host.size(); ++parts) {
+      size_t dot = std::min(host.find('.', at), host.size());
+      std::string part = host.substr(at, dot - at);
+      if (part.empty() || part.size() > 3 || std::stoi(part) > 255) parts = 99;
+      at = dot + 1;
+    }
+    if (parts != 4) return "the host \"" + rp::Excerpt(host) + "\" is not an IPv4 address";
+    return "";
+  }
+  for (size_t at = 0; at <= host.size();) {
+    size_t dot = std::min(host.find('.', at), host.size());
+    std::string label = host.substr(at, dot - at);
+    bool ok = !label.empty() && label.size() <= 63 && label.front() != '-' && label.back() != '-';
+    for (char c : label) ok = ok && (isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-');
+    if (!ok)
+      return "the host \"" + rp::Excerpt(host) + "\" is not a host name (letters, digits and inner hyphens, between dots)";
+    at = dot + 1;
+  }
+  return "";
+}
+}  // namespace
+
 std::string CheckEndpoint(const std::string& url) {
+  if (url.empty()) return "it is empty; give http:// or https://, a host and a port";
   size_t schemeEnd = url.find("://");
   if (schemeEnd == std::string::npos) return "it has no scheme; give http:// or https://, a host and a port";
   std::string scheme = url.substr(0, schemeEnd);
-  if (scheme != "http" && scheme != "https") return "the scheme \"" + scheme + "\" is not http or https";
+  if (scheme != "http" && scheme != "https") return "the scheme \"" + rp::Excerpt(scheme) + "\" is not http or https";
   std::string rest = url.substr(schemeEnd + 3);
   if (!rest.empty() && rest.back() == '/') rest.pop_back();
   if (rest.find_first_of("/?#") != std::string::npos)
@@ -55,11 +93,13 @@ std::string CheckEndpoint(const std::string& url) {
   if (colon != std::string::npos && (bracket == std::string::npos || colon > bracket)) {
     std::string port = rest.substr(colon + 1);
     bool digits = !port.empty() && port.size() <= 5 && port.find_first_not_of("0123456789") == std::string::npos;
-    if (!digits || std::stoi(port) < 1 || std::stoi(port) > 65535) return "the port \"" + port + "\" is not a number from 1 to 65535";
+    if (!digits || std::stoi(port) < 1 || std::stoi(port) > 65535)
+      return "the port \"" + rp::Excerpt(port) + "\" is not a number from 1 to 65535";
+    rest.resize(colon);
   }
   for (char c : rest)
     if (static_cast<unsigned char>(c) <= ' ' || c == '\\') return "it holds a space or a character a host cannot have";
-  return "";
+  return CheckHost(rest);
 }
 
 bool SetEndpoint(std::string url) {

@@ -25,8 +25,8 @@ rp::Task Post(std::string path, std::string name);
 namespace LevelBridge {
 // Scheme, host and port of the development server; "/level" is appended.
 inline constexpr const char* kDefaultEndpoint = "http://127.0.0.1:8080";
-// Why `url` is not a bridge endpoint (http or https, a host, an optional port, nothing after but
-// an optional "/"), or empty when it is one.
+// Why `url` is not a bridge endpoint (http or https, a host name, IPv4 address or bracketed IPv6
+// address, an optional port, nothing after but an optional "/"), or empty when it is one.
 std::string CheckEndpoint(const std::string& url);
 // Takes the endpoint when CheckEndpoint accepts it; otherwise logs why and keeps the old one.
 bool SetEndpoint(std::string url);

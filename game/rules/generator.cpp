@@ -51,7 +51,7 @@ Plan PlanFor(int number) {
 namespace {
 
 template <typename ShuffleFn>
-Board SolvedBoardWith(const std::vector<int>& colourCapacity, const std::vector<int>& spareCapacity, std::mt19937_64& rng,
+Board SolvedBoardWith(const std::vector<int>& colourCapacity, const std::vector<int>& spareCapacity, std::mt19937_64& /*rng*/,
                      ShuffleFn shuffle) {
   Board b;
   std::vector<int8_t> palette(nrbf::kColorCount);

@@ -3,6 +3,7 @@
 
 #include "plugins/http/curl_on_demand.h"
 
+#include <algorithm>
 #include <cassert>
 #include <mutex>
 
@@ -22,9 +23,9 @@ void GlobalInit() {
 size_t CollectResponse(char* data, size_t size, size_t count, void* user) {
   auto* out = static_cast<std::string*>(user);
   size_t bytes = size * count;
-  // A runaway answer is cut off rather than allowed to fill memory.
-  if (out->size() + bytes > kMaxResponseBytes) return 0;
-  out->append(data, bytes);
+  // Past the limit an answer is read and dropped: memory stays bounded, and the exchange still
+  // ends with the server's status rather than as a failure of ours.
+  if (out->size() < kMaxResponseBytes) out->append(data, std::min(bytes, kMaxResponseBytes - out->size()));
   return bytes;
 }
 

@@ -32,6 +32,7 @@ class HttpRequest {
   long Status() const { return status_; }
   // Empty when the exchange completed; otherwise what went wrong.
   const std::string& Error() const { return error_; }
+  // The first 4 MB of the answer; the rest is read and dropped.
   const std::string& ResponseBody() const { return response_; }
   const std::string& Url() const { return url_; }
   bool Succeeded() const { return Done() && error_.empty() && status_ >= 200 && status_ < 300; }

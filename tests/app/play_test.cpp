@@ -62,6 +62,7 @@ TEST(PostLevel, URLsWithMoreOrLessThanSchemeHostAndPortAreRefused) {
   std::ofstream(data / "data1.dat") << "d";
   std::ofstream(data / "edit1.dat") << "e";
   std::string hostPort = server.Url("").substr(std::string("http://").size());
+  std::string port = hostPort.substr(hostPort.find(':') + 1);
   struct Case {
     std::string url;
     int status;
@@ -75,6 +76,14 @@ TEST(PostLevel, URLsWithMoreOrLessThanSchemeHostAndPortAreRefused) {
       {hostPort, 2, "it has no scheme"},
       {"http://:80", 2, "it has no host"},
       {"http://127.0.0.1:99999", 2, "the port \"99999\" is not a number from 1 to 65535"},
+      {"", 2, "it is empty"},
+      {"http://999.0.0.1:" + port, 2, "the host \"999.0.0.1\" is not an IPv4 address"},
+      {"http://127.0.1:" + port, 2, "the host \"127.0.1\" is not an IPv4 address"},
+      {"http://a..b:" + port, 2, "the host \"a..b\" is not a host name"},
+      {"http://-dev-.local:" + port, 2, "the host \"-dev-.local\" is not a host name"},
+      {"http://dev_box:" + port, 2, "the host \"dev_box\" is not a host name"},
+      {"http://[::1:" + port, 2, "is not an IPv6 address in brackets"},
+      {"http://[zz]:" + port, 2, "the host \"[zz]\" is not an IPv6 address in brackets"},
       {"http://" + hostPort + "/", 0, "data1 (" + (data / "data1.dat").string() + "): accepted (200)"},
   };
   for (const Case& c : cases) {
@@ -87,6 +96,37 @@ TEST(PostLevel, URLsWithMoreOrLessThanSchemeHostAndPortAreRefused) {
     }
   }
   EXPECT_EQ(server.Uploads().size(), 2u);
+}
+
+// The run's outcome is the server's answer: any 2xx is taken, whatever the size of its body (read
+// and dropped past a bound), and anything else is refused with its status.
+TEST(PostLevel, TheOutcomeFollowsTheServersStatus) {
+  rp::http::testing::FormServer server;
+  rp::testing::TempDir data;
+  std::ofstream(data / "data3.dat") << "d";
+  std::ofstream(data / "edit3.dat") << "e";
+  struct Case {
+    int status;
+    size_t bodyBytes;
+    int exit;
+    std::string line;
+  };
+  const Case cases[] = {
+      {200, 10u << 20, 0, "accepted (200)"},
+      {201, 0, 0, "accepted (201)"},
+      {204, 0, 0, "accepted (204)"},
+      {302, 0, 1, "refused (302)"},
+      {404, 0, 1, "refused (404)"},
+      {500, 10u << 20, 1, "refused (500)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.status) + " with " + std::to_string(c.bodyBytes) + " bytes");
+    server.AnswerWith(c.status, c.bodyBytes);
+    auto r = PostLevel(3, server.Url(""), data.Path());
+    EXPECT_EQ(r.status, c.exit) << r.output;
+    EXPECT_NE(r.output.find("data3 (" + (data / "data3.dat").string() + "): " + c.line), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("edit3 (" + (data / "edit3.dat").string() + "): " + c.line), std::string::npos) << r.output;
+  }
 }
 
 // A level file that cannot be read is a line of its own; the other file still goes up, and the

@@ -79,7 +79,9 @@ TEST(VideoReward, IsStoredWhenEarnedSoAPlayerKilledBeforeTheVideoClosesKeepsIt) 
     for (auto deadline = Clock::now() + std::chrono::seconds(20); !opened && Clock::now() < deadline;) {
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
       opened = ReadAll(log).find("HandleRewardedAdOpening event received") != std::string::npos;
-      if (!opened) ASSERT_EQ(click(*video), 0);
+      if (!opened) {
+        ASSERT_EQ(click(*video), 0);
+      }
     }
     ASSERT_TRUE(opened) << "the video never opened:\n" << ReadAll(log);
     // Its countdown runs 15 s; nobody presses the overlay's close control.
@@ -96,8 +98,8 @@ TEST(VideoReward, IsStoredWhenEarnedSoAPlayerKilledBeforeTheVideoClosesKeepsIt) 
   }
   // The store as the killed player left it, opened by the real store code.
   {
-    auto store = rp::SettingsStore::Open(data);
-    EXPECT_EQ(store.GetInt("gemcount", 0), 50);
+    auto stored = rp::SettingsStore::Open(data);
+    EXPECT_EQ(stored.GetInt("gemcount", 0), 50);
   }
   // And the game started again shows them.
   Player again({"--data-dir", data, "--seed", "3", "--frames", "5", "--dump-board"});

@@ -44,6 +44,14 @@ struct DecodedSprite {
 };
 DecodedSprite DecodeSprite(const std::filesystem::path& spriteDir, const std::string& name);
 
+// Why an image file is refused before it is decoded: its header says it is larger than `maxSide`
+// pixels on a side or `maxPixels` in all (a small file can claim gigabytes of pixels), or it is
+// no image the decoder reads. Empty when it may be decoded.
+std::string ImageRefused(const std::vector<uint8_t>& file, int maxSide, long long maxPixels);
+// The sprites' bounds: far above any sprite of the game, far below what a phone can hold.
+inline constexpr int kMaxSpriteSide = 4096;
+inline constexpr long long kMaxSpritePixels = 2048LL * 2048;
+
 class Renderer {
  public:
   // Loads the font and compiles the shaders; an error says what was missing.

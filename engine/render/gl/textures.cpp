@@ -38,11 +38,26 @@ GLuint Renderer::Impl::MakeTexture(const DecodedSprite& d) {
   return id;
 }
 
+std::string ImageRefused(const std::vector<uint8_t>& file, int maxSide, long long maxPixels) {
+  int w = 0, h = 0, n = 0;
+  if (file.size() > size_t(std::numeric_limits<int>::max()) || !stbi_info_from_memory(file.data(), int(file.size()), &w, &h, &n))
+    return std::string("not a readable image: ") + stbi_failure_reason();
+  if (w > maxSide || h > maxSide || (long long)w * h > maxPixels)
+    return std::to_string(w) + " by " + std::to_string(h) + " pixels, more than the limit of " + std::to_string(maxSide) +
+           " on a side and " + std::to_string(maxPixels) + " pixels (" + std::to_string(maxPixels * 4 >> 20) + " MB decoded)";
+  return "";
+}
+
 DecodedSprite DecodeSprite(const std::filesystem::path& spriteDir, const std::string& name) {
   DecodedSprite d;
   int w = 0, h = 0, n = 0;
   std::string file = (spriteDir / (name + ".png")).string();
   auto png = ReadRegularFile(file);
+  if (png.ok())
+    if (std::string why = ImageRefused(png.value(), kMaxSpriteSide, kMaxSpritePixels); !why.empty()) {
+      d.error = file + ": " + why;
+      return d;
+    }
   unsigned char* data = nullptr;
   if (png.ok() && png.value().size() <= size_t(std::numeric_limits<int>::max()))
     data = stbi_load_from_memory(png.value().data(), int(png.value().size()), &w, &h, &n, 4);

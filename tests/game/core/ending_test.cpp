@@ -67,8 +67,12 @@ TEST_F(EndingTest, ATapLandsTheGemsStillToComeAtOnceAndPaysEachOnce) {
     EXPECT_EQ(Label("endscore"), "level 2 \u2022 moves 1") << "the level and its moves";
     h->Seconds(c.after);
     int storedBefore = h->Stored("gemcount", 0);
-    if (c.after < 1) EXPECT_EQ(storedBefore, 0);
-    if (c.after == 1.0f) EXPECT_GT(FlyingGems(), 0u) << "no gem was in the air when the tap came";
+    if (c.after < 1) {
+      EXPECT_EQ(storedBefore, 0);
+    }
+    if (c.after == 1.0f) {
+      EXPECT_GT(FlyingGems(), 0u) << "no gem was in the air when the tap came";
+    }
     d().TapPost(1);
     EXPECT_EQ(h->Stored("gemcount", 0), 12);
     EXPECT_EQ(Label("gemcount"), "12");

@@ -43,7 +43,9 @@ class TutorialTest : public ::testing::Test {
     glm::vec3 target = p->hoops.empty() ? p->go->position() : NodeExtension::Top(p->hoops.back()->go.get());
     auto at = rp::WorldToCanvas(*h->scene().Find("Canvas")->GetComponent<rp::Canvas>(), target);
     EXPECT_TRUE(at);
-    if (at) EXPECT_NEAR(n->GetComponent<rp::UIRect>()->anchoredPosition.x, at->x + f->offset.x, 1.0f);
+    if (at) {
+      EXPECT_NEAR(n->GetComponent<rp::UIRect>()->anchoredPosition.x, at->x + f->offset.x, 1.0f);
+    }
     return f->post;
   }
 };

@@ -36,7 +36,9 @@ TEST(LevelJob, BothModesHandOverTheLevelTheMakerMakes) {
     EXPECT_EQ(made->level, whole.level);
     EXPECT_EQ(made->par, whole.par);
     EXPECT_FALSE(job.Poll().has_value());
-    if (mode == LevelJob::Mode::Slices) EXPECT_GE(job.Slices(), 1);
+    if (mode == LevelJob::Mode::Slices) {
+      EXPECT_GE(job.Slices(), 1);
+    }
   }
 }
 

@@ -36,7 +36,8 @@ class FormServer {
         uploads_.push_back(std::move(upload));
       }
       res.status = status_.load();
-      res.set_content("ok", "text/plain");
+      size_t bytes = bodyBytes_.load();
+      res.set_content(bytes ? std::string(bytes, 'k') : std::string("ok"), "text/plain");
     });
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
@@ -51,7 +52,10 @@ class FormServer {
     return "http://127.0.0.1:" + std::to_string(port_) + path;
   }
   // The status every later POST is answered with (200 until told).
-  void AnswerWith(int status) { status_ = status; }
+  void AnswerWith(int status, size_t bodyBytes = 0) {
+    status_ = status;
+    bodyBytes_ = bodyBytes;
+  }
   std::vector<Upload> Uploads() const {
     std::lock_guard lock(mutex_);
     return uploads_;
@@ -60,6 +64,7 @@ class FormServer {
  private:
   httplib::Server server_;
   std::atomic<int> status_{200};
+  std::atomic<size_t> bodyBytes_{0};
   int port_ = 0;
   std::thread thread_;
   mutable std::mutex mutex_;
