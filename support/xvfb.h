@@ -33,8 +33,9 @@ inline void KeepGlDriverLoadedInChildren() {
 
 class Xvfb {
  public:
-  // Starts the server and sets DISPLAY for this process and the programs it starts.
-  Xvfb() {
+  // Starts the server and sets DISPLAY for this process and the programs it starts. The screen
+  // is as large as the largest window a test opens: the pointer cannot leave it.
+  explicit Xvfb(const char* screen = "1080x1920x24") {
     KeepGlDriverLoaded();
     int fds[2];
     if (pipe(fds) != 0) return;
@@ -45,7 +46,7 @@ class Xvfb {
       dup2(devnull, 1);
       dup2(devnull, 2);
       std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1080x1920x24", "-nolisten", "tcp", "-noreset",
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp", "-noreset",
              static_cast<char*>(nullptr));
       _exit(127);
     }

@@ -15,7 +15,7 @@ Input::~Input() { scene_.RemoveFrameHook(hook_); }
 void Input::Press(int fingerId, glm::vec2 position) {
   for (auto& f : fingers_)
     if (f.id == fingerId && !f.released) return MoveTo(fingerId, position);
-  fingers_.push_back({fingerId, position, position, true, false, false, false});
+  fingers_.push_back({fingerId, position, position, position, true, false, false, false});
 }
 
 // Only the press of an id that is still down moves or lifts: an earlier press of the same id
@@ -65,7 +65,9 @@ void Input::Publish(float deltaTime) {
     if (waiting) continue;
     Touch t;
     t.fingerId = f.id;
-    t.position = t.rawPosition = f.position;
+    // A finger pressed and moved between two frames begins where it went down, and its move
+    // shows in the next frame: a tap is read where it was made, and a quick drag keeps its start.
+    t.position = t.rawPosition = f.began ? f.downAt : f.position;
     t.deltaPosition = f.began ? glm::vec2(0) : f.position - f.published;
     t.deltaTime = deltaTime;
     // A finger pressed and lifted between two frames still shows its began frame first.
@@ -77,8 +79,8 @@ void Input::Publish(float deltaTime) {
       t.phase = f.movedSincePublish ? TouchPhase::Moved : TouchPhase::Stationary;
     touches_.push_back(t);
     done[i] = t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
-    f.published = f.position;
-    f.movedSincePublish = false;
+    f.movedSincePublish = f.began && f.position != f.downAt;
+    f.published = t.position;
     f.began = false;
   }
   // Ended and canceled fingers were published once; drop them.

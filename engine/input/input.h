@@ -82,6 +82,7 @@ class Input {
     int id;
     glm::vec2 position;
     glm::vec2 published;
+    glm::vec2 downAt;         // where it was pressed: its began frame shows it there
     bool began = true;        // not yet published as Began
     bool released = false;    // lift staged
     bool canceled = false;

@@ -16,9 +16,12 @@ namespace game {
 
 namespace NE = NodeExtension;
 
-glm::vec3 LiftTarget(rp::Node* post, rp::Node* hoop) {
+glm::vec3 LiftTarget(rp::Node* post, rp::Node* hoop) { return LiftTarget(post, hoop, hoop->position()); }
+
+glm::vec3 LiftTarget(rp::Node* post, rp::Node* hoop, glm::vec3 from) {
+  // How far the hoop's box sits above its position does not depend on where the hoop is.
   glm::vec3 at = NE::GetAbove(hoop, NE::Top(post), false, false, false, kLiftGap);
-  return {hoop->position().x, at.y, hoop->position().z - kLiftForward};
+  return {from.x, at.y, from.z - kLiftForward};
 }
 
 void BoardCamera::Reflect(rp::FieldVisitor& v) { v("margin", margin); }

@@ -25,9 +25,13 @@ class Hoop;
 // How far above its post's top a lifted hoop's bottom floats, and how far it comes forward.
 inline constexpr float kLiftGap = 0.3f;
 inline constexpr float kLiftForward = 0.4f;
+// The room above a post's top that a lifted hoop takes: the gap and a hoop lying flat.
+inline constexpr float kLiftRoom = kLiftGap + 0.25f;
 
 // Where a hoop lifted off `post` floats: straight above the post, clear of its top.
 glm::vec3 LiftTarget(rp::Node* post, rp::Node* hoop);
+// The same for a hoop that was at `from` (on the post) when it was lifted.
+glm::vec3 LiftTarget(rp::Node* post, rp::Node* hoop, glm::vec3 from);
 
 class BoardCamera : public rp::ComponentT<BoardCamera> {
  public:

@@ -4,7 +4,9 @@
 //   core/level_catalogue.cpp   Reflect, OnBegin, GetData, ReadLevel, FallbackLevel, ToVector2, ToV2,
 //                              ToNextLevel
 //   core/level_setup.cpp       StartLevel
-//   core/move_controller.cpp   OnFrame, OutOfPost, ToPostShort, ToPost, Move, HoopsInMotion
+//   core/move_controller.cpp   OnFrame, OutOfPost, ToPostShort, ToPost, Move, HoopsInMotion, TapStep,
+//                              BlockedByFlight, LandsWithin, OnHoopPlane, PassedDragThreshold,
+//                              DragTarget
 //   core/completion.cpp        End, Confetti, HurryEnding, Replay
 //   core/undo.cpp              RecordMove, UpdateUndoButton, Undo, UndoFlight, HoopInHand,
 //                              ResetLevel, RestoreBeforeReset
@@ -91,6 +93,21 @@ class Game : public rp::ComponentT<Game> {
   rp::Task Move(PostRef post, HoopRef hoop);
   // Hoops off the board's stacks: lifted, or flying to a post. The level is solved only at none.
   int HoopsInMotion() const;
+  // The tap on post `p`: lifts its top hoop or drops the lifted one. False when it was refused
+  // only because a hoop is rising from `p` or flying to it.
+  bool TapStep(const PostRef& p);
+  // A hoop is rising from `p` or flying to it.
+  bool BlockedByFlight(const Post& p) const;
+  // Every hoop on its way to `p` is in flight and lands within `seconds`.
+  bool LandsWithin(const Post& p, float seconds) const;
+  // Where the ray through a screen point meets the plane across the board at which the lifted
+  // hoop `h` floats.
+  std::optional<glm::vec3> OnHoopPlane(const Hoop& h, glm::vec2 screen) const;
+  // Whether the finger at `finger` has dragged `h` past the drag threshold (recording where the
+  // drag started and that it has moved).
+  bool PassedDragThreshold(Hoop& h, glm::vec2 finger);
+  // Where the dragged hoop `h` heads for with the finger at `finger`.
+  bool DragTarget(const Hoop& h, glm::vec2 finger, glm::vec3& out) const;
 
   // Undo.
   void RecordMove(const PostRef& from, const PostRef& to);

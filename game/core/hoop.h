@@ -26,6 +26,8 @@ class Hoop {
   glm::vec3 startingPostPosition{0};
   glm::vec3 startingPointPosition{0};
   std::weak_ptr<Post> originPost;
+  // Game time at which the flight under way sets the hoop on its post.
+  double landsAt = 0;
 
   // Builds the hoop's node from skin `skinIndex` in colour `c` and adds it to pool.
   static HoopRef Create(BallColor c, int skinIndex);

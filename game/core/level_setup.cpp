@@ -35,6 +35,7 @@ void Game::StartLevel() {
   moves_.activePost = nullptr;
   moves_.receivingPost = nullptr;
   moves_.activeHoops = {};
+  moves_.heldTap = moves_.nextTap = nullptr;
   moves_.moveHistory.clear();
   moves_.beforeReset.reset();
   UpdateUndoButton();

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/math.h"
 #include "game/core/hoop.h"
 #include "game/core/post.h"
 
@@ -30,6 +31,17 @@ struct MoveState {
   };
   std::optional<BeforeReset> beforeReset;
   bool ghostFading = false;
+  // A tap on a post that could not give up its hoop only because a hoop was rising from it or
+  // flying to it: carried out once that flight lands. One at most; any new tap replaces it, and
+  // a restart, an undo, the level's end or another page drops it.
+  PostRef heldTap;
+  // A tap that came so close to that landing that it belongs after the held one: carried out
+  // right after it.
+  PostRef nextTap;
+  // Where the latest touch went down, in screen pixels: a drag of the lifted hoop starts there.
+  glm::vec2 pressPoint{0};
+  // The latest touch has had a frame of its own after it went down with a hoop lifted.
+  bool touchDragged = false;
 };
 
 }  // namespace game

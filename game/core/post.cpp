@@ -5,6 +5,7 @@
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/physics/collider.h"
+#include "game/core/board_camera.h"
 #include "game/core/hoop.h"
 #include "game/geometry/rounded_cube.h"
 #include "game/motion/node_extension.h"
@@ -72,7 +73,10 @@ PostRef Post::Create(glm::vec2 pos, const std::vector<HoopRef>& bs, int _capacit
     box->SetLocalScale({1, 1, 1});
     rp::Bounds b = NE::Bounds(node);
     box->AddComponent<rp::BoxCollider>(b.size(), b.center);
-    if (rp::Node* box2 = NE::Child(node, "box2")) box2->AddComponent<rp::BoxCollider>(b.size() + glm::vec3(0.1f), b.center);
+    // A hoop is dropped on the post under the finger, and the finger that holds a lifted hoop is
+    // above the post: the drop zone reaches up over the room where a lifted hoop floats.
+    if (rp::Node* box2 = NE::Child(node, "box2"))
+      box2->AddComponent<rp::BoxCollider>(b.size() + glm::vec3(0.1f, 0.1f + kLiftRoom, 0.1f), b.center + glm::vec3(0, kLiftRoom * 0.5f, 0));
   }
 
   post->capacity = _capacity;

@@ -46,6 +46,8 @@ bool Game::HoopInHand() const {
 }
 
 void Game::Undo() {
+  // A tap waiting for a landing belongs to the moves being taken back.
+  moves_.heldTap = moves_.nextTap = nullptr;
   if (moves_.completed || !moves_.interactable || HoopInHand()) return;
   if (moves_.moveHistory.empty()) {
     if (moves_.beforeReset) RestoreBeforeReset();

@@ -1,3 +1,4 @@
+#include <utility>
 
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
@@ -60,8 +61,7 @@ bool NewTouch() {
 
 void Game::ShowHintMarks(const std::optional<rp::rules::Move>& move) {
   Restore(hint_);
-  for (const char* key : {"hintlift", "hintdrop"}) {
-    bool lift = key[4] == 'l';
+  for (auto [key, lift] : {std::pair{"hintlift", true}, std::pair{"hintdrop", false}}) {
     for (rp::Node* n : image(key)) {
       if (!move) {
         NE::Off(n);

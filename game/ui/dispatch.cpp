@@ -47,6 +47,8 @@ void ShowSymbols(Game& g) { ShowSwitch(g, "symbols", Util::SymbolsOn()); }
 void Game::OnButton(rp::Node* go) {
   const std::string name = go->name();
   rp::Log(name);
+  // A press on a button is a new tap: a tap on a post still waiting for a landing is dropped.
+  moves_.heldTap = moves_.nextTap = nullptr;
   // The sound switch clicks once it is on, so turning sound on is heard and turning it off is not.
   if (name != "sound") Util::Sound(SoundEffect::Button);
   bool isCell = name.size() >= 11 && name.compare(0, 11, "paperunlock") == 0;

@@ -52,6 +52,34 @@ TEST(Input, ATapBetweenTwoFramesStillBeginsThenEnds) {
   EXPECT_TRUE(in.touches().empty());
 }
 
+// A quick drag whose press and first moves fall between two frames: it begins where the finger
+// went down, so a tap is read at its post and a drag keeps its start; the move follows.
+TEST(Input, APressAndAMoveBetweenTwoFramesBeginWhereTheFingerWentDown) {
+  Scene s;
+  Input& in = s.Service<Input>();
+  in.Press(0, {5, 5});
+  in.MoveTo(0, {40, 25});
+  s.Step(0.016f);
+  ASSERT_EQ(Phases(in), std::vector{TouchPhase::Began});
+  EXPECT_EQ(in.touches()[0].position, glm::vec2(5, 5));
+  s.Step(0.016f);
+  ASSERT_EQ(Phases(in), std::vector{TouchPhase::Moved});
+  EXPECT_EQ(in.touches()[0].position, glm::vec2(40, 25));
+  EXPECT_EQ(in.touches()[0].deltaPosition, glm::vec2(35, 20));
+  // Pressed, moved and lifted between frames: down where it went down, up where it let go.
+  in.Release(0);
+  in.Press(0, {7, 7});
+  in.MoveTo(0, {90, 9});
+  in.Release(0);
+  s.Step(0.016f);
+  s.Step(0.016f);
+  ASSERT_EQ(Phases(in), std::vector{TouchPhase::Began});
+  EXPECT_EQ(in.touches()[0].position, glm::vec2(7, 7));
+  s.Step(0.016f);
+  ASSERT_EQ(Phases(in), std::vector{TouchPhase::Ended});
+  EXPECT_EQ(in.touches()[0].position, glm::vec2(90, 9));
+}
+
 // A fast double click, or a touch screen handing a freed id to the next finger: the second press
 // of the id begins once the first one's lift has had its frame, and then lives its own life.
 TEST(Input, ASecondPressOfTheSameIdWithinAFrameKeepsEveryPhase) {
@@ -70,8 +98,9 @@ TEST(Input, ASecondPressOfTheSameIdWithinAFrameKeepsEveryPhase) {
   EXPECT_EQ(in.touches()[0].position, glm::vec2(5, 5));
   EXPECT_TRUE(in.pointer().up);
   s.Step(0.016f);
+  // Where it went down; the move it made while waiting follows as a move.
   EXPECT_EQ(Phases(in), std::vector{TouchPhase::Began});
-  EXPECT_EQ(in.touches()[0].position, glm::vec2(44, 40));
+  EXPECT_EQ(in.touches()[0].position, glm::vec2(40, 40));
   EXPECT_TRUE(in.pointer().down);
   in.MoveTo(0, {50, 40});
   s.Step(0.016f);

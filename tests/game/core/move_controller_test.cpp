@@ -5,6 +5,7 @@
 #include "game/components/rotato.h"
 #include "game/core/board_camera.h"
 #include "game/motion/node_extension.h"
+#include "tests/support/drag_boards.h"
 #include "tests/support/game_harness.h"
 
 namespace game {
@@ -102,15 +103,22 @@ TEST_F(MoveTest, TheLegalMoveTable) {
   }
 }
 
+// The tap waits for the landing and lifts then (the table of quick taps below has the rest).
 TEST_F(MoveTest, NoLiftFromAPostWithAHoopFlyingToIt) {
   Lift(A);
+  ASSERT_EQ(g().Moves().activeHoops.size(), 1u);
+  HoopRef flying = g().Moves().activeHoops.front();
   d().TapPost(C);  // 0.3 s flight to C begins
   ASSERT_EQ(P(C)->projectedHoops.size(), 1u);
   d().TapPost(C);
   EXPECT_TRUE(g().Moves().activeHoops.empty());
   EXPECT_EQ(g().Moves().activePost, nullptr);
-  ASSERT_TRUE(d().WaitSettled());
-  EXPECT_EQ(Resting(C), 1u);
+  EXPECT_EQ(g().Moves().heldTap, P(C));
+  h->Seconds(0.5f);
+  EXPECT_EQ(Resting(C), 0u);
+  ASSERT_EQ(g().Moves().activeHoops.size(), 1u);
+  EXPECT_EQ(g().Moves().activeHoops.front(), flying);
+  EXPECT_EQ(g().Moves().activePost, P(C));
 }
 
 TEST_F(MoveTest, APostWithOneFreePlaceAndAHoopFlyingToItCountsAsFull) {
@@ -195,6 +203,130 @@ TEST_F(MoveTest, WithTheSettingsPageOpenTouchesAreIgnored) {
   h->Frames(2);
   Lift(A);
   EXPECT_TRUE(g().Moves().activeHoops.empty());
+}
+
+// Taps as fast as a player makes them, on the pack's level 2 (posts 0 to 4, post 4 full, post 0
+// empty): a tap on a post that a hoop is still flying to waits for the landing and is then
+// carried out, unless something in between drops it.
+TEST(QuickTaps, ATapOnAPostWithAFlightToItWaitsForTheLandingUnlessDropped) {
+  struct Tap {
+    int post;
+    int after;  // frames since the previous tap began (a tap itself takes two)
+  };
+  struct Case {
+    const char* what;
+    std::vector<Tap> taps;
+    const char* button;           // pressed right after the last tap, or nothing
+    std::vector<size_t> resting;  // hoops resting on posts 0..4 once all has landed
+    bool lifted;                  // a hoop is left lifted
+  };
+  const Case cases[] = {
+      {"two moves tapped 0.15 s apart", {{4, 0}, {0, 9}, {0, 9}, {2, 9}}, nullptr, {0, 2, 3, 4, 3}, false},
+      {"the held tap alone", {{4, 0}, {0, 9}, {0, 9}}, nullptr, {0, 2, 2, 4, 3}, true},
+      {"tapping on the held post again", {{4, 0}, {0, 9}, {0, 4}, {0, 4}}, nullptr, {0, 2, 2, 4, 3}, true},
+      {"a new tap long before the landing replaces it", {{4, 0}, {0, 9}, {0, 3}, {3, 3}}, nullptr, {1, 2, 2, 3, 3}, true},
+      {"a tap on nothing drops it", {{4, 0}, {0, 9}, {0, 3}, {-1, 3}}, nullptr, {1, 2, 2, 4, 3}, false},
+      {"reset drops it", {{3, 0}, {2, 9}, {2, 9}}, "reset", {0, 2, 2, 4, 4}, false},
+      {"undo drops it", {{3, 0}, {2, 9}, {2, 9}}, "undo", {0, 2, 3, 3, 4}, false},
+      {"the pause page drops it", {{3, 0}, {2, 9}, {2, 9}}, "burger", {0, 2, 3, 3, 4}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HarnessOptions o;
+    o.level = 2;
+    GameHarness h(o);
+    ASSERT_TRUE(h.ok());
+    ASSERT_TRUE(h.driver().WaitSettled());
+    ASSERT_EQ(Post::pool.size(), 5u);
+    for (const Tap& t : c.taps) {
+      if (t.after > 2) h.Frames(t.after - 2);
+      if (t.post >= 0) {
+        h.driver().TapPost(t.post);
+      } else {
+        h.driver().TapWorld({0, 8, 0});
+      }
+    }
+    if (c.button) {
+      ASSERT_NE(h.game().Moves().heldTap, nullptr);
+      ASSERT_TRUE(h.driver().PressButton(c.button));
+      // At once, not at the landing that the restart waits for.
+      EXPECT_EQ(h.game().Moves().heldTap, nullptr);
+    }
+    h.Seconds(1.5f);
+    for (size_t i = 0; i < 5; ++i) EXPECT_EQ(Post::pool[i]->hoops.size(), c.resting[i]) << "post " << i;
+    EXPECT_EQ(h.game().Moves().activeHoops.size(), c.lifted ? 1u : 0u);
+    EXPECT_EQ(h.game().Moves().heldTap, nullptr);
+  }
+}
+
+// Drags by a finger on boards of one row (level 2 of the pack) and of three (level 110), half
+// full so that every post can give and take, on a tall phone and on a small and a large wide
+// window: every drag from a post to another lands where the finger let go, whether the finger
+// rests there first or flicks; while the finger rests, the hoop stands against it as it stood
+// when the drag began.
+TEST(DragUnderTheFinger, EveryDragFromPostToPostLandsWhereTheFingerLetGo) {
+  const auto pack = testing::SourceDir() / "assets";
+  auto row = rp::testing::PackLevel(pack, 2), rows = rp::testing::PackLevel(pack, 110);
+  ASSERT_TRUE(row && rows);
+  rp::testing::TempDir assets;
+  // The last level of a pack is only ever played as a random pick: one more than the two played.
+  testing::WriteLevelPack(assets.Path(), 4, [&](int n) { return rp::testing::HalfFull(n == 3 ? *rows : *row); });
+  struct Hold {
+    const char* name;
+    int frames;
+    bool flick;
+  };
+  const Hold holds[] = {{"let go at once", 0, false}, {"held 0.35 s", 21, false}, {"held 1 s", 60, false}, {"flicked", 0, true}};
+  for (glm::vec2 screen : {glm::vec2(390, 844), glm::vec2(1280, 720), glm::vec2(2560, 1440)}) {
+    for (int level : {2, 3}) {
+      SCOPED_TRACE(std::to_string(int(screen.x)) + "x" + std::to_string(int(screen.y)) + (level == 2 ? " one row" : " three rows"));
+      HarnessOptions o;
+      o.assetsDir = assets.Path();
+      o.level = level;
+      o.screen = screen;
+      GameHarness h(o);
+      ASSERT_TRUE(h.ok());
+      BoardDriver& d = h.driver();
+      rp::Input& in = h.rt().input();
+      ASSERT_TRUE(d.WaitSettled());
+      const int n = static_cast<int>(Post::pool.size());
+      ASSERT_EQ(n, level == 2 ? 5 : 14);
+      int k = 0;
+      for (const auto& round : rp::testing::PairRounds(n)) {
+        for (auto [a, b] : round) {
+          const Hold& hold = holds[k++ % 4];
+          SCOPED_TRACE(std::to_string(a) + " to " + std::to_string(b) + ", " + hold.name);
+          HoopRef top = Post::pool[size_t(a)]->hoops.back();
+          const glm::vec2 from = d.ScreenOf(d.PostTapPoint(a)), to = d.ScreenOf(d.PostTapPoint(b));
+          in.Press(0, from);
+          h.rt().Step();
+          if (hold.flick) {
+            in.MoveTo(0, glm::mix(from, to, 0.5f));
+            h.rt().Step();
+            in.MoveTo(0, to);
+            in.Release(0);
+            h.rt().Step();
+          } else {
+            for (int step = 1; step <= 6; ++step) {
+              in.MoveTo(0, glm::mix(from, to, step / 6.0f));
+              h.rt().Step();
+            }
+            h.Frames(hold.frames);
+            if (hold.frames >= 20) {
+              glm::vec3 floats = LiftTarget(Post::pool[size_t(a)]->go.get(), top->go.get(), top->startingPostPosition);
+              glm::vec2 was = d.ScreenOf(floats) - from, is = d.ScreenOf(top->go->position()) - to;
+              EXPECT_LT(glm::distance(was, is), 1.5f) << "the hoop stood at " << was.x << "," << was.y << " from the finger, and now at "
+                                                      << is.x << "," << is.y;
+            }
+            in.Release(0);
+            h.rt().Step();
+          }
+          ASSERT_TRUE(d.WaitLanded());
+          EXPECT_EQ(Post::pool[size_t(b)]->hoops.back(), top);
+        }
+      }
+    }
+  }
 }
 
 rp::nrbf::Level NoPosts(int) { return {}; }

@@ -2,6 +2,7 @@
 
 #include "engine/physics/collider.h"
 #include "engine/render/mesh_renderer.h"
+#include "game/core/board_camera.h"
 #include "game/motion/node_extension.h"
 #include "tests/support/game_harness.h"
 
@@ -113,8 +114,11 @@ TEST_F(BuiltBoard, PickAndDropBoxesCoverThePostAndTheBodiesShareTheirBottom) {
     rp::Bounds pick = rp::Bounds{box->center(), box->size() * 0.5f};
     EXPECT_TRUE(glm::all(glm::lessThanEqual(pick.min(), b.min() + 1e-4f))) << i;
     EXPECT_TRUE(glm::all(glm::greaterThanEqual(pick.max(), b.max() - 1e-4f))) << i;
-    EXPECT_NEAR(glm::distance(box2->size(), box->size() + glm::vec3(0.1f)), 0, 1e-5);
-    EXPECT_EQ(box2->center(), box->center());
+    // The drop zone is a little larger than the post, and reaches up over the room where a hoop
+    // lifted off it floats.
+    rp::Bounds drop{box2->center(), box2->size() * 0.5f};
+    EXPECT_NEAR(glm::distance(drop.min(), pick.min() - glm::vec3(0.05f)), 0, 1e-5) << i;
+    EXPECT_NEAR(glm::distance(drop.max(), pick.max() + glm::vec3(0.05f, 0.05f + kLiftRoom, 0.05f)), 0, 1e-5) << i;
     rp::Node* vis = NE::Child(Obj(i), "vis");
     rp::Node* phys = NE::Child(Obj(i), "phys");
     auto* mc = phys->GetComponent<rp::MeshCollider>();
