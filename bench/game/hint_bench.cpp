@@ -22,29 +22,27 @@
 #include "game/core/game.h"
 #include "game/core/util.h"
 #include "game/hint/hint_search.h"
-#include "game/score/stars.h"
+#include "game/rules/pack_record.h"
 #include "game/registration.h"
 
 namespace {
 
 using bench::Root;
 
-game::PackRecord Pack() {
-  std::ifstream in(Root() / "assets" / "levels" / "pack.json");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  game::PackRecord record;
+rp::rules::PackRecord Pack() {
+  rp::rules::PackRecord record;
   std::string reason;
-  game::ReadPackRecord(text, record, reason);
+  rp::rules::ReadPackFile(Root() / "assets" / "levels" / "pack.json", record, reason);
   return record;
 }
 
 // The proven level with the most moves; ties go to the later level, usually the larger board.
 int HardestLevel() {
   int best = 1, most = 0;
-  for (auto [level, moves] : Pack().pars)
-    if (moves >= most) {
-      most = moves;
-      best = level;
+  for (const rp::rules::PackEntry& e : Pack().entries)
+    if (e.shortest && (e.moves > most || (e.moves == most && e.level > best))) {
+      most = e.moves;
+      best = e.level;
     }
   return best;
 }
@@ -121,9 +119,8 @@ struct SeededHardest {
   rp::rules::Board start = bench::PackBoard(level);
   std::vector<rp::rules::Move> line;
   SeededHardest() {
-    game::PackRecord pack = Pack();
-    auto found = pack.solutions.find(level);
-    if (found != pack.solutions.end()) line = found->second;
+    rp::rules::PackRecord pack = Pack();
+    if (const auto* found = pack.ProvenSolution(level)) line = *found;
   }
   // The position `k` moves along the line.
   rp::rules::Board Along(size_t k) const {

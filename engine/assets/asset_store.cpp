@@ -35,7 +35,11 @@ AssetStore::AssetStore(fs::path root) : root_(std::move(root)) {
   fs::recursive_directory_iterator it(root_, fs::directory_options::skip_permission_denied, ec);
   for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
     std::error_code typeEc;
-    if (it->is_regular_file(typeEc) && IsTextAsset(it->path())) files.push_back(it->path());
+    if (!IsTextAsset(it->path())) continue;
+    if (it->is_regular_file(typeEc)) files.push_back(it->path());
+    // A FIFO, a device or a folder under an asset's name would hang or fail the read; its absence
+    // must not pass for a pack without that file.
+    else LogWarning("assets: " + it->path().string() + " is not a regular file; skipped");
   }
   if (ec) LogError("assets: scanning " + root_.string() + " stopped early: " + ec.message());
   // Directory order differs between file systems; sorting makes the winner of a clash the same everywhere.

@@ -216,17 +216,17 @@ void Game::ClearHint() {
 void Game::SeedHint() {
   hint_.line.reset();
   const int level = score_.level;
-  auto listed = score_.pack.solutions.find(level);
-  if (level <= 0 || listed == score_.pack.solutions.end() || hint_.refusedLines.count(level)) return;
+  const std::vector<rp::rules::Move>* listed = level > 0 ? score_.pack.ProvenSolution(level) : nullptr;
+  if (!listed || hint_.refusedLines.count(level)) return;
   rp::rules::Board start = Post::RestingBoard();
   std::string why;
-  if (!rp::rules::ReplaysToSolved(start, listed->second, why)) {
+  if (!rp::rules::ReplaysToSolved(start, *listed, why)) {
     hint_.refusedLines.insert(level);
     rp::LogWarning("pack: the solution listed for level " + std::to_string(level) + " does not solve its board (" + why +
                    "); the hint searches instead");
     return;
   }
-  hint_.line.emplace(std::move(start), listed->second);
+  hint_.line.emplace(std::move(start), *listed);
   if (hint_.slot.search) hint_.slot.search->Seed(hint_.line->first, hint_.line->second);
 }
 

@@ -22,16 +22,18 @@ void Game::StartScore(int level) {
     std::string reason;
     if (!assets.Contains("pack")) {
       rp::Log("pack: no level record; no level shows a par");
-    } else if (auto pack = assets.LoadText("pack"); pack && !ReadPackRecord(*pack, score_.pack, reason)) {
+    } else if (auto pack = assets.LoadText("pack"); pack && !rp::rules::ReadPackRecord(*pack, score_.pack, reason)) {
       rp::LogWarning("pack: the level record cannot be read (" + reason + "); no level shows a par");
     }
-    for (const std::string& fault : score_.pack.faults) rp::LogWarning("pack: " + fault + "; the hint searches for that level");
+    for (const std::string& warning : score_.pack.warnings) rp::LogWarning("pack: " + warning);
+    for (const rp::rules::PackEntry& e : score_.pack.entries)
+      if (e.shortest && !e.solutionFault.empty())
+        rp::LogWarning("pack: " + e.file + ": the solution " + e.solutionFault + "; the hint searches for that level");
   }
   score_.level = level;
   score_.moves = 0;
   score_.stars = 0;
-  auto par = score_.pack.pars.find(level);
-  score_.par = level > 0 && par != score_.pack.pars.end() ? std::optional<int>(par->second) : std::nullopt;
+  score_.par = level > 0 ? score_.pack.ProvenPar(level) : std::nullopt;
   ShowMoves();
 }
 

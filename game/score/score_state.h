@@ -2,13 +2,13 @@
 // The level's moves against its proven par, and the stars a solve earns.
 #include <optional>
 
-#include "game/score/stars.h"
+#include "game/rules/pack_record.h"
 
 namespace game {
 
 struct ScoreState {
   // Proven pars and shortest solutions by level number, from the pack's record; read once.
-  PackRecord pack;
+  rp::rules::PackRecord pack;
   bool packRead = false;
   // The level being played; 0 for the built-in one, which has no par.
   int level = 0;

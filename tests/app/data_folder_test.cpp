@@ -11,6 +11,7 @@
 
 #include "engine/prefs/settings_store.h"
 #include "tests/support/process.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/temp_dir.h"
 
 namespace app {
@@ -133,6 +134,28 @@ TEST(DataFolder, UnwritableProgressStartsFromWhatIsStoredAndKeepsCountingInMemor
     EXPECT_EQ(stored.GetInt("level", 1), 5);
     EXPECT_EQ(stored.GetInt("gemcount", 0), 100);
   }
+}
+
+// A nearly full disk under the player: the settings journal stays a few pages long, so every
+// level played is saved and no line says otherwise. (The journal once took all the room left; the
+// store then said it could not save and that it could again, over and over, and lost a level.)
+TEST(DataFolder, ANearlyFullDiskSavesEveryLevelPlayed) {
+  rp::testing::SmallDisk disk;
+  if (!disk.mounted) GTEST_SKIP() << "no rights to mount a small tmpfs as a nearly full disk";
+  {
+    rp::SettingsStore store = rp::SettingsStore::Open(disk.at);
+    store.SetInt("level", 3);
+  }
+  disk.Fill(96 * 1024);
+  Player player;
+  auto r = player.Run("--headless --autoplay --levels 20 --data-dir " + Quote(disk.at.string()));
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(CountOf(r.output, "level 22: solved in"), 1) << r.output;
+  EXPECT_EQ(CountOf(r.output, "settings: "), 0) << r.output;
+  EXPECT_EQ(CountOf(r.output, "error"), 0) << r.output;
+  disk.Empty();
+  rp::SettingsStore stored(disk.at / "settings.db");
+  EXPECT_EQ(stored.GetInt("level", 1), 23);
 }
 
 TEST(Counters, TheLevelNumberAndTheGemCountStopAtTheLargestInt) {

@@ -36,7 +36,8 @@ ringpeg_web_test(file_read_test SOURCES engine/core/file_read_test.cpp DEPS rp_c
 ringpeg_web_test(input_test SOURCES engine/input/input_test.cpp DEPS rp_input)
 ringpeg_web_test(camera_test SOURCES engine/render/camera_test.cpp DEPS rp_render)
 ringpeg_web_test(settings_store_web_test SOURCES engine/prefs/settings_store_web_test.cpp DEPS rp_prefs)
-ringpeg_web_test(asset_store_test SOURCES engine/assets/asset_store_test.cpp DEPS rp_assets)
+# Likewise for what the asset store skips: the page's file system has no FIFOs.
+ringpeg_web_test(asset_store_test SOURCES engine/assets/asset_store_test.cpp DEPS rp_assets SKIP AssetStore.AnAssetThatIsNotARegularFileIsSkippedWithAWarning)
 ringpeg_web_test(scene_loader_test SOURCES engine/assets/scene_loader_test.cpp DEPS rp_assets)
 ringpeg_web_test(canvas_test SOURCES engine/ui/canvas_test.cpp DEPS rp_ui)
 ringpeg_web_test(ui_events_test SOURCES engine/ui/events_test.cpp DEPS rp_ui)

@@ -12,7 +12,7 @@
 #include <map>
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include "game/rules/pack_record.h"
 
 #include "formats/nrbf/level.h"
 #include "game/rules/generator.h"
@@ -86,22 +86,23 @@ bool ParseNumber(const std::string& text, uint64_t& out) {
 
 // A proven level's entry carries its shortest solution, [from, to] in record order, so the game's
 // hint answers along it without searching.
-std::string PackEntry(const std::string& name, const nrbf::Level& level, int par, bool shortest,
-                      const std::vector<rules::Move>* solution = nullptr) {
+rules::PackEntry EntryOf(const std::string& name, const nrbf::Level& level, int par, bool shortest,
+                         const std::vector<rules::Move>* solution = nullptr) {
   std::vector<int32_t> colours;
   for (const auto& vial : level.vialContents)
     for (int32_t c : vial)
       if (c != nrbf::kNullColor && std::find(colours.begin(), colours.end(), c) == colours.end()) colours.push_back(c);
-  std::string entry = "  {\"file\": \"" + name + "\", \"colours\": " + std::to_string(colours.size()) + ", \"posts\": " +
-                      std::to_string(level.vialContents.size()) + ", \"moves\": " + std::to_string(par) +
-                      ", \"shortest\": " + (shortest ? "true" : "false");
+  rules::PackEntry entry;
+  entry.file = name;
+  entry.colours = int(colours.size());
+  entry.posts = int(level.vialContents.size());
+  entry.moves = par;
+  entry.shortest = shortest;
   if (solution) {
-    entry += ", \"solution\": [";
-    for (size_t k = 0; k < solution->size(); ++k)
-      entry += (k ? ", [" : "[") + std::to_string((*solution)[k].from) + ", " + std::to_string((*solution)[k].to) + "]";
-    entry += "]";
+    entry.hasSolution = true;
+    entry.solution = *solution;
   }
-  return entry + "}";
+  return entry;
 }
 
 int Generate(int argc, char** argv) {
@@ -120,7 +121,7 @@ int Generate(int argc, char** argv) {
   if (dir.empty() || count == 0 || count > 100000) return Usage();
   std::error_code ec;
   fs::create_directories(dir, ec);
-  std::string manifest = "[\n";
+  std::vector<rules::PackEntry> manifest;
   for (uint64_t n = 1; n <= count; ++n) {
     rules::GeneratedLevel g = rules::GenerateLevel(int(n), seed);
     if (g.level.vialContents.empty()) {
@@ -137,10 +138,10 @@ int Generate(int argc, char** argv) {
     }
     std::printf("%s: %d colours, %zu posts, %d moves%s\n", name.c_str(), g.colours, g.level.vialContents.size(), g.moves,
                 g.optimal ? "" : " (upper bound)");
-    manifest += PackEntry(name, g.level, g.moves, g.optimal, g.optimal ? &g.solution : nullptr) + (n < count ? ",\n" : "\n");
+    manifest.push_back(EntryOf(name, g.level, g.moves, g.optimal, g.optimal ? &g.solution : nullptr));
   }
   // Beside the levels, not named "data...", so the game never counts it as one.
-  std::ofstream(fs::path(dir) / "pack.json") << manifest << "]\n";
+  std::ofstream(fs::path(dir) / "pack.json") << rules::WritePackRecord(manifest);
   return 0;
 }
 
@@ -201,41 +202,11 @@ int SolveFile(int argc, char** argv) {
   return 1;
 }
 
-// What pack.json lists for one level: its par, whether it is proven shortest, and the solution
-// given, if any (`solutionFault` says why one given could not be read).
-struct Listed {
-  int par = 0;
-  bool shortest = false;
-  bool hasSolution = false;
-  std::vector<rules::Move> solution;
-  std::string solutionFault;
-};
-
-void ReadListedSolution(const nlohmann::json& list, Listed& listed) {
-  listed.hasSolution = true;
-  if (!list.is_array()) {
-    listed.solutionFault = "is not a list of moves";
-    return;
-  }
-  for (const auto& m : list) {
-    if (!m.is_array() || m.size() != 2 || !m[0].is_number_integer() || !m[1].is_number_integer() ||
-        m[0].get<int64_t>() < 0 || m[1].get<int64_t>() < 0 || m[0].get<int64_t>() >= rules::kMaxPosts ||
-        m[1].get<int64_t>() >= rules::kMaxPosts) {
-      listed.solutionFault = "has a move that is not a pair of post indices";
-      listed.solution.clear();
-      return;
-    }
-    listed.solution.push_back({m[0].get<int>(), m[1].get<int>()});
-  }
-}
-
 // Every fault of the solution an entry lists for `level`: it must be as long as the par listed and
 // replay to solved under the rules. Empty when there is none or it is sound.
-std::string SolutionFault(const Listed& listed, const nrbf::Level& level) {
+std::string SolutionFault(const rules::PackEntry& listed, const nrbf::Level& level) {
   if (!listed.hasSolution) return {};
   if (!listed.solutionFault.empty()) return "pack.json's solution " + listed.solutionFault;
-  if (int(listed.solution.size()) != listed.par)
-    return "pack.json's solution has " + std::to_string(listed.solution.size()) + " moves, its par " + std::to_string(listed.par);
   rules::Board board;
   std::string why;
   if (!rules::BoardFromLevel(level, board, why) || !rules::ReplaysToSolved(board, listed.solution, why))
@@ -243,29 +214,16 @@ std::string SolutionFault(const Listed& listed, const nrbf::Level& level) {
   return {};
 }
 
-// The pars pack.json lists by file name; a missing or unreadable file lists none. Only a regular
-// file of bounded size is read, so a FIFO there cannot hang the check.
-std::map<std::string, Listed> ReadPack(const fs::path& file) {
-  std::map<std::string, Listed> out;
+// What pack.json lists; a missing file lists nothing, and one that cannot be read, or entries
+// that do not, are said on the error stream.
+rules::PackRecord ReadPack(const fs::path& file) {
+  rules::PackRecord record;
   std::error_code ec;
-  if (!fs::exists(fs::symlink_status(file, ec))) return out;
-  auto bytes = rp::ReadRegularFile(file);
-  if (!bytes.ok()) {
-    std::cerr << "pack list not read: " << bytes.error() << "\n";
-    return out;
-  }
-  nlohmann::json json = nlohmann::json::parse(bytes.value().begin(), bytes.value().end(), nullptr, false);
-  if (!json.is_array()) return out;
-  for (const auto& e : json)
-    if (e.is_object() && e.contains("file") && e["file"].is_string() && e["file"] != "" && e.contains("moves") &&
-        e["moves"].is_number_integer()) {
-      Listed& listed = out[e["file"].get<std::string>()];
-      listed = {};
-      listed.par = e["moves"].get<int>();
-      listed.shortest = e.contains("shortest") && e["shortest"].is_boolean() && e["shortest"].get<bool>();
-      if (e.contains("solution")) ReadListedSolution(e["solution"], listed);
-    }
-  return out;
+  if (!fs::exists(fs::symlink_status(file, ec))) return record;
+  std::string reason;
+  if (!rules::ReadPackFile(file, record, reason)) std::cerr << "pack list not read: " << reason << "\n";
+  for (const std::string& warning : record.warnings) std::cerr << file.string() << ": " << warning << "\n";
+  return record;
 }
 
 int Validate(int argc, char** argv) {
@@ -313,7 +271,7 @@ int Validate(int argc, char** argv) {
     return 1;
   }
   auto pack = ReadPack(dir / "pack.json");
-  std::string manifest = "[\n";
+  std::vector<rules::PackEntry> manifest;
   int failed = files.count(-1) ? 1 : 0, expect = 1, unproven = 0;
   uint64_t positions = 0, mostPositions = 0;
   size_t peak = 0;
@@ -335,7 +293,7 @@ int Validate(int argc, char** argv) {
     positions += solution.positions;
     mostPositions = std::max(mostPositions, solution.positions);
     peak = std::max(peak, solution.peakBytes);
-    auto listed = pack.find(name);
+    const rules::PackEntry* listed = pack.Find(n);
     bool proven = reasons.empty();
     if (!proven && allowUnproven && reasons.size() == 1 && solution.status == rules::Solution::Status::Unproven) {
       // Solvable, but the shortest is beyond these limits: what pack.json lists must not undercut
@@ -345,34 +303,34 @@ int Validate(int argc, char** argv) {
       reasons.clear();
       int found = solution.moves.empty() ? INT32_MAX : int(solution.moves.size());
       int best = found;
-      if (listed != pack.end()) {
-        int par = listed->second.par;
+      if (listed) {
+        int par = listed->moves;
         best = std::min(best, par);
         if (par < solution.bound)
           reasons.push_back("pack.json lists " + std::to_string(par) + " moves, fewer than the proven bound of " + std::to_string(solution.bound));
-        else if (listed->second.shortest && found < par)
+        else if (listed->shortest && found < par)
           reasons.push_back("pack.json lists " + std::to_string(par) + " moves as the shortest, but " + std::to_string(found) + " solve it");
         // A solution listed is checked even where this run proves nothing, unless --write-pack replaces it.
-        std::string fault = writePack ? std::string() : SolutionFault(listed->second, level);
+        std::string fault = writePack ? std::string() : SolutionFault(*listed, level);
         if (!fault.empty()) reasons.push_back(fault);
       } else if (!writePack) {
         reasons.push_back("pack.json lists no par");
       }
       if (best == INT32_MAX) reasons.push_back("no solution found");
-      else manifest += (manifest.size() > 2 ? ",\n" : "") + PackEntry(name, level, best, false);
+      else manifest.push_back(EntryOf(name, level, best, false));
     } else if (proven) {
       int par = int(solution.moves.size());
-      manifest += (manifest.size() > 2 ? ",\n" : "") + PackEntry(name, level, par, true, &solution.moves);
+      manifest.push_back(EntryOf(name, level, par, true, &solution.moves));
       std::string fault;
       if (writePack)
         ;  // the proven par and solution replace what was listed
-      else if (listed == pack.end() || listed->second.par != par || !listed->second.shortest)
-        fault = "pack.json lists " + (listed == pack.end() ? std::string("no par") : "a par of " + std::to_string(listed->second.par)) +
+      else if (!listed || listed->moves != par || !listed->shortest)
+        fault = "pack.json lists " + (!listed ? std::string("no par") : "a par of " + std::to_string(listed->moves)) +
                 ", the proven shortest is " + std::to_string(par) + " moves";
-      else if (!listed->second.hasSolution)
+      else if (!listed->hasSolution)
         fault = "pack.json lists no solution; --write-pack records the proven one";
       else
-        fault = SolutionFault(listed->second, level);
+        fault = SolutionFault(*listed, level);
       if (!fault.empty()) reasons.push_back(fault);
     }
     for (const auto& reason : reasons) std::printf("%s: %s\n", name.c_str(), reason.c_str());
@@ -385,7 +343,7 @@ int Validate(int argc, char** argv) {
   }
   if (writePack) {
     std::ofstream out(dir / "pack.json");
-    out << manifest << "\n]\n";
+    out << rules::WritePackRecord(manifest);
     if (!out) {
       std::fprintf(stderr, "cannot write %s\n", (dir / "pack.json").string().c_str());
       return 1;

@@ -1,6 +1,7 @@
 #include "engine/assets/asset_store.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 
@@ -100,6 +101,22 @@ TEST(AssetStore, MissingAssetsAndFoldersAreLoggedNotFatal) {
   EXPECT_TRUE(none.Names().empty());
   EXPECT_TRUE(capture.Contains("assets: the folder " + (dir / "no-such-folder").string() +
                                " does not exist or cannot be read"));
+}
+
+// Something other than a file under an asset's name is skipped with a warning, never read.
+TEST(AssetStore, AnAssetThatIsNotARegularFileIsSkippedWithAWarning) {
+  TempDir dir;
+  fs::create_directories(dir / "levels");
+  ASSERT_EQ(mkfifo((dir / "levels" / "pack.json").c_str(), 0644), 0);
+  fs::create_directory(dir / "levels" / "data2.bytes");
+  fs::create_symlink("/dev/zero", dir / "levels" / "data3.bytes");
+  Put(dir / "levels" / "data1.bytes", "level");
+  CaptureSink capture;
+  AssetStore store(dir.Path());
+  EXPECT_EQ(store.Names(), std::vector<std::string>{"data1"});
+  for (const char* name : {"pack.json", "data2.bytes", "data3.bytes"})
+    EXPECT_TRUE(capture.Contains("assets: " + (dir / "levels" / name).string() + " is not a regular file; skipped")) << name;
+  EXPECT_EQ(capture.Lines().size(), 3u) << ::testing::PrintToString(capture.Lines());
 }
 
 TEST(AssetStore, LoadsAreCachedAndUnloadUnusedReleasesOnlyUnreferencedOnes) {

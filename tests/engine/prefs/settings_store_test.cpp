@@ -14,12 +14,14 @@
 #include "engine/core/log.h"
 #include "engine/prefs/settings_file.h"
 #include "tests/support/process.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/temp_dir.h"
 
 namespace rp {
 namespace {
 
 namespace fs = std::filesystem;
+using rp::testing::SmallDisk;
 using rp::testing::TempDir;
 
 std::string ReadAll(const fs::path& file) {
@@ -212,29 +214,6 @@ TEST(SettingsStore, UnwritableFilesKeepProgressInMemoryAndWriteItBackOnceTheyCan
     EXPECT_EQ(again.GetInt("paperIndex", 0), 3);
   }
 }
-
-// A small disk of its own: a tmpfs, which root may mount (elsewhere the cases are skipped).
-struct SmallDisk {
-  TempDir dir;
-  fs::path at = dir / "small";
-  bool mounted = false;
-  explicit SmallDisk(const std::string& size = "256k") {
-    fs::create_directories(at);
-    std::string command = "mount -t tmpfs -o size=" + size + " tmpfs " + rp::testing::Quote(at.string()) + " 2>/dev/null";
-    mounted = geteuid() == 0 && std::system(command.c_str()) == 0;
-  }
-  ~SmallDisk() {
-    if (mounted) std::system(("umount " + rp::testing::Quote(at.string())).c_str());
-  }
-  uintmax_t Free() const { return fs::space(at).available; }
-  // Takes all the room there is but `leave` bytes, growing the filler file.
-  void Fill(uintmax_t leave = 0) {
-    std::ofstream filler(at / "filler", std::ios::binary | std::ios::app);
-    std::string block(1024, 'x');
-    while (Free() > leave && filler.write(block.data(), static_cast<std::streamsize>(block.size()))) filler.flush();
-  }
-  void Empty() { fs::remove(at / "filler"); }
-};
 
 // A full disk, made with a small tmpfs.
 TEST(SettingsStore, AFullDiskKeepsProgressInMemoryAndWritesItBackWhenThereIsRoomAgain) {

@@ -19,7 +19,7 @@
 #include "engine/ui/rect.h"
 #include "game/core/util.h"
 #include "game/motion/node_extension.h"
-#include "game/score/stars.h"
+#include "game/rules/pack_record.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/game_harness.h"
 
@@ -314,11 +314,11 @@ TEST_F(HintTest, ThePacksLineAnswersTheHardestLevelWithoutASearch) {
   // Level 110 has the longest proven par; its first position alone takes the solver seconds. With
   // a budget of one position, every hint along the pack's line still comes, and they solve it.
   auto bytes = rp::testing::ReadBytes(rp::testing::SourceDir() / "assets" / "levels" / "pack.json");
-  PackRecord record;
+  rp::rules::PackRecord record;
   std::string why;
-  ASSERT_TRUE(ReadPackRecord(std::string(bytes.begin(), bytes.end()), record, why));
-  ASSERT_EQ(record.solutions.count(110), 1u);
-  const std::vector<rp::rules::Move>& line = record.solutions.at(110);
+  ASSERT_TRUE(rp::rules::ReadPackRecord(std::string(bytes.begin(), bytes.end()), record, why));
+  ASSERT_NE(record.ProvenSolution(110), nullptr);
+  const std::vector<rp::rules::Move>& line = *record.ProvenSolution(110);
   ASSERT_EQ(int(line.size()), PackPar(110));
   Start(110, NoSearch());
   int moves = 0;

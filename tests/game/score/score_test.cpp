@@ -7,6 +7,7 @@
 #include "engine/ui/image.h"
 #include "formats/nrbf/level.h"
 #include "game/rules/replay.h"
+#include "game/rules/pack_record.h"
 #include "game/score/stars.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/game_harness.h"
@@ -26,10 +27,11 @@ TEST(Stars, ThreeAtParTwoWithinHalfAgainOneBeyond) {
     EXPECT_EQ(StarsFor(c.moves, c.par), c.stars) << c.moves << " moves, par " << c.par;
 }
 
+// The game's view of the record: pars only where they are proven, solutions only where they read.
 TEST(Stars, PackRecordListsOnlyProvenParsAndTheirSolutions) {
-  PackRecord record;
+  rp::rules::PackRecord record;
   std::string why;
-  ASSERT_TRUE(ReadPackRecord(R"([{"file": "data1.bytes", "moves": 4, "shortest": true},
+  ASSERT_TRUE(rp::rules::ReadPackRecord(R"([{"file": "data1.bytes", "moves": 4, "shortest": true},
                                  {"file": "data2.bytes", "moves": 30, "shortest": false, "solution": [[0, 1]]},
                                  {"file": "data3.bytes", "moves": 12},
                                  {"file": "other.bytes", "moves": 5, "shortest": true},
@@ -37,33 +39,21 @@ TEST(Stars, PackRecordListsOnlyProvenParsAndTheirSolutions) {
                                  {"file": "data5.bytes", "moves": "7", "shortest": true},
                                  {"file": "data12.bytes", "moves": 13, "shortest": true}, 3,
                                  {"file": "data20.bytes", "moves": 2, "shortest": true, "solution": [[0, 2], [1, 63]]},
-                                 {"file": "data21.bytes", "moves": 2, "shortest": true, "solution": [[0, 2]]},
-                                 {"file": "data22.bytes", "moves": 1, "shortest": true, "solution": [[0, 64]]},
-                                 {"file": "data23.bytes", "moves": 1, "shortest": true, "solution": [[-1, 0]]},
-                                 {"file": "data24.bytes", "moves": 1, "shortest": true, "solution": [[0, 1, 2]]},
-                                 {"file": "data25.bytes", "moves": 1, "shortest": true, "solution": [[0, 1.5]]},
-                                 {"file": "data26.bytes", "moves": 1, "shortest": true, "solution": "0 1"},
-                                 {"file": "data27.bytes", "moves": 1, "shortest": true, "solution": [[18446744073709551615, 0]]}])",
+                                 {"file": "data21.bytes", "moves": 2, "shortest": true, "solution": [[0, 2]]}])",
                              record, why));
-  // A damaged solution leaves the par standing; only the solution is dropped, with a line.
-  EXPECT_EQ(record.pars, (std::map<int, int>{{1, 4}, {12, 13}, {20, 2}, {21, 2}, {22, 1}, {23, 1}, {24, 1}, {25, 1}, {26, 1}, {27, 1}}));
-  ASSERT_EQ(record.solutions.size(), 1u);
-  EXPECT_EQ(record.solutions.at(20), (std::vector<rp::rules::Move>{{0, 2}, {1, 63}}));
-  EXPECT_EQ(record.faults, (std::vector<std::string>{
-                               "data21.bytes: the solution has 1 moves for a par of 2",
-                               "data22.bytes: the solution move 1 is not a pair of post indices from 0 to 63",
-                               "data23.bytes: the solution move 1 is not a pair of post indices from 0 to 63",
-                               "data24.bytes: the solution move 1 is not a pair of post indices from 0 to 63",
-                               "data25.bytes: the solution move 1 is not a pair of post indices from 0 to 63",
-                               "data26.bytes: the solution is not a list of moves",
-                               "data27.bytes: the solution move 1 is not a pair of post indices from 0 to 63",
-                           }));
+  std::map<int, int> pars;
+  for (int level = 1; level <= 30; ++level)
+    if (auto par = record.ProvenPar(level)) pars[level] = *par;
+  // A damaged solution leaves the par standing; only the solution is dropped.
+  EXPECT_EQ(pars, (std::map<int, int>{{1, 4}, {12, 13}, {20, 2}, {21, 2}}));
+  ASSERT_NE(record.ProvenSolution(20), nullptr);
+  EXPECT_EQ(*record.ProvenSolution(20), (std::vector<rp::rules::Move>{{0, 2}, {1, 63}}));
+  EXPECT_EQ(record.ProvenSolution(21), nullptr);
+  EXPECT_EQ(record.ProvenSolution(2), nullptr);
+  EXPECT_EQ(record.warnings.size(), 4u) << ::testing::PrintToString(record.warnings);
   for (const char* bad : {"", "{\"file\": 1}", "[{\"file\": \"data1.bytes\""}) {
-    record.pars = {{9, 9}};
-    record.solutions = {{9, {{0, 1}}}};
-    EXPECT_FALSE(ReadPackRecord(bad, record, why)) << bad;
-    EXPECT_TRUE(record.pars.empty());
-    EXPECT_TRUE(record.solutions.empty());
+    EXPECT_FALSE(rp::rules::ReadPackRecord(bad, record, why)) << bad;
+    EXPECT_FALSE(record.ProvenPar(1));
   }
 }
 
@@ -72,21 +62,24 @@ TEST(Stars, PackRecordListsOnlyProvenParsAndTheirSolutions) {
 TEST(Stars, TheCommittedPackListsASolutionOfItsParForEveryProvenLevel) {
   auto dir = rp::testing::SourceDir() / "assets" / "levels";
   auto bytes = rp::testing::ReadBytes(dir / "pack.json");
-  PackRecord record;
+  rp::rules::PackRecord record;
   std::string why;
-  ASSERT_TRUE(ReadPackRecord(std::string(bytes.begin(), bytes.end()), record, why)) << why;
-  EXPECT_TRUE(record.faults.empty()) << record.faults.front();
-  ASSERT_GE(record.pars.size(), 100u);
-  for (auto [level, par] : record.pars) {
-    SCOPED_TRACE("level " + std::to_string(level));
-    auto solution = record.solutions.find(level);
-    ASSERT_NE(solution, record.solutions.end());
-    EXPECT_EQ(int(solution->second.size()), par);
+  ASSERT_TRUE(rp::rules::ReadPackRecord(std::string(bytes.begin(), bytes.end()), record, why)) << why;
+  EXPECT_TRUE(record.warnings.empty()) << record.warnings.front();
+  ASSERT_GE(record.entries.size(), 100u);
+  for (const rp::rules::PackEntry& e : record.entries) {
+    SCOPED_TRACE("level " + std::to_string(e.level));
+    if (!e.shortest) continue;
+    const int level = e.level, par = e.moves;
+    EXPECT_EQ(e.solutionFault, "");
+    const std::vector<rp::rules::Move>* solution = record.ProvenSolution(level);
+    ASSERT_NE(solution, nullptr);
+    EXPECT_EQ(int(solution->size()), par);
     auto read = rp::nrbf::ReadLevel(rp::testing::ReadBytes(dir / ("data" + std::to_string(level) + ".bytes")));
     ASSERT_TRUE(read) << read.error();
     rp::rules::Board board;
     ASSERT_TRUE(rp::rules::BoardFromLevel(read.value(), board, why)) << why;
-    EXPECT_TRUE(rp::rules::ReplaysToSolved(board, solution->second, why)) << why;
+    EXPECT_TRUE(rp::rules::ReplaysToSolved(board, *solution, why)) << why;
   }
 }
 

@@ -152,10 +152,10 @@ TEST_F(LevelTool, ValidateChecksTheSolutionPackJsonListsForAProvenLevel) {
   for (const Case& c : std::vector<Case>{
            {entry + ", \"solution\": " + solution + "}]", ""},
            {entry + "}]", "pack.json lists no solution; --write-pack records the proven one"},
-           {entry + ", \"solution\": " + shorter + "]}]", "pack.json's solution has 9 moves, its par 10"},
+           {entry + ", \"solution\": " + shorter + "]}]", "pack.json's solution has 9 moves for a par of 10"},
            {entry + ", \"solution\": [[2, 0]" + solution.substr(solution.find("], [") + 1) + "}]",
             "pack.json's solution does not solve it: move 1 (post 2 to 0): post 2 is empty"},
-           {entry + ", \"solution\": [[0, 99]]}]", "pack.json's solution has a move that is not a pair of post indices"},
+           {entry + ", \"solution\": [[0, 99]]}]", "pack.json's solution move 1 is [0,99], not a pair of post indices from 0 to 63"},
            {entry + ", \"solution\": {}}]", "pack.json's solution is not a list of moves"},
        }) {
     SCOPED_TRACE(c.listed);
