@@ -83,8 +83,9 @@ test("the page's sound starts at the first touch, and the sound switch silences 
     };
     await page.goto(server.url + "?level=2&seed=5");
     await until("(() => { const b = window.ringpeg && window.ringpeg.board(); return b && b.ready && !b.busy; })()");
-    assert.deepEqual(await read("[window.ringpeg.audio().state, navigator.userActivation.hasBeenActive]"), ["suspended", false],
-      "no sound before the player touches the page");
+    const [state, active] = await read("[window.ringpeg.audio().state, navigator.userActivation.hasBeenActive]");
+    assert.equal(active, false, "nothing has counted as the player's gesture yet");
+    assert.notEqual(state, "running", "no sound before the player touches the page");
     const b = await read("window.ringpeg.board()");
     const post = b.posts.findIndex((p) => p.hoops.length > 0);
     // A lift and a put-back: the first touch unlocks the sound, the second is heard.

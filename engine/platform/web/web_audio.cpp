@@ -6,20 +6,24 @@
 #include <string>
 
 // clang-format off
-// The page's audio, made once: the context and the listeners that unlock and pause it. Module's
-// "audio" holds it, so the page's test hook can see its state.
+// The page's audio, made once: the listeners that make and unlock the context at the first
+// gesture and pause it while hidden. Module's "audio" holds it, so the page's test hook can see it.
 EM_JS(void, rp_audio_open, (), {
   if (Module["audio"]) return;
   var Context = globalThis.AudioContext || globalThis.webkitAudioContext;
   var a = Module["audio"] = { context: null, buffers: [], played: 0, unlocked: false };
   if (!Context) return;
-  try {
-    a.context = new Context();
-  } catch (e) {
-    console.warn("no sound: " + e.message);
-    return;
-  }
+  // Made at the player's first gesture, inside it, so that it starts running; until then the
+  // page has no audio thread at all.
   var resume = function() {
+    if (!a.context) {
+      try {
+        a.context = new Context();
+      } catch (e) {
+        console.warn("no sound: " + e.message);
+        return;
+      }
+    }
     if (!document.hidden && a.context.state !== "running") a.context.resume().catch(function() {});
   };
   // The events a browser counts as the player's own gesture.
@@ -31,6 +35,7 @@ EM_JS(void, rp_audio_open, (), {
     addEventListener(name, unlock, { capture: true, passive: true });
   });
   document.addEventListener("visibilitychange", function() {
+    if (!a.context) return;
     if (document.hidden) a.context.suspend().catch(function() {});
     else if (a.unlocked) resume();
   });
