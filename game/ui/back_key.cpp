@@ -28,6 +28,7 @@ void BackKey::OnFrame() {
   }
   else if (shown("store")) press("home");
   else if (shown("tutorial")) press("tutorial");
+  else if (shown("levels")) press("levelsclose");
   else if (shown("game")) press("burger");
 }
 

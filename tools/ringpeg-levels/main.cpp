@@ -20,6 +20,7 @@
 #include "game/rules/replay.h"
 #include "game/rules/solver.h"
 #include "tools/levelkit/validator.h"
+#include "tools/ringpeg-levels/serve.h"
 
 namespace fs = std::filesystem;
 using namespace rp;
@@ -32,7 +33,10 @@ int Usage() {
                "       ringpeg-levels validate [--seconds S] [--allow-unproven] [--write-pack] [--stats] DIR\n"
                "       ringpeg-levels dump FILE\n"
                "       ringpeg-levels daily YYYY-MM-DD\n"
-               "       ringpeg-levels endless N\n";
+               "       ringpeg-levels endless N\n"
+               "       ringpeg-levels serve [--host H] [--port P] [--max-bytes N] [--threads N] [--max-connections N]\n"
+               "                            [--timeout S] [--seconds S] DIR\n"
+               "       ringpeg-levels pack [--seconds S] STORED_DIR PACK_DIR\n";
   return 2;
 }
 
@@ -372,6 +376,99 @@ int PrintMade(const rules::MadeLevel& made, const std::string& what) {
   return 0;
 }
 
+
+// Takes the proven levels a server stored (data<N>.dat, in order of N) into a new pack folder as
+// data1.bytes, data2.bytes, ... with their pars and solutions in pack.json. A folder that already
+// holds levels or a pack list is left alone: numbering must run from 1 without gaps.
+int Pack(int argc, char** argv) {
+  rules::SolveLimits limits;
+  std::vector<std::string> dirs;
+  for (int i = 0; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--seconds" && i + 1 < argc) {
+      if (!ParseSeconds(argv[++i], limits)) return Usage();
+    } else if (arg.rfind("--", 0) != 0 && dirs.size() < 2) {
+      dirs.push_back(arg);
+    } else {
+      return Usage();
+    }
+  }
+  if (dirs.size() != 2) return Usage();
+  fs::path from(dirs[0]), to(dirs[1]);
+  std::error_code ec;
+  std::map<int, fs::path> stored;
+  for (const auto& e : fs::directory_iterator(from, ec)) {
+    std::string name = e.path().filename().string();
+    if (name.size() < 5 || name.substr(name.size() - 4) != ".dat") continue;
+    auto form = levels::ParseFormName(name.substr(0, name.size() - 4));
+    if (form && form->data) stored[form->number] = e.path();
+  }
+  if (ec) {
+    std::fprintf(stderr, "cannot read %s: %s\n", from.string().c_str(), ec.message().c_str());
+    return 1;
+  }
+  if (stored.empty()) {
+    std::printf("%s: no stored levels\n", from.string().c_str());
+    return 1;
+  }
+  fs::create_directories(to, ec);
+  for (const auto& e : fs::directory_iterator(to, ec)) {
+    std::string name = e.path().filename().string();
+    if (name == "pack.json" || (name.rfind("data", 0) == 0 && e.path().extension() == ".bytes")) {
+      std::fprintf(stderr, "%s already holds a pack; give a new folder\n", to.string().c_str());
+      return 1;
+    }
+  }
+  if (ec) {
+    std::fprintf(stderr, "cannot use %s: %s\n", to.string().c_str(), ec.message().c_str());
+    return 1;
+  }
+  std::vector<rules::PackEntry> manifest;
+  int next = 1, skipped = 0;
+  for (const auto& [n, path] : stored) {
+    std::string shown = path.filename().string();
+    nrbf::Level level;
+    std::string error;
+    rules::Board board;
+    if (!Load(path, level, error) || !rules::BoardFromLevel(level, board, error)) {
+      std::printf("%s: left out: %s\n", shown.c_str(), error.c_str());
+      ++skipped;
+      continue;
+    }
+    rules::Solution s = rules::SolveBoard(board, limits);
+    if (s.status != rules::Solution::Status::Proven) {
+      std::printf("%s: left out: %s\n", shown.c_str(),
+                  s.status == rules::Solution::Status::Unsolvable ? "no solution exists" : "its shortest is not proven in the time given");
+      ++skipped;
+      continue;
+    }
+    std::string name = "data" + std::to_string(next) + ".bytes";
+    // The bytes as uploaded: they read as this record, and the pack keeps what its maker made.
+    auto read = rp::ReadRegularFile(path);
+    if (!read.ok()) {
+      std::fprintf(stderr, "cannot read %s: %s\n", path.string().c_str(), read.error().c_str());
+      return 1;
+    }
+    const auto& bytes = read.value();
+    std::ofstream out(to / name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    if (!out) {
+      std::fprintf(stderr, "cannot write %s\n", (to / name).string().c_str());
+      return 1;
+    }
+    std::printf("%s -> %s: %zu moves, proven shortest\n", shown.c_str(), name.c_str(), s.moves.size());
+    manifest.push_back(EntryOf(name, level, int(s.moves.size()), true, &s.moves));
+    ++next;
+  }
+  if (next == 1) {
+    std::printf("no stored level is proven; nothing packed\n");
+    return 1;
+  }
+  std::ofstream(to / "pack.json") << rules::WritePackRecord(manifest);
+  std::printf("%d levels packed, %d left out\n", next - 1, skipped);
+  return skipped ? 3 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -380,6 +477,8 @@ int main(int argc, char** argv) {
   if (command == "generate") return Generate(argc - 2, argv + 2);
   if (command == "solve") return SolveFile(argc - 2, argv + 2);
   if (command == "validate") return Validate(argc - 2, argv + 2);
+  if (command == "serve") return levels::Serve(argc - 2, argv + 2);
+  if (command == "pack") return Pack(argc - 2, argv + 2);
   if (argc != 3) return Usage();
   if (command == "daily") {
     auto date = rules::ParseDate(argv[2]);

@@ -53,10 +53,10 @@ test("a rewarded video's countdown stands still while the page is frozen, and pa
     await cdp.send("Debugger.disable");
     const thawed = await s.board(page);
     assert.ok(thawed.pages.rewarded, "the video still shows");
-    assert.equal(thawed.playing, 2, "no reward for the frozen time");
+    assert.equal(thawed.playingLevel, 2, "no reward for the frozen time");
     assert.ok(thawed.adLeft > before - 3, `the countdown went on while frozen: ${before} s, then ${thawed.adLeft} s`);
     // Watched to its end, the video pays: the level is skipped.
-    await page.waitForFunction(() => window.ringpeg.board().playing === 3, null, { timeout: WAIT });
+    await page.waitForFunction(() => window.ringpeg.board().playingLevel === 3, null, { timeout: WAIT });
     assert.ok((await s.board(page)).pages.rewarded, "paid while the video shows, as the network does");
   } finally {
     await context.close();

@@ -56,7 +56,7 @@ for (const c of refusals) {
       assert.equal(await page.textContent("#storage"), "progress can't be saved in this browser");
       assert.ok(ended.gems > 0, "the level's gems are counted");
       await page.touchscreen.tap(...ended.buttons.nextlevel);
-      await page.waitForFunction(() => window.ringpeg.board().playing === 2, null, { timeout: WAIT });
+      await page.waitForFunction(() => window.ringpeg.board().playingLevel === 2, null, { timeout: WAIT });
       const b = await s.waitSettled(page, WAIT);
       assert.equal(b.level, 2);
       assert.equal(b.gems, ended.gems, "the gems hold for the visit");
@@ -114,7 +114,7 @@ test("two tabs play one game: each follows the level the other reached, and none
       await s.waitSettled(page, WAIT);
     }
     const playing = (page, level) =>
-      page.waitForFunction((n) => window.ringpeg.board().playing === n, level, { timeout: WAIT });
+      page.waitForFunction((n) => window.ringpeg.board().playingLevel === n, level, { timeout: WAIT });
     // Tab A solves level 1 and moves on; tab B, left on level 1, follows it to level 2.
     let ended = await s.solveLevel(a, WAIT);
     await a.touchscreen.tap(...ended.buttons.nextlevel);
