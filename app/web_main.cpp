@@ -46,6 +46,7 @@
 #include "game/devtools/level_bridge.h"
 #include "game/registration.h"
 #include "plugins/ads/ad_sdk.h"
+#include "game/made/road.h"
 #include "game/progress/keys.h"
 #include "game/progress/stored_progress.h"
 
@@ -128,7 +129,9 @@ void FollowOtherTabs() {
   game::Game* g = CurrentGame();
   if (!web->otherTab || !g || InFlight(*g)) return;
   int level = game::Util::GInt(game::keys::kLevel, 1);
-  if ((web->otherTab & 2) && level != g->Score().level) {
+  // Only the numbered road follows: a day's puzzle, the endless road or a replay leaves the stored
+  // level alone, and the player comes back to it from there.
+  if ((web->otherTab & 2) && g->CurrentRoad() == game::Road::Numbered && !g->Making() && level != g->Score().level) {
     rp::Log("another tab of the game moved on to level " + std::to_string(level) + "; following it");
     game::MendStoredProgress(game::Util::Settings());
     g->StartLevel();

@@ -24,9 +24,15 @@ class Screen {
   const Insets& safeInsets() const { return insets_; }
   void SetSafeInsets(const Insets& pixels) { insets_ = pixels; }
 
+  // A phone's screen turns in the hand: the UI's reference layout turns with it (rp::Canvas). A
+  // desktop window of any shape keeps the one layout.
+  bool turnsInHand() const { return turnsInHand_; }
+  void SetTurnsInHand(bool turns) { turnsInHand_ = turns; }
+
  private:
   glm::vec2 size_{540, 960};
   Insets insets_;
+  bool turnsInHand_ = false;
 };
 
 }  // namespace rp

@@ -33,7 +33,9 @@ float Canvas::scaleFactor() const {
   Camera* cam = worldCamera();
   glm::vec2 px = cam ? cam->pixelSize() : referenceResolution;
   glm::vec2 ref = referenceResolution;
-  if (matchMode == CanvasMatch::Smaller && (px.x > px.y) != (ref.x > ref.y) && px.x != px.y) ref = {ref.y, ref.x};
+  if (matchMode == CanvasMatch::Smaller && scene().Service<Screen>().turnsInHand() && (px.x > px.y) != (ref.x > ref.y) &&
+      px.x != px.y)
+    ref = {ref.y, ref.x};
   float w = ref.x > 0 ? px.x / ref.x : 1;
   float h = ref.y > 0 ? px.y / ref.y : 1;
   float f = matchMode == CanvasMatch::Width ? w : matchMode == CanvasMatch::Height ? h : std::min(w, h);

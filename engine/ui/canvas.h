@@ -8,8 +8,8 @@
 //
 // The canvas size follows the screen: one canvas unit is scaleFactor() pixels, chosen from the
 // reference resolution by the match mode, and the canvas is screen size / scaleFactor units, so
-// a taller phone gets a taller canvas and anchored rects keep to the screen's edges. A screen turned
-// on its side fits the reference turned with it (1920 by 1080 for 1080 by 1920, in the Smaller
+// a taller phone gets a taller canvas and anchored rects keep to the screen's edges. A phone's
+// screen turned on its side (Screen::turnsInHand) fits the reference turned with it (1920 by 1080 for 1080 by 1920, in the Smaller
 // mode), so a phone in landscape keeps the controls' size instead of shrinking them to its short
 // side.
 //

@@ -277,6 +277,7 @@ void RunWeb(std::unique_ptr<Runtime> runtime, std::unique_ptr<WebCanvas> canvas,
   loop->runtime->scene().time().realtimeClock = [] { return ShownSeconds(); };
   loop->last = WebNow() - 1.0 / 60;
   loop->runtime->input().SetQuitAvailable(false);
+  loop->runtime->screen().SetTurnsInHand(true);
   // 0 frames a second: the browser's animation frames, at the display's rate.
   emscripten_set_main_loop_arg(&WebLoop::Frame, loop, 0, EM_FALSE);
 }

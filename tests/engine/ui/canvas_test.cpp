@@ -115,6 +115,7 @@ TEST(CanvasLayout, MatchModesChooseWhichReferenceSideFillsTheScreen) {
   };
   for (auto& c : cases) {
     UiScene ui(c.pixels);
+    ui.scene.Service<rp::Screen>().SetTurnsInHand(true);
     ui.canvas->matchMode = c.mode;
     ui.Frame();
     EXPECT_NEAR(ui.canvas->size().x, c.canvasSize.x, 0.01) << int(c.mode) << " " << c.pixels.x;
