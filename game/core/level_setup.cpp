@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
@@ -7,6 +8,7 @@
 #include "game/core/game.h"
 #include "game/core/level_check.h"
 #include "game/core/util.h"
+#include "game/rules/level_limits.h"
 #include "game/motion/node_extension.h"
 #include "game/progress/keys.h"
 
@@ -109,8 +111,13 @@ void Game::StartLevel() {
     rp::LogWarning("stored skin " + std::to_string(skin) + " does not exist; using skin 0");
     skin = 0;
   }
+  // Seen from the camera, a lifted hoop floats above its post's top; rows built tighter than that
+  // are spread apart, so it is never drawn over the stack of a post in the row above.
+  glm::vec3 up = levels_.camera ? levels_.camera->node()->rotation() * glm::vec3(0, 1, 0) : glm::vec3(0, 1, 0);
   // Every hoop before any post, so the hoop pool keeps the record's order, vial by vial.
-  auto build = [skin, &positions](const Data& d) {
+  std::function<void(const Data&, bool)> buildOnce;
+  auto build = [&](const Data& d) { buildOnce(d, true); };
+  buildOnce = [skin, &positions, up, &buildOnce](const Data& d, bool spread) {
     std::vector<std::vector<HoopRef>> vials;
     for (const auto& vial : d.vialContents) {
       std::vector<HoopRef> list;
@@ -120,6 +127,13 @@ void Game::StartLevel() {
     }
     for (size_t i = 0; i < positions.size(); ++i)
       Post::Create(positions[i], vials[i], static_cast<int>(d.vialContents[i].size()));
+    if (!spread) return;
+    std::vector<float> room = RoomToLift(up);
+    if (std::none_of(room.begin(), room.end(), [](float dy) { return dy > 1e-4f; })) return;
+    for (size_t i = 0; i < positions.size() && i < room.size(); ++i) positions[i].y += room[i];
+    Post::Reset();
+    Hoop::Reset();
+    buildOnce(d, false);
   };
   build(*record);
 
@@ -132,10 +146,13 @@ void Game::StartLevel() {
   }
 
   // A board that is solved before the first move has nothing to sort: no celebration, no gems,
-  // no button would come, so the game moves on. A pack of nothing but such levels ends on the
-  // built-in one rather than skipping for ever.
-  bool nothingToSort = std::all_of(Post::pool.begin(), Post::pool.end(), [](const PostRef& p) { return p->Complete(); });
-  if (!nothingToSort) {
+  // no button would come, so the game moves on; so it does from a board with no legal move,
+  // where the player could only skip. A pack of nothing
+  // but such levels ends on the built-in one rather than skipping for ever.
+  // A board whose colours fill no set of posts is still played: its moves are legal, and the
+  // hint says it has no solution.
+  rp::rules::StartState start = rp::rules::AtStart(Post::RestingBoard());
+  if (start == rp::rules::StartState::Playable || start == rp::rules::StartState::Unsolvable) {
     levels_.levelsSkipped = 0;
     FrameBoard();
     return;
@@ -154,7 +171,7 @@ void Game::StartLevel() {
     return;
   }
   ++levels_.levelsSkipped;
-  rp::LogWarning("level " + std::to_string(n) + " has nothing to sort; moving on to level " + std::to_string(n + 1));
+  rp::LogWarning("level " + std::to_string(n) + " " + rp::rules::StartStateText(start) + "; moving on to level " + std::to_string(n + 1));
   ToNextLevel();
 }
 
