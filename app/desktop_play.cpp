@@ -202,6 +202,7 @@ int RunWindow(const Options& o, rp::RuntimeOptions ropts) {
       rp::DesktopWindow& window = *g.window;
       rp::Runtime& rt = *g.runtime;
       rp::gl::Renderer& renderer = *g.renderer;
+      StartRoad(rt, o, false);
       rp::DesktopRunDef def;
       bool screenshot = !o.screenshot.empty();
       def.frames = o.frames.value_or(-1);
@@ -233,7 +234,7 @@ int RunWindow(const Options& o, rp::RuntimeOptions ropts) {
         game::BoardDriver driver(rt);
         for (const std::string& step : o.visit) {
           std::string shot;
-          if (step == "solve" || step == "store" || step == "pause" || step == "tutorial" || step == "hint") {
+          if (step == "solve" || step == "store" || step == "pause" || step == "tutorial" || step == "hint" || step == "levels") {
             bool done = step == "solve" ? game::SolveCurrentLevel(rt)
                                         : driver.PressButton(step == "pause" ? "burger" : step);
             if (!done) rp::LogWarning("--visit: " + step + " did not work out here");

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "game/rules/level_maker.h"
+
 namespace app {
 namespace {
 template <class T>
@@ -16,7 +18,7 @@ std::string Usage() {
   return "usage: ringpeg [--headless] [--autoplay] [--frames N] [--level N] [--levels N] [--seed S]\n"
          "               [--data-dir DIR] [--assets DIR] [--art DIR] [--scene FILE] [--screenshot FILE] [--dump-board]\n"
          "               [--post-level N] [--bridge-url URL] [--window-size WxH] [--visit N,N,...] [--verbose]\n"
-         "               [--help]\n"
+         "               [--date YYYY-MM-DD] [--daily] [--endless] [--help]\n"
          "  --headless        run without a window, at a fixed 60 frames a second\n"
          "  --autoplay        the built-in solver plays through real taps (with --headless)\n"
          "  --frames N        stop after N frames\n"
@@ -34,9 +36,13 @@ std::string Usage() {
          "  --window-size WxH open the window at this size (540x960)\n"
          "  --visit STEPS     show steps in turn, each for --frames frames (30), with --dump-board and\n"
          "                    --screenshot for each (named after the step): a level number starts it,\n"
-         "                    solve plays the level to its end, store, pause, tutorial and hint press\n"
-         "                    those buttons (the menu for pause, \"got it\" for tutorial)\n"
-         "  --verbose         show every log line in the terminal, not only warnings and errors\n";
+         "                    solve plays the level to its end, store, pause, tutorial, hint and levels\n"
+         "                    press those buttons (the menu for pause, \"got it\" for tutorial, the level\n"
+         "                    label for levels)\n"
+         "  --verbose         show every log line in the terminal, not only warnings and errors\n"
+         "  --date YYYY-MM-DD take this as today's date (the day's puzzle, the days in a row)\n"
+         "  --daily           start on the day's puzzle\n"
+         "  --endless         start on the endless road\n";
 }
 
 ParseResult ParseOptions(const std::vector<std::string>& args) {
@@ -74,6 +80,15 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     else if (a == "--help" || a == "-h") o.help = true;
     else if (a == "--dump-board") o.dumpBoard = true;
     else if (a == "--verbose") o.verbose = true;
+    else if (a == "--daily") o.daily = true;
+    else if (a == "--endless") o.endless = true;
+    else if (a == "--date") {
+      ok = text(o.date, "a date such as 2027-01-04");
+      if (ok && !rp::rules::ParseDate(o.date)) {
+        r.error = a + ": not a date such as 2027-01-04: " + o.date;
+        ok = false;
+      }
+    }
     else if (a == "--frames") ok = intValue(o.frames, false);
     else if (a == "--level") ok = intValue(o.level, true);
     else if (a == "--levels") ok = intValue(o.levels, true);
@@ -120,7 +135,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         std::string step = v.substr(at, comma - at);
         int level = 0;
         if ((ParseNumber(step, level) && level >= 1) || step == "solve" || step == "store" || step == "pause" ||
-            step == "tutorial" || step == "hint") {
+            step == "tutorial" || step == "hint" || step == "levels") {
           o.visit.push_back(step);
         } else {
           r.error = a + ": not steps such as 1,solve,store: " + v;
@@ -136,6 +151,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     if (!ok) return r;
   }
   if (o.autoplay && !o.headless) r.error = "--autoplay runs headless: add --headless";
+  if (o.daily && o.endless) r.error = "--daily and --endless: choose one road";
   return r;
 }
 

@@ -29,9 +29,14 @@ struct Options {
   // Window size in points; unset is the platform's portrait default.
   std::optional<std::pair<int, int>> windowSize;
   // Steps shown in turn in one window, each for `frames` frames (tools and screenshots): a level
-  // number starts that level, "solve" plays the current one to its end, "store", "pause" and
-  // "tutorial" press those buttons.
+  // number starts that level, "solve" plays the current one to its end, "store", "pause",
+  // "tutorial", "hint" and "levels" press those buttons.
   std::vector<std::string> visit;
+  // The player's local date as given ("YYYY-MM-DD"), for the day's puzzle; empty: the clock's.
+  std::string date;
+  // Start on the day's puzzle, or on the endless road, instead of the numbered level.
+  bool daily = false;
+  bool endless = false;
 };
 
 struct ParseResult {

@@ -11,6 +11,7 @@
 #include "engine/core/log.h"
 #include "engine/platform/log_file.h"
 #include "engine/platform/runtime.h"
+#include "game/core/game.h"
 #include "game/core/scene_contract.h"
 #include "game/core/util.h"
 #include "game/devtools/autoplay.h"
@@ -23,6 +24,23 @@
 #endif
 
 namespace app {
+
+void StartRoad(rp::Runtime& rt, const Options& o, bool wait) {
+  rp::Node* node = rt.scene().Find("Game");
+  game::Game* g = node ? node->GetComponent<game::Game>() : nullptr;
+  if (!g) return;
+  if (auto date = rp::rules::ParseDate(o.date)) g->SetToday(*date);
+  if (!o.daily && !o.endless) return;
+  // The first frame sets the game up (its pages, the stored level); the road starts after it.
+  rt.Step();
+  if (o.daily) g->PlayDaily();
+  else if (o.endless) g->PlayEndless();
+  else return;
+  // Bounded by frames: a making that never ends shows as a log line, not a hang.
+  if (wait && !rt.RunUntil([&] { return !g->Making(); }, 60 * 60)) rp::LogError("the level was not made within a minute of frames");
+  if (wait) rt.Step();
+}
+
 namespace {
 
 rp::RuntimeOptions RuntimeOptionsFrom(const Options& o) {
@@ -69,6 +87,7 @@ int RunHeadless(const Options& o) {
     game::ResetStaticState();
     return 1;
   }
+  StartRoad(rt, o, true);
   int status = 0;
   if (o.autoplay) {
     status = game::RunAutoplay(rt, o.levels.value_or(1), std::cout);

@@ -17,3 +17,9 @@ rp::Result<std::unique_ptr<rp::Runtime>> StartGame(const rp::RuntimeOptions& opt
 // The scene file's name as error lines give it.
 std::string SceneName(const rp::RuntimeOptions& options);
 }
+
+namespace app {
+// Today's date from --date, and the road --daily or --endless starts on; with `wait`, frames run
+// until the road's level is made and on the board.
+void StartRoad(rp::Runtime& runtime, const Options& options, bool wait);
+}

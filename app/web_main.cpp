@@ -4,7 +4,7 @@
 // loop takes over and main returns.
 //
 // The page asks for options in its address: ?level=N starts at level N (stored as the current
-// level, like --level), ?seed=S fixes the random seed. For tests and tools the page exposes the
+// level, like --level), ?seed=S fixes the random seed, ?date=YYYY-MM-DD is taken as today. For tests and tools the page exposes the
 // board: window.ringpeg.board() (see web/shell.js) reads ringpeg_board_json().
 #include <emscripten/emscripten.h>
 
@@ -30,6 +30,7 @@
 #include "game/core/game.h"
 #include "game/core/hoop_symbol.h"
 #include "game/core/util.h"
+#include "game/levelmap/level_map.h"
 #include "game/devtools/autoplay.h"
 #include "game/devtools/level_bridge.h"
 #include "game/registration.h"
@@ -98,6 +99,9 @@ std::string PagePoint(glm::vec2 screen) {
 //   hoops: [{at: [x, y] on its near side, post, rgb: [r, g, b] 0..1}],
 //   pages: {name: shown}, buttons: {name: [x, y]} for the shown ones,
 //   moves (this level's count), par (null where none is proven), stars (of the last solve, 0 before),
+//   making (a level of the day's puzzle or the endless road is being made), playing (the level
+//   label: "level 3", "today's puzzle", "endless 2"), mapRows: {row button: level} of the map's
+//   shown rows,
 //   hint: [from, to] posts of the hinted move while it stands, else null.
 // Points are CSS pixels of the page, origin top left. The text lives until the next call.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* ringpeg_board_json() {
@@ -123,7 +127,19 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* ringpeg_board_json() {
   }
   out << ",\"ready\":true,\"busy\":" << (busy ? "true" : "false") << ",\"flying\":" << (flying ? "true" : "false")
       << ",\"lifted\":" << g->Moves().activeHoops.size() << ",\"moves\":" << g->Score().moves << ",\"par\":"
-      << (g->Score().par ? std::to_string(*g->Score().par) : "null") << ",\"stars\":" << g->Score().stars << ",\"hint\":";
+      << (g->Score().par ? std::to_string(*g->Score().par) : "null") << ",\"stars\":" << g->Score().stars
+      << ",\"making\":" << (g->Making() ? "true" : "false");
+  if (auto label = g->Ui().texts.find("level#"); label != g->Ui().texts.end() && !label->second.empty() && label->second.front())
+    out << ",\"playing\":\"" << label->second.front()->text << "\"";
+  out << ",\"mapRows\":{";
+  if (const game::LevelMap* map = g->Map()) {
+    bool firstRow = true;
+    for (auto [row, level] : map->ShownRows()) {
+      out << (firstRow ? "" : ",") << "\"" << row->name() << "\":" << level;
+      firstRow = false;
+    }
+  }
+  out << "},\"hint\":";
   if (g->Hint().shown)
     out << "[" << g->Hint().shown->from << "," << g->Hint().shown->to << "]";
   else
@@ -234,6 +250,15 @@ int main() {
     return 1;
   }
   std::unique_ptr<rp::Runtime> runtime = std::move(started.value());
+  // ?date=YYYY-MM-DD: today is taken to be that date (the day's puzzle, the days in a row).
+  if (char* text = rp_page_parameter("date")) {
+    std::string date = text;
+    std::free(text);
+    auto parsed = rp::rules::ParseDate(date);
+    rp::Node* gameNode = runtime->scene().Find("Game");
+    if (!parsed) rp::LogWarning("the page's date " + date + " is not a date such as 2027-01-04; using today's");
+    else if (auto* g = gameNode ? gameNode->GetComponent<game::Game>() : nullptr) g->SetToday(*parsed);
+  }
   double t1 = rp::WebNow();
   auto renderer = rp::gl::Renderer::Create({"/art", "/art/font.ttf", true});
   if (!renderer.ok()) {

@@ -50,6 +50,8 @@ bool Input::AnyFingerDown() const {
 void Input::Publish(float deltaTime) {
   backPressed_ = backStaged_;
   backStaged_ = false;
+  wheel_ = wheelStaged_;
+  wheelStaged_ = 0;
   backClaimed_ = false;
   touches_.clear();
   bool wasHeld = pointer_.held;

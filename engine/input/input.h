@@ -53,6 +53,8 @@ class Input {
   const PointerState& pointer() const { return pointer_; }
   // The back key (Escape on the desktop, the back button on a phone) went down in this frame.
   bool backPressed() const { return backPressed_; }
+  // Notches the mouse wheel turned since the last frame, positive away from the user.
+  float wheel() const { return wheel_; }
   // The game took this frame's back key; one that nobody takes closes the program.
   void ClaimBack() { backClaimed_ = true; }
   bool backClaimed() const { return backClaimed_; }
@@ -70,6 +72,7 @@ class Input {
   void HoverTo(glm::vec2 position);
   bool AnyFingerDown() const;
   void PressBack() { backStaged_ = true; }
+  void Scroll(float notches) { wheelStaged_ += notches; }
 
   // Input phase: publishes the staged state as this frame's records.
   void Publish(float deltaTime);
@@ -92,6 +95,7 @@ class Input {
   PointerState pointer_;
   glm::vec2 hover_{0};
   bool hoverSet_ = false;
+  float wheelStaged_ = 0, wheel_ = 0;
   bool backStaged_ = false, backPressed_ = false, backClaimed_ = false, quitRequested_ = false;
 };
 

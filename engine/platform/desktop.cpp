@@ -176,6 +176,10 @@ bool DesktopWindow::PumpEvents(Input& input, const std::function<bool()>& overla
         p.position = {float(e.motion.x), float(e.motion.y)};
         p.synthesized = e.motion.which == SDL_TOUCH_MOUSEID;
         break;
+      case SDL_MOUSEWHEEL:
+        p.kind = PointerEvent::Kind::Wheel;
+        p.wheel = e.wheel.preciseY * (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.f : 1.f);
+        break;
       case SDL_FINGERDOWN:
       case SDL_FINGERUP:
       case SDL_FINGERMOTION:

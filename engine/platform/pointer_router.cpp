@@ -88,6 +88,9 @@ void PointerRouter::Route(const PointerEvent& e, Input& input) {
     case K::Back:
       input.PressBack();
       return;
+    case K::Wheel:
+      input.Scroll(e.wheel);
+      return;
     case K::FocusLost:
       // A press whose release the window will never see must not stay held for ever.
       if (mouseDown_) input.Cancel(0);

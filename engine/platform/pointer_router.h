@@ -17,13 +17,15 @@ namespace rp {
 class Input;
 
 struct PointerEvent {
-  // Back: the back key (Escape on the desktop and in the page, a phone's back button).
-  enum class Kind { MouseDown, MouseUp, MouseMove, FingerDown, FingerUp, FingerMove, FocusLost, Back };
+  // Back: the back key (Escape on the desktop and in the page, a phone's back button). Wheel: the
+  // mouse wheel turned by `wheel` notches, positive away from the user.
+  enum class Kind { MouseDown, MouseUp, MouseMove, FingerDown, FingerUp, FingerMove, FocusLost, Back, Wheel };
   Kind kind = Kind::MouseMove;
   // Mouse: window points. Finger: fractions of the window, 0..1.
   glm::vec2 position{0};
   int button = 1;  // mouse buttons: 1 is the left one
   int64_t finger = 0;
+  float wheel = 0;
   // The mouse event stands for a touch, or the finger event stands for the mouse.
   bool synthesized = false;
 };

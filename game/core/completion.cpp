@@ -18,7 +18,9 @@ rp::Task Game::End() {
   int run = levels_.levelRun;
   Util::Sound(SoundEffect::Celebrate);
   StartTask(Confetti());
-  RewardGemsForLevel();
+  // A replay earns no gems, nor a second solve of the day's puzzle: the next button comes at once.
+  bool award = RoadAwards();
+  if (award) RewardGemsForLevel();
   ScoreSolve();
   co_await rp::WaitSeconds(0.4f);
   // A level restarted or left meanwhile is not celebrated over the board that replaced it.
@@ -34,7 +36,7 @@ rp::Task Game::End() {
   NE::On(page("ending"));
   levels_.endingShownAt = scene().time().time;
   auto next = button("nextlevel");
-  if (!next.empty()) NE::Off(next.front());
+  if (!next.empty()) next.front()->SetActive(!award);
   NE::Off(page("game"));
 }
 

@@ -21,6 +21,10 @@
 //                              ShowNote, ShowHint, ClearHint, SeedHint, ShowHintMarks
 //   hint/tutorial.cpp          GuideTutorial, GuideFinger
 //   score/score.cpp            StartScore, CountMove, ShowMoves, MovesLine, ScoreSolve
+//   made/roads.cpp             PlayDaily, PlayEndless, PlayReplay, BackToRoad, CurrentRoad, Making,
+//                              ReplayLevel, RoadOf, Today, SetToday, ShowLevels, HideLevels,
+//                              ScrollMap, PressMapRow, StartMaking, PollMaking, MadeBoard,
+//                              StartMadeScore, RoadAwards, RoadSolved, RoadNext, RoadSkip
 // Each part keeps its state in its own struct (MoveState, LevelState, UiRegistry, StoreState,
 // HintState, ScoreState), private to Game and changed only by that part's operations.
 #include <memory>
@@ -36,6 +40,8 @@
 #include "game/core/level_state.h"
 #include "game/core/move_state.h"
 #include "game/core/post.h"
+#include "game/made/road.h"
+#include "game/rules/level_maker.h"
 #include "game/hint/hint_state.h"
 #include "game/progress/store_state.h"
 #include "game/score/score_state.h"
@@ -43,6 +49,8 @@
 
 namespace game {
 
+struct RoadState;
+class LevelMap;
 struct LevelAward;
 class TutorialFinger;
 
@@ -200,6 +208,26 @@ class Game : public rp::ComponentT<Game> {
   void ScoreSolve();
   const ScoreState& Score() const { return score_; }
 
+  // The other roads: the day's puzzle and the endless road, made off the frame (the board
+  // follows once made), and an earlier numbered level replayed for its stars without moving the
+  // stored level or earning its award.
+  void PlayDaily();
+  void PlayEndless();
+  void PlayReplay(int level);
+  // Back to the stored numbered level.
+  void BackToRoad();
+  Road CurrentRoad() const;
+  // A level is being made; the board waits for it.
+  bool Making() const;
+  // The level map with the other roads, reached from the level label of the game page.
+  void ShowLevels();
+  // The map's list, once it has been opened; for the devtools and tests.
+  const LevelMap* Map() const { return map_.get(); }
+  void HideLevels();
+  // The player's local date, or the one set (tests, `--date`).
+  rp::rules::Date Today() const;
+  void SetToday(rp::rules::Date date);
+
  private:
   bool ReadLevel(int levelNum, Data& out);
   Data FallbackLevel() const;
@@ -218,6 +246,28 @@ class Game : public rp::ComponentT<Game> {
                        std::shared_ptr<LevelAward> award, glm::vec3 endPos);
   rp::Task RewardVideo(rp::Handle<rp::Node> gemobject, rp::Handle<rp::Node> canvas, glm::vec3 startPos, int amt, glm::vec3 endPos);
 
+  RoadState& RoadOf();
+  int ReplayLevel() const;
+  void StartMaking(const std::string& what, rp::rules::LevelMaker maker);
+  // Every frame: the made level, once it is made, starts.
+  void PollMaking();
+  // The made level of the road being played, when it is made; false for the numbered road.
+  bool MadeBoard(Data& out, std::string& label);
+  void StartMadeScore();
+  // Whether this solve earns the level's gems, and what it records.
+  bool RoadAwards() const;
+  void RoadSolved(int stars);
+  // The ending's next level and the skip button on each road.
+  void RoadNext();
+  void RoadSkip();
+
+  // Shared by a clone of the game, which never plays on its own.
+  std::shared_ptr<RoadState> road_;
+  std::shared_ptr<LevelMap> map_;
+  // Every frame while the map shows: its list follows the finger and the wheel.
+  void ScrollMap();
+  // A press of a row of the map's list.
+  void PressMapRow(rp::Node* row);
   MoveState moves_;
   LevelState levels_;
   UiRegistry ui_;

@@ -47,13 +47,18 @@ void Game::StartLevel() {
   rp::Node* confettis = scene().Find("confettis");
   for (int i = 0; i < 3; ++i) NE::Off(NE::Child(confettis, std::string("c").append(std::to_string(i))));
 
-  int n = Util::GInt(keys::kLevel, 1);
+  // The board of another road: the level made for it, or an earlier numbered level replayed.
+  Data madeRecord;
+  std::string madeLabel;
+  bool made = MadeBoard(madeRecord, madeLabel);
+  int n = CurrentRoad() == Road::Replay ? ReplayLevel() : Util::GInt(keys::kLevel, 1);
   NE::On(page("game"));
+  NE::Off(page("levels"));
   NE::Off(page("ending"));
   text("level#", true);
 
   auto fingers = image("tutfinger");
-  if (n == 1) {
+  if (n == 1 && CurrentRoad() == Road::Numbered) {
     text("tuttext", true);
     if (!fingers.empty()) NE::On(fingers.front());
     if (!levels_.tutorialDismissed) NE::On(page("tutorial"));
@@ -65,8 +70,10 @@ void Game::StartLevel() {
   UpdateGems();
 
   int played = 0;
-  std::optional<Data> record = GetData(n, &played);
-  if (record && !CheckRecord(n, *record)) record.reset();
+  std::optional<Data> record;
+  if (made) record = std::move(madeRecord);
+  else record = GetData(n, &played);
+  if (record && !made && !CheckRecord(n, *record)) record.reset();
   if (!record) {
     // Keep the game going: another level of the pack, or a built-in one if none can be played.
     for (int tries = 0; tries < levels_.levelCount && !record; ++tries) {
@@ -116,9 +123,13 @@ void Game::StartLevel() {
   };
   build(*record);
 
-  text("level#", "level " + std::to_string(n));
-  StartScore(played);
-  SeedHint();
+  text("level#", made ? madeLabel : "level " + std::to_string(n));
+  if (made) {
+    StartMadeScore();
+  } else {
+    StartScore(played);
+    SeedHint();
+  }
 
   // A board that is solved before the first move has nothing to sort: no celebration, no gems,
   // no button would come, so the game moves on. A pack of nothing but such levels ends on the

@@ -47,6 +47,8 @@ int Game::HoopsInMotion() const {
 }
 
 void Game::OnFrame() {
+  PollMaking();
+  ScrollMap();
   PollHint();
   if (moves_.completed) return;
   if (Post::RestingBoard().IsSolved(HoopsInMotion())) {
@@ -59,7 +61,8 @@ void Game::OnFrame() {
   // A tap made before another page came up is not carried out behind it or after it.
   if (!page("game")->activeInHierarchy()) moves_.heldTap = moves_.nextTap = nullptr;
   // The tutorial page covers the board like the settings page: a tap on it is not a move.
-  if (!moves_.interactable || page("settings")->activeInHierarchy() || page("tutorial")->activeInHierarchy()) {
+  if (!moves_.interactable || page("settings")->activeInHierarchy() || page("tutorial")->activeInHierarchy() ||
+      page("levels")->activeInHierarchy()) {
     moves_.heldTap = moves_.nextTap = nullptr;
     return;
   }

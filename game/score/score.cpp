@@ -66,6 +66,11 @@ void Game::ScoreSolve() {
     stars[i]->SetActive(true);
     if (auto* im = stars[i]->GetComponent<rp::Image>()) im->color = int(i) < score_.stars ? kStarEarned : kStarMissed;
   }
+  // The day's puzzle and the endless road keep their stars by date and by their own numbers.
+  if (CurrentRoad() == Road::Daily || CurrentRoad() == Road::Endless) {
+    RoadSolved(score_.stars);
+    return;
+  }
   const std::string key = keys::Stars(score_.level);
   if (score_.stars > Util::GInt(key, 0)) Util::Int(key, score_.stars);
 }

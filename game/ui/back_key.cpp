@@ -24,6 +24,7 @@ void BackKey::OnFrame() {
   if (shown("settings") || shown("ending")) input.RequestQuit();
   else if (shown("store")) press("home");
   else if (shown("tutorial")) press("tutorial");
+  else if (shown("levels")) press("levelsclose");
   else if (shown("game")) press("burger");
 }
 

@@ -62,8 +62,10 @@ void Game::OnButton(rp::Node* go) {
   rp::Handle<Game> self = this;
   // Between the solve and the ending page the level is over: leaving or restarting it then would
   // show two pages at once or celebrate a board that was never solved.
-  bool leavesLevel = name == "reset" || name == "burger" || name == "skip" || name == "store" || name == "home";
+  bool leavesLevel = name == "reset" || name == "burger" || name == "skip" || name == "store" || name == "home" || name == "levels";
   if (moves_.completed && leavesLevel) return;
+  // While a level is being made the old board is hidden and nothing on it may be pressed.
+  if (Making() && (leavesLevel || name == "undo" || name == "hint" || name == "restart")) return;
   if (name == "reset") {
     StartTask(Wait());
   } else if (name == "burger") {
@@ -76,7 +78,7 @@ void Game::OnButton(rp::Node* go) {
   } else if (name == "skip") {
     AdsManager::Rewarded([self] {
       rp::Log("finished ad => to next level.");
-      if (self) self->ToNextLevel();
+      if (self) self->RoadSkip();
     });
   } else if (name == "x" || name == "resume") {
     NE::Off(page("settings"));
@@ -108,7 +110,17 @@ void Game::OnButton(rp::Node* go) {
     Replay();
   } else if (name == "nextlevel") {
     AdsManager::Interstitial({});
-    ToNextLevel();
+    RoadNext();
+  } else if (name.rfind("maprow(", 0) == 0) {
+    PressMapRow(go);
+  } else if (name == "levels") {
+    ShowLevels();
+  } else if (name == "levelsclose") {
+    HideLevels();
+  } else if (name == "daily") {
+    PlayDaily();
+  } else if (name == "endless") {
+    PlayEndless();
   } else if (name == "tutorial") {
     NE::Off(page("tutorial"));
     levels_.tutorialDismissed = true;

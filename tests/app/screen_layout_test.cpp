@@ -271,4 +271,37 @@ TEST_F(ScreenLayoutTest, EndingPageKeepsItsHeadingAndCounterOffTheBoard) {
   }
 }
 
+// The level map at every window shape: opened from the level label on level 30, its rows (the
+// current level among them) stand inside the window, one under another, clear of the day's
+// puzzle and the endless road above them.
+TEST_F(ScreenLayoutTest, TheLevelMapFitsEveryScreenWithTheCurrentLevelInView) {
+  const std::vector<glm::ivec2> sizes = {{360, 960}, {432, 960}, {540, 960}, {1080, 1920}, {960, 540}, {1080, 608}};
+  for (glm::ivec2 size : sizes) {
+    std::string name = std::to_string(size.x) + "x" + std::to_string(size.y);
+    SCOPED_TRACE(name);
+    Player p(Args({"--level", "30", "--window-size", name, "--visit", "30,levels", "--frames", "8"}));
+    ASSERT_EQ(p.Wait(std::chrono::seconds(60)), 0) << "the player failed";
+    ASSERT_TRUE(Parse(p.lines()).pagesShown.count("levels")) << "the level label did not open the map";
+    size_t last = 0;
+    for (size_t i = 0; i < p.lines().size(); ++i)
+      if (p.lines()[i].rfind("area ", 0) == 0) last = i;
+    Report r = Parse(std::vector<std::string>(p.lines().begin() + long(last), p.lines().end()));
+    std::vector<std::pair<std::string, Box>> rows;
+    for (auto& [text, box] : r.texts)
+      if (text.rfind("level ", 0) == 0 && (text.find("par") != std::string::npos || text.find("next") != std::string::npos))
+        rows.emplace_back(text, box);
+    ASSERT_GE(rows.size(), 5u) << "too few rows of the map show";
+    EXPECT_TRUE(FindText(r, "level 30 ")) << "the current level is not in view";
+    auto daily = FindText(r, "today's puzzle"), endless = FindText(r, "endless");
+    ASSERT_TRUE(daily && endless) << "the day's puzzle and the endless road are not on the map";
+    const Box window{{0, 0}, glm::vec2(size)};
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const auto& [text, box] = rows[i];
+      EXPECT_TRUE(Inside(window, box)) << text << " leaves the window";
+      EXPECT_FALSE(Overlap(box, *daily) || Overlap(box, *endless)) << text << " runs under the entries above the list";
+      for (size_t j = i + 1; j < rows.size(); ++j) EXPECT_FALSE(Overlap(box, rows[j].second)) << text << " meets " << rows[j].first;
+    }
+  }
+}
+
 }  // namespace

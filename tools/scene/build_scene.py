@@ -223,10 +223,11 @@ def image(sprite, colour=WHITE, raycast=True):
 
 
 def label(name, text, size, anchor=(0.5, 0.5), pos=(0, 0), box=(600, 120), colour=WHITE, align="middleCenter", rich=False,
-          fit=False, outline=True, active=None):
-    return node(name, active=active, components=[rect(anchor, pos, box),
-                                  {"type": "RichText" if rich else "Text", "text": text, "fontSize": size, "color": colour,
-                                   "alignment": align, "bold": True, "outline": outline, "bestFit": fit}])
+          fit=False, outline=True, active=None, raycast=True):
+    text_component = {"type": "RichText" if rich else "Text", "text": text, "fontSize": size, "color": colour,
+                      "alignment": align, "bold": True, "outline": outline, "bestFit": fit}
+    if not raycast: text_component["raycastTarget"] = False
+    return node(name, active=active, components=[rect(anchor, pos, box), text_component])
 
 
 def button(name, sprite, anchor, pos, size, text=None, text_size=60, extra=None, colour=WHITE, children=None):
@@ -282,9 +283,12 @@ STORE = page("store page", active=False, colour=rgba("#22305A"), sprite="panel",
 
 GAME_PAGE = page("game page", active=True, children=[
     button("burger", "burger", TOP_LEFT, (110, -110), (150, 150)),
-    label("_level#", "level 1", 84, TOP, (-50, -92), (380, 116), fit=True),
+    # The level label and the moves under it open the page of levels and roads: a clear button
+    # under them, so they are drawn over it.
+    button("levels", "", TOP, (-50, -135), (380, 200), colour=[1, 1, 1, 0]),
+    label("_level#", "level 1", 84, TOP, (-50, -92), (380, 116), fit=True, raycast=False),
     # Under the level label, inside the top bar: "moves 3 \u2022 par 9".
-    label("_moves", "moves 0", 44, TOP, (-50, -178), (380, 56), fit=True),
+    label("_moves", "moves 0", 44, TOP, (-50, -178), (380, 56), fit=True, raycast=False),
     *gem_counter(""),
     # Reset and undo stand at the two ends of the row, so a thumb that misses one never presses the
     # other (a reset pressed by mistake is taken back by undo). The skip and the hint fill the places
@@ -294,6 +298,8 @@ GAME_PAGE = page("game page", active=True, children=[
     button("store", "store", BOTTOM, (0, 150), (230, 170)),
     button("hint", "hint", BOTTOM_RIGHT, (-320, 150), (170, 170)),
     button("undo", "undo", BOTTOM_RIGHT, (-120, 150), (170, 170)),
+    # While the day's puzzle or an endless level is being made, in place of the board.
+    label("_making", "making today's puzzle", 64, (0.5, 0.5), (0, 0), (980, 120), fit=True, active=False),
     # Why the hint has no move to show, just above the bottom buttons; shown only for a moment.
     label("_hintnote", "", 46, BOTTOM, (0, 290), (980, 70), fit=True, active=False),
     label("_tuttext", "Tap a post to lift its top hoop,\nthen tap another post to drop it", 54, BOTTOM, (0, 420), (980, 200)),
@@ -347,6 +353,30 @@ SETTINGS = page("settings page", active=False, colour=[0, 0, 0, 0.6], raycast=Tr
     ]),
 ])
 
+# The level map and the other roads: the day's puzzle with the days in a row solved and the endless
+# road with the level reached side by side at the top, and under them the numbered levels, a row
+# each, in a list that scrolls. The list keeps a pool of rows that the game fills as it scrolls;
+# enough for the tallest canvas (2880 units, a 360x960 phone).
+MAP_ROWS = 18
+map_rows = [button("maprow(%d)" % k, "button_blue", TOP, (0, -75 - 150 * k), (860, 130), children=[
+    node("label", components=[rect((0, 0.5), (250, 0), (440, 110)),
+                              {"type": "Text", "text": "level %d" % (k + 1), "fontSize": 56, "color": WHITE, "bold": True,
+                               "outline": True, "bestFit": True, "alignment": "middleLeft", "raycastTarget": False}]),
+    *[node("s%d" % (j + 1), components=[rect((1, 0.5), (-240 + 85 * j, 0), (76, 76)), image("star", WHITE, False)])
+      for j in range(3)]]) for k in range(MAP_ROWS)]
+
+LEVELS = page("levels page", active=False, colour=rgba("#22305A"), sprite="panel", raycast=True, children=[
+    button("levelsclose", "close", TOP_RIGHT, (-110, -110), (150, 150)),
+    label("heading", "Levels", 96, TOP, (0, -110), (600, 130), fit=True),
+    button("daily", "button_green", TOP, (-265, -300), (500, 170), "today's puzzle", 60),
+    label("_dailystate", "no days in a row yet", 44, TOP, (-265, -425), (500, 70), fit=True),
+    button("endless", "button_blue", TOP, (265, -300), (500, 170), "endless", 60),
+    label("_endlessstate", "level 1", 44, TOP, (265, -425), (500, 70), fit=True),
+    node("_maplist", components=[
+        {"type": "UIRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [-80, -520], "anchoredPosition": [0, -240]},
+        image("", [0, 0, 0, 0], False)], children=map_rows),
+])
+
 # The tutorial keeps to the two bands the board leaves free, on dark strips over the top bar and
 # the bottom buttons it covers, so the posts it explains show between them on every screen.
 TUTORIAL = page("tutorial page", active=False, colour=[0, 0, 0, 0.45], raycast=True, children=[
@@ -363,7 +393,7 @@ BOARD_AREA = node("board area", components=[
 GEM = node("gemobject", components=[rect((0.5, 0.5), (6000, 6000), (90, 90)), image("gem", WHITE, False)])
 
 CANVAS = node("Canvas", components=[{"type": "Canvas", "camera": "/Main Camera", "planeDistance": 12}], children=[
-    BOARD_AREA, STORE, GAME_PAGE, ENDING, SETTINGS, TUTORIAL, GEM])
+    BOARD_AREA, STORE, GAME_PAGE, ENDING, LEVELS, SETTINGS, TUTORIAL, GEM])
 
 # ---------------------------------------------------------------- the game
 

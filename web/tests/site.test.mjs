@@ -4,6 +4,7 @@
 // colours, a two-finger touch lifts one hoop only, the symbols switch draws a shape on every hoop,
 // at rest the page draws only a few frames a second until a touch, and the site opens again offline.
 import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
 import { after, before, describe, test } from "node:test";
 
 import * as s from "./support.mjs";
@@ -161,6 +162,110 @@ test("hints alone solve level 1 in its par and earn three stars", async () => {
   assert.ok(b.pages.ending, "the level is solved");
   assert.equal(b.moves, b.par);
   assert.equal(b.stars, 3);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+// The day's puzzles of a few dates, as the rules' and the level tool's tests check them:
+// [date, posts, par, contents (each post top slot first, -1 for room)].
+const days = readFileSync(new URL("../../tests/support/daily_levels.inc", import.meta.url), "utf8")
+  .split("\n")
+  .filter((line) => line.trim().startsWith("{\""))
+  .map((line) => JSON.parse(line.trim().replace(/,$/, "").replaceAll("{", "[").replaceAll("}", "]")));
+
+test("the day's puzzle of a date given to the page is the rule's, and the page solves it in its par", async () => {
+  assert.ok(days.length >= 2, "the dates are read");
+  const context = await s.phoneContext(browser, s.shapes[0]);
+  const page = await context.newPage();
+  const errors = s.watchErrors(page);
+  for (const [date, posts, par, contents] of days.slice(0, 2)) {
+    await page.goto(`${server.url}?date=${date}`);
+    await s.waitFirstFrame(page);
+    await s.waitSettled(page, WAIT);
+    let b = await s.dismissTutorial(page, WAIT);
+    await page.touchscreen.tap(...b.buttons.levels);
+    await page.waitForFunction(() => window.ringpeg.board().pages.levels === true, null, { timeout: WAIT });
+    b = await s.board(page);
+    await page.touchscreen.tap(...b.buttons.daily);
+    await page.waitForFunction((p) => !window.ringpeg.board().making && window.ringpeg.board().par === p, par, { timeout: WAIT });
+    b = await s.waitSettled(page, WAIT);
+    assert.equal(b.posts.length, posts, date);
+    assert.deepEqual(
+      b.posts.map((p) => p.hoops),
+      contents.map((post) => post.filter((c) => c >= 0).reverse()),
+      date,
+    );
+    // The hint answers along the proof the making found: followed, it solves the board in its par.
+    while (!b.pages.ending && b.moves < 2 * par) {
+      await page.touchscreen.tap(...b.buttons.hint);
+      await page.waitForFunction(() => window.ringpeg.board().hint !== null, null, { timeout: WAIT });
+      await play(page, [(await s.board(page)).hint]);
+      if (b.moves + 1 === par) await page.waitForFunction(() => window.ringpeg.board().pages.ending === true, null, { timeout: WAIT });
+      b = await s.board(page);
+    }
+    assert.ok(b.pages.ending, date);
+    assert.equal(b.moves, par, date);
+    assert.equal(b.stars, 3, date);
+  }
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test("the level map opens on the current level, scrolls with the wheel and a finger, and a tap replays a level for its stars alone", async () => {
+  const context = await s.phoneContext(browser, s.shapes[0]);
+  const page = await context.newPage();
+  const errors = s.watchErrors(page);
+  await page.goto(`${server.url}?level=20`);
+  await s.waitFirstFrame(page);
+  let b = await s.waitSettled(page, WAIT);
+  const gems = b.gems;
+  await page.touchscreen.tap(...b.buttons.levels);
+  await page.waitForFunction(() => Object.values(window.ringpeg.board().mapRows).includes(20), null, { timeout: WAIT });
+  b = await s.board(page);
+  assert.ok(b.pages.levels);
+  assert.equal(Math.max(...Object.values(b.mapRows)), 21, "the list ends at the level after the current one");
+  // A finger dragged down the list pulls earlier levels into view; its lift plays nothing.
+  const [x, y] = b.buttons[Object.keys(b.mapRows)[0]];
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ x, y }] });
+  for (let k = 1; k <= 8; k++) {
+    await cdp.send("Input.dispatchTouchEvent", { type: "touchMove", touchPoints: [{ x, y: y + 25 * k }] });
+    await page.waitForTimeout(30);
+  }
+  await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+  await cdp.detach();
+  const firstBefore = Math.min(...Object.values(b.mapRows));
+  await page.waitForFunction((f) => Math.min(...Object.values(window.ringpeg.board().mapRows)) < f, firstBefore, { timeout: WAIT });
+  b = await s.board(page);
+  assert.ok(b.pages.levels, "a drag is no tap");
+  // The wheel brings the first level into view.
+  await page.mouse.move(x, y);
+  await page.mouse.wheel(0, -5000);
+  await page.waitForFunction(() => Object.values(window.ringpeg.board().mapRows).includes(1), null, { timeout: WAIT });
+  b = await s.board(page);
+  const row = Object.keys(b.mapRows).find((name) => b.mapRows[name] === 2);
+  await page.touchscreen.tap(...b.buttons[row]);
+  await page.waitForFunction(() => window.ringpeg.board().playing === "level 2", null, { timeout: WAIT });
+  b = await s.waitSettled(page, WAIT);
+  const moves = s.solve(b.posts);
+  assert.equal(moves.length, b.par);
+  await play(page, moves);
+  await page.waitForFunction(() => window.ringpeg.board().pages.ending === true, null, { timeout: WAIT });
+  b = await s.board(page);
+  assert.equal(b.stars, 3);
+  assert.equal(b.level, 20, "a replay leaves the stored level");
+  assert.equal(b.gems, gems, "a replay earns no gems");
+  // No gems fly: the next button comes at once. The stored level holds over a reload (the next
+  // button's interstitial ad would cover the page), and the back key closes the map.
+  await page.waitForFunction(() => window.ringpeg.board().buttons.nextlevel !== undefined, null, { timeout: WAIT });
+  await page.goto(server.url);
+  await s.waitFirstFrame(page);
+  b = await s.waitSettled(page, WAIT);
+  assert.equal(b.playing, "level 20");
+  await page.touchscreen.tap(...b.buttons.levels);
+  await page.waitForFunction(() => window.ringpeg.board().pages.levels === true, null, { timeout: WAIT });
+  await page.keyboard.press("Escape");
+  await page.waitForFunction(() => window.ringpeg.board().pages.levels === false, null, { timeout: WAIT });
   assert.deepEqual(errors, []);
   await context.close();
 });

@@ -80,6 +80,16 @@ struct WebCanvas::Impl {
     return type == EMSCRIPTEN_EVENT_MOUSEDOWN ? EM_TRUE : EM_FALSE;
   }
 
+  // The page counts the wheel in pixels (a notch is about a hundred), lines or pages, downwards.
+  static EM_BOOL OnWheel(int, const EmscriptenWheelEvent* e, void* user) {
+    PointerEvent p;
+    p.kind = PointerEvent::Kind::Wheel;
+    double notches = e->deltaMode == DOM_DELTA_PIXEL ? e->deltaY / 100.0 : e->deltaMode == DOM_DELTA_LINE ? e->deltaY / 3.0 : e->deltaY * 3.0;
+    p.wheel = float(-notches);
+    static_cast<Impl*>(user)->staged.push_back(p);
+    return EM_TRUE;
+  }
+
   // Escape is the phone's back key, as on the desktop: the game decides what it closes.
   static EM_BOOL OnKey(int, const EmscriptenKeyboardEvent* e, void* user) {
     if (std::string_view(e->key) != "Escape" || e->repeat) return EM_FALSE;
@@ -132,6 +142,7 @@ Result<std::unique_ptr<WebCanvas>> WebCanvas::Open(const std::string& selector) 
   emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, &d, EM_FALSE, &Impl::OnBlur);
   emscripten_set_visibilitychange_callback(&d, EM_FALSE, &Impl::OnVisibility);
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, &d, EM_FALSE, &Impl::OnKey);
+  emscripten_set_wheel_callback(target, &d, EM_FALSE, &Impl::OnWheel);
   return c;
 }
 
@@ -142,6 +153,7 @@ WebCanvas::~WebCanvas() {
   emscripten_set_touchend_callback(target, nullptr, EM_FALSE, nullptr);
   emscripten_set_touchcancel_callback(target, nullptr, EM_FALSE, nullptr);
   emscripten_set_mousedown_callback(target, nullptr, EM_FALSE, nullptr);
+  emscripten_set_wheel_callback(target, nullptr, EM_FALSE, nullptr);
   emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, nullptr);
   emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, nullptr);
   emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, nullptr);

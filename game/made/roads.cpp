@@ -1,0 +1,250 @@
+// The roads besides the numbered one: the day's puzzle and the endless road, whose levels are
+// made off the frame, and an earlier numbered level replayed for its stars.
+#include <algorithm>
+#include <ctime>
+
+#include "engine/core/log.h"
+#include "engine/core/scene.h"
+#include "engine/input/input.h"
+#include "engine/prefs/settings_store.h"
+#include "engine/ui/canvas.h"
+#include "game/core/game.h"
+#include "game/core/util.h"
+#include "game/made/made_progress.h"
+#include "game/made/road_state.h"
+#include "game/levelmap/level_map.h"
+#include "game/motion/node_extension.h"
+#include "game/progress/keys.h"
+#include "game/rules/replay.h"
+
+namespace game {
+
+namespace NE = NodeExtension;
+
+namespace {
+MadeProgress Progress() { return MadeProgress(Util::Settings()); }
+
+// "3 days in a row" under the day's entry, and the endless road's level under its own.
+std::string StreakLine(int streak) {
+  if (streak <= 0) return "no days in a row yet";
+  return std::to_string(streak) + (streak == 1 ? " day in a row" : " days in a row");
+}
+}  // namespace
+
+RoadState& Game::RoadOf() {
+  if (!road_) road_ = std::make_shared<RoadState>();
+  return *road_;
+}
+
+Road Game::CurrentRoad() const { return road_ ? road_->road : Road::Numbered; }
+bool Game::Making() const { return road_ && road_->job && road_->job->Busy(); }
+int Game::ReplayLevel() const { return road_ ? road_->replayLevel : 0; }
+
+rp::rules::Date Game::Today() const {
+  if (road_ && road_->today) return road_->today();
+  return LocalDate(std::time(nullptr));
+}
+
+void Game::SetToday(rp::rules::Date date) {
+  RoadOf().today = [date] { return date; };
+}
+
+void Game::ShowLevels() {
+  MadeProgress progress = Progress();
+  rp::rules::Date today = Today();
+  int stars = progress.DailyStars(today);
+  text("dailystate", StreakLine(progress.Streak(today)) + (stars ? " \u2022 solved today" : ""));
+  text("endlessstate", "level " + std::to_string(progress.EndlessLevel()));
+  NE::On(page("levels"));
+  NE::Off(page("game"));
+  Post::ShowBoard(false);
+  if (!map_) {
+    map_ = std::make_shared<LevelMap>();
+    auto lists = image("maplist");
+    std::vector<rp::Node*> rows;
+    for (int k = 0;; ++k) {
+      auto row = button("maprow(" + std::to_string(k) + ")");
+      if (row.empty()) break;
+      rows.push_back(row.front());
+    }
+    map_->Bind(lists.empty() ? nullptr : lists.front(), rows, [this](int level) {
+      LevelMap::Entry e;
+      e.stars = std::clamp(Util::GInt(keys::Stars(level), 0), 0, 3);
+      e.par = score_.pack.ProvenPar(level);
+      return e;
+    });
+  }
+  map_->Open(Util::GInt(keys::kLevel, 1));
+}
+
+void Game::ScrollMap() {
+  if (!map_ || !page("levels")->activeInHierarchy()) return;
+  rp::Node* canvasNode = scene().Find("Canvas");
+  auto* canvas = canvasNode ? canvasNode->GetComponent<rp::Canvas>() : nullptr;
+  map_->Frame(scene().Service<rp::Input>(), canvas ? canvas->scaleFactor() : 1.f);
+}
+
+void Game::PressMapRow(rp::Node* row) {
+  if (!map_) return;
+  if (auto level = map_->LevelOfPress(row)) {
+    rp::Log("map: level " + std::to_string(*level));
+    PlayReplay(*level);
+  }
+}
+
+void Game::HideLevels() {
+  NE::Off(page("levels"));
+  NE::On(page("game"));
+  Post::ShowBoard(true);
+}
+
+void Game::StartMaking(const std::string& what, rp::rules::LevelMaker maker) {
+  RoadState& road = RoadOf();
+  if (road.made && road.madeFor == what) {
+    StartLevel();
+    return;
+  }
+  if (road.making == what && road.job && road.job->Busy()) return;
+  if (!road.job) road.job = std::make_unique<LevelJob>();
+  road.making = what;
+  road.job->Start(std::move(maker));
+  // The old board stays, hidden, until the new one is made; no move is taken meanwhile.
+  moves_.interactable = false;
+  NE::Off(page("ending"));
+  NE::Off(page("levels"));
+  NE::On(page("game"));
+  Post::ShowBoard(false);
+  text("making", true);
+  text("making", road.road == Road::Daily ? "making today's puzzle" : "making endless level " + std::to_string(road.endlessLevel));
+  rp::Log("making " + what);
+}
+
+void Game::PollMaking() {
+  RoadState& road = RoadOf();
+  if (!road.job || !road.job->Busy()) return;
+  std::optional<rp::rules::MadeLevel> made = road.job->Poll();
+  if (!made) return;
+  text("making", false);
+  std::string what = road.making;
+  road.making.clear();
+  if (!made->made) {
+    rp::LogError(what + " could not be made; back to the numbered levels");
+    road.road = Road::Numbered;
+    StartLevel();
+    return;
+  }
+  rp::Log(what + ": " + std::to_string(made->level.vialContents.size()) + " posts, par " + std::to_string(made->par) + " proven");
+  road.made = std::move(made);
+  road.madeFor = what;
+  StartLevel();
+}
+
+void Game::PlayDaily() {
+  RoadState& road = RoadOf();
+  road.road = Road::Daily;
+  road.date = Today();
+  StartMaking("daily " + rp::rules::FormatDate(road.date), rp::rules::DailyMaker(road.date));
+}
+
+void Game::PlayEndless() {
+  RoadState& road = RoadOf();
+  road.road = Road::Endless;
+  road.endlessLevel = Progress().EndlessLevel();
+  StartMaking("endless " + std::to_string(road.endlessLevel), rp::rules::EndlessMaker(road.endlessLevel));
+}
+
+void Game::PlayReplay(int level) {
+  RoadState& road = RoadOf();
+  road.road = level == Util::GInt(keys::kLevel, 1) ? Road::Numbered : Road::Replay;
+  road.replayLevel = level;
+  StartLevel();
+}
+
+void Game::BackToRoad() {
+  RoadState& road = RoadOf();
+  road.road = Road::Numbered;
+  StartLevel();
+}
+
+bool Game::MadeBoard(Data& out, std::string& label) {
+  RoadState& road = RoadOf();
+  if (road.road != Road::Daily && road.road != Road::Endless) return false;
+  std::string what = road.road == Road::Daily ? "daily " + rp::rules::FormatDate(road.date) : "endless " + std::to_string(road.endlessLevel);
+  if (!road.made || road.madeFor != what) return false;
+  out.vialContents.clear();
+  out.vialPositions.clear();
+  for (const auto& vial : road.made->level.vialContents) {
+    std::vector<BallColor> colors;
+    for (int32_t c : vial) colors.push_back(static_cast<BallColor>(c));
+    out.vialContents.push_back(std::move(colors));
+  }
+  for (const auto& p : road.made->level.vialPositions) out.vialPositions.push_back(std::make_shared<V2>(V2{p[0], p[1]}));
+  label = road.road == Road::Daily ? "today's puzzle" : "endless " + std::to_string(road.endlessLevel);
+  return true;
+}
+
+void Game::StartMadeScore() {
+  RoadState& road = RoadOf();
+  StartScore(0);
+  score_.par = road.made->par;
+  ShowMoves();
+  // The proof the making found is the hint's line, as the pack's record is for its levels.
+  hint_.line.reset();
+  rp::rules::Board start = Post::RestingBoard();
+  std::string why;
+  if (!rp::rules::ReplaysToSolved(start, road.made->solution, why)) {
+    rp::LogWarning("the made level's solution does not solve its board (" + why + "); the hint searches instead");
+    return;
+  }
+  hint_.line.emplace(std::move(start), road.made->solution);
+  if (hint_.slot.search) hint_.slot.search->Seed(hint_.line->first, hint_.line->second);
+}
+
+bool Game::RoadAwards() const {
+  if (!road_) return true;
+  if (road_->road == Road::Replay) return false;
+  // The day's puzzle awards its first solve of the date only, so replaying it earns nothing.
+  if (road_->road == Road::Daily) return Progress().DailyStars(road_->date) == 0;
+  return true;
+}
+
+void Game::RoadSolved(int stars) {
+  RoadState& road = RoadOf();
+  MadeProgress progress = Progress();
+  if (road.road == Road::Daily) {
+    progress.DailySolved(road.date, stars);
+  } else if (road.road == Road::Endless) {
+    progress.EndlessSolved(road.endlessLevel, stars);
+  }
+}
+
+void Game::RoadNext() {
+  RoadState& road = RoadOf();
+  switch (road.road) {
+    case Road::Numbered:
+      ToNextLevel();
+      break;
+    case Road::Endless:
+      PlayEndless();
+      break;
+    case Road::Replay:
+    case Road::Daily:
+      BackToRoad();
+      break;
+  }
+}
+
+void Game::RoadSkip() {
+  RoadState& road = RoadOf();
+  if (road.road == Road::Numbered) {
+    ToNextLevel();
+  } else if (road.road == Road::Endless) {
+    // Skipped as a numbered level is: the road moves on, with no stars.
+    Progress().EndlessSolved(road.endlessLevel, 0);
+    PlayEndless();
+  } else {
+    BackToRoad();
+  }
+}
+
+}  // namespace game
