@@ -151,6 +151,32 @@ void BoardDump::Final() {
     if (n->activeInHierarchy() && screenBox(n, lo, hi))
       out_ << "hoopbox " << i << " " << lo.x << " " << lo.y << " " << hi.x << " " << hi.y << "\n";
   }
+  // Each post's stack, and the hoop its top hoop would be when lifted.
+  for (size_t i = 0; i < game::Post::pool.size(); ++i) {
+    const game::PostRef& p = game::Post::pool[i];
+    if (!p->go || !p->go->activeInHierarchy() || p->hoops.empty()) continue;
+    glm::vec2 lo(1e9f), hi(-1e9f);
+    for (const game::HoopRef& h : p->hoops) {
+      glm::vec2 l, u;
+      if (!h->go || !screenBox(h->go.get(), l, u)) continue;
+      lo = glm::min(lo, l);
+      hi = glm::max(hi, u);
+    }
+    out_ << "stackbox " << i << " " << lo.x << " " << lo.y << " " << hi.x << " " << hi.y << "\n";
+    rp::Node* top = p->hoops.back()->go.get();
+    rp::Bounds b;
+    if (!top || !game::BoardCamera::NodeBounds(top, b)) continue;
+    b.center += game::LiftTarget(p->go.get(), top) - top->position();
+    glm::vec3 outline[8];
+    game::BoardCamera::Outline(b, outline);
+    lo = glm::vec2(1e9f);
+    hi = glm::vec2(-1e9f);
+    for (const glm::vec3& w : outline) {
+      lo = glm::min(lo, screen(w));
+      hi = glm::max(hi, screen(w));
+    }
+    out_ << "liftbox " << i << " " << lo.x << " " << lo.y << " " << hi.x << " " << hi.y << "\n";
+  }
   rp::Node* canvas = rt_.scene().Find("Canvas");
   if (canvas) {
     auto box = [&](const rp::UIRect* r) {

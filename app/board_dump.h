@@ -8,6 +8,8 @@
 //   button NAME shown|hidden    the same for buttons
 // and, when asked for the final picture:
 //   hoop I X Y R G B            a point on the front of hoop I and its colour (0..1)
+//   stackbox I X0 Y0 X1 Y1      the screen box of the hoops on post I
+//   liftbox I X0 Y0 X1 Y1       the screen box of post I's top hoop, were it lifted
 //   button NAME X Y             the centre of a shown button
 //   image SPRITE X0 Y0 X1 Y1    a shown picture's screen box
 //   text X0 Y0 X1 Y1 STRING     a shown label's screen box and string

@@ -24,11 +24,88 @@ glm::vec3 LiftTarget(rp::Node* post, rp::Node* hoop, glm::vec3 from) {
   return {from.x, at.y, from.z - kLiftForward};
 }
 
-void BoardCamera::Reflect(rp::FieldVisitor& v) { v("margin", margin); }
+std::vector<float> RoomToLift(glm::vec3 up) {
+  const size_t n = Post::pool.size();
+  std::vector<float> shift(n, 0.0f);
+  rp::Node* hoop = nullptr;
+  for (const auto& h : Hoop::pool)
+    if (h->go) hoop = h->go.get();
+  if (!hoop || up.y <= 1e-3f) return shift;
+  rp::Bounds hb;
+  if (!BoardCamera::NodeBounds(hoop, hb)) return shift;
+  const glm::vec3 hoopOffset = hb.center - hoop->position();
+  // The extent, along `up`, of a round body filling the box `b`.
+  auto span = [&](const rp::Bounds& b, float& lo, float& hi) {
+    glm::vec3 outline[8];
+    BoardCamera::Outline(b, outline);
+    lo = 1e9f;
+    hi = -1e9f;
+    for (const glm::vec3& p : outline) {
+      lo = std::min(lo, glm::dot(p, up));
+      hi = std::max(hi, glm::dot(p, up));
+    }
+  };
+  struct Column {
+    float x, reach, y;
+    float low, liftHigh;  // along `up`, before any shift
+  };
+  std::vector<Column> cols(n);
+  for (size_t i = 0; i < n; ++i) {
+    rp::Node* post = Post::pool[i]->go.get();
+    rp::Bounds body;
+    if (!post || !BoardCamera::NodeBounds(post, body)) return shift;
+    // The column that the post's hoops can fill: its body, as wide and deep as a hoop.
+    rp::Bounds column = body;
+    column.extents.x = std::max(column.extents.x, hb.extents.x);
+    column.extents.z = std::max(column.extents.z, hb.extents.z);
+    float hi;
+    span(column, cols[i].low, hi);
+    glm::vec3 from(post->position().x, 0, hoop->position().z);
+    rp::Bounds lifted{LiftTarget(post, hoop, from) + hoopOffset, hb.extents};
+    float lo;
+    span(lifted, lo, cols[i].liftHigh);
+    cols[i].x = post->position().x;
+    cols[i].reach = column.extents.x;
+    cols[i].y = post->position().y;
+  }
+  // Rows bottom up; each row moves up with every row below it, and further where it must.
+  std::vector<size_t> order(n);
+  for (size_t i = 0; i < n; ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return cols[a].y < cols[b].y; });
+  constexpr float kRowTolerance = 0.05f, kClear = 0.06f;
+  float carried = 0;
+  for (size_t k = 0; k < n;) {
+    size_t end = k;
+    while (end < n && cols[order[end]].y - cols[order[k]].y < kRowTolerance) ++end;
+    float need = 0;
+    for (size_t u = k; u < end; ++u)
+      for (size_t l = 0; l < k; ++l) {
+        const Column &U = cols[order[u]], &L = cols[order[l]];
+        if (std::abs(U.x - L.x) >= U.reach + L.reach) continue;
+        float lifted = L.liftHigh + shift[order[l]] * up.y, low = U.low + carried * up.y;
+        need = std::max(need, (lifted + kClear - low) / up.y);
+      }
+    carried += need;
+    for (size_t u = k; u < end; ++u) shift[order[u]] = carried;
+    k = end;
+  }
+  return shift;
+}
+
+void BoardCamera::Reflect(rp::FieldVisitor& v) {
+  v("margin", margin);
+  v("maxLean", maxLean);
+}
 
 BoardCamera* BoardCamera::Find(rp::Scene& scene) {
   rp::Camera* cam = rp::Camera::Main(scene);
   return cam ? cam->node()->GetComponent<BoardCamera>() : nullptr;
+}
+
+float BoardCamera::Narrowing() const {
+  auto* cam = node()->GetComponent<rp::Camera>();
+  if (!cam || !captured_) return 1;
+  return std::tan(glm::radians(cam->fieldOfView) * 0.5f) / std::tan(glm::radians(homeFieldOfView_) * 0.5f);
 }
 
 void BoardCamera::OnBegin() {
@@ -36,6 +113,10 @@ void BoardCamera::OnBegin() {
     captured_ = true;
     homePosition_ = node()->position();
     homeRotation_ = node()->rotation();
+    if (auto* cam = node()->GetComponent<rp::Camera>()) {
+      homeFieldOfView_ = cam->fieldOfView;
+      homeFarClip_ = cam->farClip;
+    }
   }
   area_ = scene().Find("board area");
   hint_ = scene().Find("_tuttext");
@@ -58,7 +139,10 @@ void BoardCamera::OnFrame() {
   if (!cam) return;
   rp::Node* board = Post::pool.empty() ? nullptr : Post::pool.front()->go.get();
   bool hint = hint_ && hint_->activeSelf();
-  if (cam->pixelSize() != screen_ || board != board_.get() || Post::pool.size() != posts_ || hint != hintShown_) Fit();
+  bool shown = board && board->activeInHierarchy();
+  if (cam->pixelSize() != screen_ || board != board_.get() || Post::pool.size() != posts_ || hint != hintShown_ ||
+      shown != boardShown_)
+    Fit();
 }
 
 rp::Rect2 BoardCamera::PlayArea() const {
@@ -150,15 +234,22 @@ void BoardCamera::Fit() {
   std::vector<glm::vec3> points = BoardPoints();
   if (points.empty()) {
     // No board, or one hidden behind a page: nothing to frame until it shows again.
+    // The store's models and the pages over a hidden board are laid out for the scene's view.
+    cam->fieldOfView = homeFieldOfView_;
+    cam->farClip = homeFarClip_;
     if (Post::pool.empty()) node()->SetPosition(homePosition_);
     CoverWithPlatform();
     SpreadConfetti();
+    if (rp::Node* canvasNode = scene().Find("Canvas"))
+      if (auto* canvas = canvasNode->GetComponent<rp::Canvas>()) canvas->UpdateLayout();
     screen_ = px;
     board_.Reset();
     posts_ = 0;
+    boardShown_ = false;
     return;
   }
   screen_ = px;
+  boardShown_ = true;
   board_ = Post::pool.front()->go.get();
   posts_ = Post::pool.size();
   hintShown_ = hint_ && hint_->activeSelf();
@@ -167,6 +258,22 @@ void BoardCamera::Fit() {
   glm::vec2 room = area.size * (1 - 2 * margin);
   glm::vec3 fwd = homeRotation_ * glm::vec3(0, 0, 1), right = homeRotation_ * glm::vec3(1, 0, 0),
             up = homeRotation_ * glm::vec3(0, 1, 0);
+  // A camera that looks down on the board sees upright columns converge below the screen: a
+  // column at dx pixels from the middle leans by about atan(dx / (f / tan(pitch) - dy)), f the
+  // focal length in pixels. The view is narrowed until a column at the edge of the free space,
+  // low in it, leans no more than maxLean; the fit below then stands the camera back to match.
+  {
+    float pitch = std::asin(std::clamp(-fwd.y, -1.0f, 1.0f));
+    float fov = homeFieldOfView_;
+    if (std::abs(pitch) > 1e-3f && maxLean > 0) {
+      glm::vec2 mid = px * 0.5f;
+      float dx = std::max(std::abs(area.min.x - mid.x), std::abs(area.max().x - mid.x));
+      float dy = std::max(std::abs(area.min.y - mid.y), std::abs(area.max().y - mid.y));
+      float f = std::tan(std::abs(pitch)) * (dx / std::tan(glm::radians(maxLean)) + dy);
+      fov = std::min(fov, glm::degrees(2 * std::atan(px.y * 0.5f / f)));
+    }
+    cam->fieldOfView = std::max(fov, 1.0f);
+  }
   rp::Bounds b{points.front(), glm::vec3(0)};
   for (const glm::vec3& p : points) b.Encapsulate(p);
 
@@ -199,8 +306,10 @@ void BoardCamera::Fit() {
     float perPixel = 2 * cam->FrustumHalfSizeAt(depth).y / px.y;
     look += (right * off.x + up * off.y) * perPixel;
     if (std::abs(grow - 1) < 0.002f && glm::length(off) < 0.5f) break;
-    depth = std::clamp(depth * grow, cam->nearClip * 4, cam->farClip * 0.5f);
+    depth = std::clamp(depth * grow, cam->nearClip * 4, 1e4f);
   }
+  // The far plane stays well behind the board, the backing plane and what falls off it.
+  cam->farClip = std::max(homeFarClip_, depth * 3);
   node()->SetPosition(look - fwd * depth);
   CoverWithPlatform();
   SpreadConfetti();

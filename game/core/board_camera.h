@@ -33,12 +33,21 @@ glm::vec3 LiftTarget(rp::Node* post, rp::Node* hoop);
 // The same for a hoop that was at `from` (on the post) when it was lifted.
 glm::vec3 LiftTarget(rp::Node* post, rp::Node* hoop, glm::vec3 from);
 
+// How far each post of the board just built must move up (world units, in the order of
+// Post::pool) so that, seen along the camera's `up`, a hoop lifted off any post floats clear of the
+// column of every post in a row above it: rows built so tight that a lifted hoop would be drawn
+// over the next row's stack are spread apart. All zero for a board with room.
+std::vector<float> RoomToLift(glm::vec3 up);
+
 class BoardCamera : public rp::ComponentT<BoardCamera> {
  public:
   static constexpr const char* kTypeName = "BoardCamera";
 
   // Share of the free space left empty on each side of the board.
   float margin = 0.04f;
+  // How far the outermost post's column may lean on the screen, in degrees: the view narrows
+  // (and the camera stands back) until the perspective leans no column further.
+  float maxLean = 2.5f;
 
   void Reflect(rp::FieldVisitor& v) override;
   void OnBegin() override;
@@ -59,6 +68,9 @@ class BoardCamera : public rp::ComponentT<BoardCamera> {
 
   // The scene's board camera, if there is one.
   static BoardCamera* Find(rp::Scene& scene);
+  // How much narrower the view is now than the scene's (tan of half the field of view, now over the
+  // scene's): things sized in the world at the canvas's depth shrink on it by as much.
+  float Narrowing() const;
 
  private:
   void CoverWithPlatform();
@@ -67,6 +79,7 @@ class BoardCamera : public rp::ComponentT<BoardCamera> {
   bool captured_ = false;
   glm::vec3 homePosition_{0};
   glm::quat homeRotation_{1, 0, 0, 0};
+  float homeFieldOfView_ = 60, homeFarClip_ = 100;
   rp::Handle<rp::Node> area_, hint_, platform_;
   glm::vec3 platformScale_{1};
   glm::vec2 platformSize_{0};
@@ -75,6 +88,7 @@ class BoardCamera : public rp::ComponentT<BoardCamera> {
   rp::Handle<rp::Node> board_;
   size_t posts_ = 0;
   bool hintShown_ = false;
+  bool boardShown_ = false;
 };
 
 }  // namespace game

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
@@ -109,8 +110,13 @@ void Game::StartLevel() {
     rp::LogWarning("stored skin " + std::to_string(skin) + " does not exist; using skin 0");
     skin = 0;
   }
+  // Seen from the camera, a lifted hoop floats above its post's top; rows built tighter than that
+  // are spread apart, so it is never drawn over the stack of a post in the row above.
+  glm::vec3 up = levels_.camera ? levels_.camera->node()->rotation() * glm::vec3(0, 1, 0) : glm::vec3(0, 1, 0);
   // Every hoop before any post, so the hoop pool keeps the record's order, vial by vial.
-  auto build = [skin, &positions](const Data& d) {
+  std::function<void(const Data&, bool)> buildOnce;
+  auto build = [&](const Data& d) { buildOnce(d, true); };
+  buildOnce = [skin, &positions, up, &buildOnce](const Data& d, bool spread) {
     std::vector<std::vector<HoopRef>> vials;
     for (const auto& vial : d.vialContents) {
       std::vector<HoopRef> list;
@@ -120,6 +126,13 @@ void Game::StartLevel() {
     }
     for (size_t i = 0; i < positions.size(); ++i)
       Post::Create(positions[i], vials[i], static_cast<int>(d.vialContents[i].size()));
+    if (!spread) return;
+    std::vector<float> room = RoomToLift(up);
+    if (std::none_of(room.begin(), room.end(), [](float dy) { return dy > 1e-4f; })) return;
+    for (size_t i = 0; i < positions.size() && i < room.size(); ++i) positions[i].y += room[i];
+    Post::Reset();
+    Hoop::Reset();
+    buildOnce(d, false);
   };
   build(*record);
 

@@ -6,6 +6,7 @@
 #include "game/ads/ads_manager.h"
 #include "game/components/pulsar.h"
 #include "game/components/rotato.h"
+#include "game/core/board_camera.h"
 #include "game/core/game.h"
 #include "game/core/util.h"
 #include "game/geometry/rounded_cube.h"
@@ -99,7 +100,10 @@ void Game::UpdateUnlocks() {
         if (auto* body = item->GetComponent<rp::RigidBody>()) body->SetKinematic(true);
         NE::Parent(item, cells[k]);
         item->SetLocalPosition({0, 0, -30});
-        item->SetLocalScale(item->localScale() * 0.8f);
+        // Sized as under the scene's own view: the canvas's scale follows the camera's field of
+        // view, which the board's framing narrows, and the model would grow when it widens again.
+        BoardCamera* framing = BoardCamera::Find(scene());
+        item->SetLocalScale(item->localScale() * 0.8f * (framing ? framing->Narrowing() : 1.0f));
         Hoop::Paint(item, hoopColorValues.at(static_cast<size_t>(color)));
         // The cell's own picture shows the skin; the model keeps its place, spin and pulses but is
         // not drawn over that picture.

@@ -115,6 +115,15 @@ TEST_F(ScreenLayoutTest, EveryBoardFillsTheFreeSpaceOfEveryScreen) {
       float gap = std::max({undo->lo.x - reset->hi.x, reset->lo.x - undo->hi.x, undo->lo.y - reset->hi.y,
                             reset->lo.y - undo->hi.y});
       EXPECT_GE(gap, 44.0f) << "reset and undo stand " << gap << " pt apart";
+      // A lifted hoop shows whole and over no other post's stack.
+      ASSERT_FALSE(r.liftBoxes.empty());
+      for (auto& [i, lifted] : r.liftBoxes) {
+        EXPECT_TRUE(Inside(Box{{0, 0}, glm::vec2(size)}, lifted)) << "the hoop lifted off post " << i << " leaves the window";
+        for (auto& [j, stack] : r.stackBoxes) {
+          Box inner{stack.lo + 0.5f, stack.hi - 0.5f};
+          EXPECT_TRUE(i == j || !Overlap(lifted, inner)) << "the hoop lifted off post " << i << " covers the stack of post " << j;
+        }
+      }
       Box u = Union(board);
       glm::vec2 fill = (u.hi - u.lo) / (area.hi - area.lo);
       EXPECT_GE(std::max(fill.x, fill.y), 0.8f) << "the board fills " << fill.x << " of the width and " << fill.y

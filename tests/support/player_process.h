@@ -168,6 +168,8 @@ struct Report {
   std::optional<Box> area;
   std::vector<Box> postBoxes, hoopBoxes;
   std::vector<glm::vec2> lifts;
+  // By post: the screen box of its hoops, and of its top hoop were it lifted.
+  std::map<int, Box> stackBoxes, liftBoxes;
   std::optional<bool> backgroundCovers;
 };
 
@@ -218,6 +220,11 @@ inline Report Parse(const std::vector<std::string>& lines) {
       Box b;
       in >> i >> b.lo.x >> b.lo.y >> b.hi.x >> b.hi.y;
       (kind == "postbox" ? r.postBoxes : r.hoopBoxes).push_back(b);
+    } else if (kind == "stackbox" || kind == "liftbox") {
+      int i;
+      Box b;
+      in >> i >> b.lo.x >> b.lo.y >> b.hi.x >> b.hi.y;
+      (kind == "stackbox" ? r.stackBoxes : r.liftBoxes)[i] = b;
     } else if (kind == "lift") {
       int i;
       glm::vec2 p;
