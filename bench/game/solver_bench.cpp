@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 
 #include "bench/game/pack_level.h"
@@ -87,6 +90,73 @@ void BM_NextMoveCold(benchmark::State& state) {
   state.counters["found"] = found ? 1 : 0;
 }
 BENCHMARK(BM_NextMoveCold)->Args({89, 0})->Args({89, 10})->Args({89, 20})->Args({110, 0})->Args({110, 1})->Args({110, 10})->Args({110, 20})->Args({110, 30})
+    ->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+namespace {
+
+// Twelve colours of four on `posts` posts, the last `empty` of them dealt empty: the boards of
+// the largest levels and larger.
+rp::rules::Board DealtBoard(int posts, int empty, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::vector<int8_t> hoops;
+  for (int c = 0; c < posts - empty; ++c) hoops.insert(hoops.end(), 4, int8_t(c));
+  std::shuffle(hoops.begin(), hoops.end(), rng);
+  rp::rules::Board b{std::vector<int>(size_t(posts), 4), std::vector<std::vector<int8_t>>(size_t(posts))};
+  for (size_t k = 0; k < hoops.size(); ++k) b.posts[k / 4].push_back(hoops[k]);
+  return b;
+}
+
+// The process's resident memory and its high-water mark, in bytes; the mark is set back to what is
+// resident now by writing 5 to clear_refs, so each search's own peak is measured.
+size_t StatusBytes(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  size_t n = std::strlen(field);
+  while (std::getline(in, line))
+    if (line.compare(0, n, field) == 0) return size_t(std::strtoull(line.c_str() + n, nullptr, 10)) * 1024;
+  return 0;
+}
+bool ResetPeak() { return bool(std::ofstream("/proc/self/clear_refs") << "5"); }
+
+// A search that cannot be proven in its time, on 13 to 17 posts with one to five of them empty:
+// how far past its deadline it ends (overrun_pct, against a bound of 5% or 50 ms) and the most
+// memory it held (peak_MB, counted by the solver; rss_peak_MB, the process's resident high-water
+// mark above what was resident before), against a budget of 64 MB. Arguments: posts, empty posts,
+// seconds in tenths.
+void BM_SolveWithinLimits(benchmark::State& state) {
+  const int posts = int(state.range(0)), empty = int(state.range(1));
+  const double seconds = double(state.range(2)) / 10.0;
+  rp::rules::Board board = DealtBoard(posts, empty, unsigned(posts * 10 + empty));
+  rp::rules::SolveLimits limits{seconds};
+  double overrun = 0;
+  size_t peak = 0, rss = 0;
+  rp::rules::Solution s;
+  for (auto _ : state) {
+    size_t before = StatusBytes("VmRSS:");
+    bool marked = ResetPeak();
+    auto start = std::chrono::steady_clock::now();
+    s = rp::rules::SolveBoard(board, limits);
+    double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    overrun = std::max(overrun, took - seconds);
+    peak = std::max(peak, s.peakBytes);
+    size_t high = StatusBytes("VmHWM:");
+    if (marked && high > before) rss = std::max(rss, high - before);
+  }
+  state.counters["seconds"] = seconds;
+  state.counters["overrun_pct"] = 100.0 * overrun / seconds;
+  state.counters["overrun_ms"] = 1000.0 * overrun;
+  state.counters["overrun_bound_ms"] = 1000.0 * std::max(0.05 * seconds, 0.05);
+  state.counters["peak_MB"] = double(peak) / (1024.0 * 1024.0);
+  state.counters["rss_peak_MB"] = double(rss) / (1024.0 * 1024.0);
+  state.counters["budget_MB"] = double(limits.memoryBytes) / (1024.0 * 1024.0);
+  state.counters["proven"] = s.status == rp::rules::Solution::Status::Proven ? 1 : 0;
+  state.counters["found"] = double(s.moves.size());
+}
+BENCHMARK(BM_SolveWithinLimits)
+    ->Args({13, 1, 10})->Args({14, 2, 10})->Args({15, 3, 10})->Args({16, 4, 10})->Args({17, 5, 10})
+    ->Args({13, 5, 10})->Args({13, 1, 30})->Args({17, 5, 30})
     ->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -1,51 +1,33 @@
 #include "game/core/level_check.h"
 
-#include <algorithm>
-
 #include "engine/core/log.h"
+#include "game/rules/level_limits.h"
 
 namespace game {
 
 bool CheckRecord(int levelNum, Data& record) {
-  const std::string level = "level " + std::to_string(levelNum);
-  if (record.vialContents.size() > kMaxPosts || record.vialPositions.size() > kMaxPosts) {
-    size_t posts = std::max(record.vialContents.size(), record.vialPositions.size());
-    rp::LogWarning(level + " has " + std::to_string(posts) + " posts, more than the " + std::to_string(kMaxPosts) +
-                   " a screen shows; refused");
-    return false;
+  // The limits are the level tool's too: the record goes through them in the tool's form.
+  rp::nrbf::Level level;
+  for (const auto& vial : record.vialContents) {
+    std::vector<int32_t> slots;
+    for (BallColor c : vial) slots.push_back(static_cast<int32_t>(c));
+    level.vialContents.push_back(std::move(slots));
   }
-  for (size_t i = 0; i < record.vialContents.size(); ++i) {
-    size_t capacity = record.vialContents[i].size();
-    if (capacity > kMaxCapacity) {
-      rp::LogWarning(level + ": post " + std::to_string(i) + " has capacity " + std::to_string(capacity) + " (1 to " +
-                     std::to_string(kMaxCapacity) + " allowed); refused");
-      return false;
-    }
+  for (const auto& p : record.vialPositions) level.vialPositions.push_back({p ? p->x : 0.0f, p ? p->y : 0.0f});
+  bool refused = false;
+  for (const auto& f : rp::rules::CheckRecordLimits(level)) {
+    rp::LogWarning("level " + std::to_string(levelNum) + f.text);
+    refused = refused || f.refused;
   }
-
-  if (record.vialPositions.size() != record.vialContents.size()) {
-    rp::LogWarning(level + " has " + std::to_string(record.vialContents.size()) + " vials and " +
-                   std::to_string(record.vialPositions.size()) + " positions; building the posts that have both");
-    size_t common = std::min(record.vialPositions.size(), record.vialContents.size());
-    record.vialPositions.resize(common);
-    record.vialContents.resize(common);
+  if (refused) return false;
+  record.vialContents.clear();
+  for (const auto& vial : level.vialContents) {
+    std::vector<BallColor> colors;
+    for (int32_t c : vial) colors.push_back(static_cast<BallColor>(c));
+    record.vialContents.push_back(std::move(colors));
   }
-
-  // A post that can hold nothing plays no part in the puzzle, and its stack would have no top.
-  for (size_t i = record.vialContents.size(); i-- > 0;) {
-    if (!record.vialContents[i].empty()) continue;
-    rp::LogWarning(level + ": post " + std::to_string(i) + " has capacity 0; left out");
-    record.vialContents.erase(record.vialContents.begin() + static_cast<std::ptrdiff_t>(i));
-    record.vialPositions.erase(record.vialPositions.begin() + static_cast<std::ptrdiff_t>(i));
-  }
-
-  for (auto& vial : record.vialContents)
-    for (BallColor& c : vial) {
-      int v = static_cast<int>(c);
-      if (c == BallColor::Null || (v >= 0 && v <= 11)) continue;
-      rp::LogWarning(level + " holds an unknown colour " + std::to_string(v) + "; skipped");
-      c = BallColor::Null;
-    }
+  record.vialPositions.clear();
+  for (const auto& p : level.vialPositions) record.vialPositions.push_back(std::make_shared<V2>(V2{p[0], p[1]}));
   return true;
 }
 

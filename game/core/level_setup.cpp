@@ -8,6 +8,7 @@
 #include "game/core/game.h"
 #include "game/core/level_check.h"
 #include "game/core/util.h"
+#include "game/rules/level_limits.h"
 #include "game/motion/node_extension.h"
 #include "game/progress/keys.h"
 
@@ -145,10 +146,13 @@ void Game::StartLevel() {
   }
 
   // A board that is solved before the first move has nothing to sort: no celebration, no gems,
-  // no button would come, so the game moves on. A pack of nothing but such levels ends on the
-  // built-in one rather than skipping for ever.
-  bool nothingToSort = std::all_of(Post::pool.begin(), Post::pool.end(), [](const PostRef& p) { return p->Complete(); });
-  if (!nothingToSort) {
+  // no button would come, so the game moves on; so it does from a board with no legal move,
+  // where the player could only skip. A pack of nothing
+  // but such levels ends on the built-in one rather than skipping for ever.
+  // A board whose colours fill no set of posts is still played: its moves are legal, and the
+  // hint says it has no solution.
+  rp::rules::StartState start = rp::rules::AtStart(Post::RestingBoard());
+  if (start == rp::rules::StartState::Playable || start == rp::rules::StartState::Unsolvable) {
     levels_.levelsSkipped = 0;
     FrameBoard();
     return;
@@ -167,7 +171,7 @@ void Game::StartLevel() {
     return;
   }
   ++levels_.levelsSkipped;
-  rp::LogWarning("level " + std::to_string(n) + " has nothing to sort; moving on to level " + std::to_string(n + 1));
+  rp::LogWarning("level " + std::to_string(n) + " " + rp::rules::StartStateText(start) + "; moving on to level " + std::to_string(n + 1));
   ToNextLevel();
 }
 

@@ -117,7 +117,11 @@ bool Partitionable(const Board& b);
 struct Interrupt {
   std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
   const std::atomic<bool>* stop = nullptr;
-  bool Raised() const { return std::chrono::steady_clock::now() > deadline || (stop && stop->load(std::memory_order_relaxed)); }
+  // The clock read; the steady clock when none is given.
+  std::chrono::steady_clock::time_point (*now)() = nullptr;
+  bool Raised() const {
+    return (now ? now() : std::chrono::steady_clock::now()) > deadline || (stop && stop->load(std::memory_order_relaxed));
+  }
 };
 
 // The lower bound on a packed position (see LowerBound in solver.h), and its parts: the hoops

@@ -1,5 +1,6 @@
 #pragma once
 // The solver's table: positions by their canonical key, with what the searches learned about each.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -18,14 +19,30 @@ class Table {
     uint8_t bound;
   };
 
-  // Starts small and doubles as it fills, up to `bytes`, so a small board costs little.
-  void Reset(int words, size_t bytes) {
+  // Starts small and doubles as it fills, so a small board costs little. `bytes` bounds what the
+  // table holds at any moment, its growth included: while it doubles, the old slots and the new
+  // are held together. False, with no slots, when not even a small table fits.
+  bool Reset(int words, size_t bytes) {
     words_ = words;
     limit_ = bytes;
     used_ = 0;
-    Allocate(size_t(1) << 12);
+    size_t slots = size_t(1) << 12;
+    while (slots > kFewestSlots && slots * SlotBytes() > bytes) slots /= 2;
+    if (slots * SlotBytes() > bytes) {
+      keys_.clear(), keys_.shrink_to_fit();
+      entries_.clear(), entries_.shrink_to_fit();
+      mask_ = 0;
+      peak_ = 0;
+      return false;
+    }
+    Allocate(slots);
+    peak_ = Bytes();
+    return true;
   }
+  bool Empty() const { return entries_.empty(); }
   size_t Bytes() const { return keys_.size() * sizeof(uint64_t) + entries_.size() * sizeof(Entry); }
+  // The most the table held at once since it was reset, a doubling's old and new slots together.
+  size_t PeakBytes() const { return peak_; }
   void Forget() {
     std::fill(entries_.begin(), entries_.end(), Entry{0, 0, 0});
     used_ = 0;
@@ -58,7 +75,8 @@ class Table {
     if (entries_[victim].stamp == 0) ++used_;
     std::memcpy(&keys_[victim * size_t(words_)], key, sizeof(uint64_t) * size_t(words_));
     entries_[victim] = Entry{stamp, 255, 0};
-    if (used_ * 2 > entries_.size() && Bytes() * 2 <= limit_) {
+    // Doubling holds the old slots beside twice as many new ones.
+    if (used_ * 2 > entries_.size() && Bytes() * 3 <= limit_) {
       Grow();
       return Find(key, hash);
     }
@@ -67,6 +85,8 @@ class Table {
 
  private:
   static constexpr size_t kProbe = 8;
+  static constexpr size_t kFewestSlots = 64;
+  size_t SlotBytes() const { return size_t(words_) * sizeof(uint64_t) + sizeof(Entry); }
 
   void Allocate(size_t slots) {
     keys_.assign(slots * size_t(words_), 0);
@@ -80,6 +100,7 @@ class Table {
     keys.swap(keys_);
     entries.swap(entries_);
     Allocate(entries.size() * 2);
+    peak_ = std::max(peak_, Bytes() + keys.size() * sizeof(uint64_t) + entries.size() * sizeof(Entry));
     used_ = 0;
     for (size_t i = 0; i < entries.size(); ++i) {
       if (!entries[i].stamp) continue;
@@ -97,7 +118,7 @@ class Table {
   }
 
   int words_ = 1;
-  size_t limit_ = 0, used_ = 0;
+  size_t limit_ = 0, used_ = 0, peak_ = 0;
   size_t mask_ = 0;
   std::vector<uint64_t> keys_;
   std::vector<Entry> entries_;

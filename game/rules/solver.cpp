@@ -39,7 +39,12 @@ struct Solver::Impl {
   int threshold = 0;
   bool cutoff = false, aborted = false;
   uint64_t nodes = 0, maxNodes = 0;
-  Clock::time_point deadline;
+  // The proof's deadline, and the whole search's: the quick search runs in what lies between.
+  Clock::time_point deadline, end;
+  Clock::time_point (*clock)() = nullptr;
+  // The whole search's memory, and whether a quick search or a walk gave up for want of it.
+  size_t budget = 0;
+  bool outOfMemory = false;
   std::vector<std::vector<Child>> children;
   // A child to search: its index among the children, and the most the table or its own bound
   // says it needs.
@@ -64,11 +69,15 @@ struct Solver::Impl {
   int touched[kMaxPosts] = {};
   int arrived[kMaxPosts][kMaxCapacity] = {};
 
-  void Prepare(const Board& b, size_t bytes) {
+  // False when the budget cannot hold even a small table.
+  bool Prepare(const Board& b, size_t bytes) {
     auto counts = CountColours(b);
+    budget = bytes;
     if (!haveShape || !shape.SameAs(b, counts)) {
       shape = MakeShape(b);
-      table.Reset(shape.keyWords, bytes);
+      // The table takes up to three quarters while it doubles, two thirds of that once grown, so
+      // the quick search and the walk always have a quarter and more beside it.
+      table.Reset(shape.keyWords, bytes / 4 * 3);
       line.clear();
       lineMoves.clear();
       seedLine.clear();
@@ -77,6 +86,23 @@ struct Solver::Impl {
       haveShape = true;
     }
     PackPosts(shape, b, w);
+    return !table.Empty();
+  }
+
+  Clock::time_point Now() const { return clock ? clock() : Clock::now(); }
+
+  // The search's own lists, one per depth: small beside the table, but held all the same.
+  size_t StackBytes() const {
+    size_t n = buffer.capacity() * sizeof(Child) + path.capacity() * sizeof(Move);
+    for (const auto& c : children) n += c.capacity() * sizeof(Child);
+    for (const auto& r : ranked) n += r.capacity() * sizeof(Ranked);
+    return n;
+  }
+
+  // What the quick search and the walk may hold beside the table and the lists.
+  size_t Room() const {
+    size_t held = table.Bytes() + StackBytes();
+    return budget > held ? budget - held : 0;
   }
 
   uint16_t NextStamp() {
@@ -154,7 +180,7 @@ struct Solver::Impl {
   int Search(int depth, int bound, int lastFrom, int lastTo, int parentBound) {
     // A position can cost a long weighing of its waits, so the clock is read often, and from the
     // first position on.
-    if ((++nodes & 15) == 1 && (Clock::now() > deadline || Stopped())) aborted = true;
+    if ((++nodes & 15) == 1 && (Now() > deadline || Stopped())) aborted = true;
     if (maxNodes && nodes > maxNodes) aborted = true;
     if (aborted) return kInf;
     if (bound == 0 && Solved(shape, w)) return kFound;
@@ -171,7 +197,7 @@ struct Solver::Impl {
     }
     // The waits between posts cost more to weigh, so only where they could cut.
     if (depth + lb <= threshold) {
-      Interrupt interrupt{deadline, stop};
+      Interrupt interrupt{deadline, stop, clock};
       lb = std::max(lb, bound + Blocked(shape, w, threshold - depth - bound + 1, &interrupt));
       if (interrupt.Raised()) aborted = true;
       if (aborted) return kInf;
@@ -243,8 +269,11 @@ struct Solver::Impl {
   }
 
   // A quick search for some short solution, keeping the best few positions at every depth: the
-  // answer when the time runs out before the proof.
-  std::vector<Move> Beam(size_t width, size_t& bytes) {
+  // answer when the time runs out before the proof. It reads the clock as it expands a depth and
+  // keeps within `room` bytes: the positions already seen are forgotten when they would not fit
+  // (a position may then be expanded twice), a depth whose children would not fit expands only
+  // its best positions, and the search gives up when not even one position's children fit.
+  std::vector<Move> Beam(size_t width, size_t& bytes, size_t room) {
     struct Node {
       uint32_t parent;
       uint8_t from, to;
@@ -252,22 +281,50 @@ struct Solver::Impl {
     };
     const int n = shape.n;
     std::vector<std::vector<Node>> levels(1, std::vector<Node>{{UINT32_MAX, 0, 0, uint16_t(BaseBound(shape, w))}});
-    std::vector<std::vector<uint64_t>> states(1, std::vector<uint64_t>(w, w + n));
+    // Only the last depth's positions: the earlier ones are reached again through their parents.
+    std::vector<uint64_t> states(w, w + n);
     std::unordered_set<uint64_t> seen;
     uint64_t key[kMaxPosts];
     MakeKey(shape, w, key);
     seen.insert(HashKey(key, shape.keyWords));
     std::vector<uint64_t> cur(size_t(n) + 0);
     bytes = 0;
+    size_t kept = sizeof(Node);  // the nodes of every depth so far
+    std::vector<Node> next;
+    std::vector<uint64_t> nextStates;
+    auto held = [&] {
+      // A set entry costs its node and its share of the buckets, as the usual library lays them out.
+      size_t b = kept + states.capacity() * sizeof(uint64_t) + next.capacity() * (sizeof(Node) + sizeof(uint32_t)) +
+                 nextStates.capacity() * sizeof(uint64_t) + seen.size() * 32 + seen.bucket_count() * sizeof(void*);
+      bytes = std::max(bytes, b);
+      return b;
+    };
     const int maxDepth = 4 * shape.hoops + 8;
+    // A child costs its node, its place in the order, its posts, and its entry among those seen
+    // with the buckets that entry may double.
+    const size_t childBytes = sizeof(Node) + sizeof(uint32_t) + sizeof(uint64_t) * size_t(n) + 32 + 2 * sizeof(void*);
+    const size_t perParent = size_t(n) * size_t(n - 1);
     for (int depth = 0; depth < maxDepth && !levels.back().empty(); ++depth) {
-      if (Clock::now() > deadline || Stopped()) return {};
-      std::vector<Node> next;
-      std::vector<uint64_t> nextStates;
+      next.clear();
+      nextStates.clear();
       const auto& level = levels.back();
+      if (held() + perParent * childBytes > room) seen = {};
+      size_t before = held();
+      size_t fit = before < room ? (room - before) / childBytes : 0;
+      if (fit < perParent) {
+        outOfMemory = true;
+        return {};
+      }
+      // Reserved at once, so that the lists never double past the room.
+      size_t most = std::min(fit, level.size() * perParent);
+      next.reserve(most);
+      nextStates.reserve(most * size_t(n));
       for (size_t i = 0; i < level.size(); ++i) {
         if (maxNodes && ++nodes > maxNodes) return {};
-        std::memcpy(cur.data(), &states.back()[i * size_t(n)], sizeof(uint64_t) * size_t(n));
+        if ((i & 7) == 0 && (Now() > end || Stopped())) return {};
+        // The positions are in order of promise: those left over wait for a depth with room.
+        if (next.size() + perParent > most) break;
+        std::memcpy(cur.data(), &states[i * size_t(n)], sizeof(uint64_t) * size_t(n));
         for (int a = 0; a < n; ++a) {
           if (!cur[size_t(a)]) continue;
           for (int b = 0; b < n; ++b) {
@@ -294,23 +351,20 @@ struct Solver::Impl {
           }
         }
       }
+      held();
       // Keep the `width` best, ties to the earliest found, so the search is deterministic.
       std::vector<uint32_t> order(next.size());
       for (size_t i = 0; i < order.size(); ++i) order[i] = uint32_t(i);
       std::stable_sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) { return next[x].bound < next[y].bound; });
       if (order.size() > width) order.resize(width);
-      std::vector<Node> kept;
-      std::vector<uint64_t> keptStates;
+      std::vector<Node> keep;
+      states.clear();
       for (uint32_t i : order) {
-        kept.push_back(next[i]);
-        keptStates.insert(keptStates.end(), nextStates.begin() + std::ptrdiff_t(i) * n, nextStates.begin() + std::ptrdiff_t(i + 1) * n);
+        keep.push_back(next[i]);
+        states.insert(states.end(), nextStates.begin() + std::ptrdiff_t(i) * n, nextStates.begin() + std::ptrdiff_t(i + 1) * n);
       }
-      bytes = std::max(bytes, next.size() * (sizeof(Node) + sizeof(uint64_t) * size_t(n)) + seen.size() * 24);
-      levels.push_back(std::move(kept));
-      states.push_back(std::move(keptStates));
-      size_t held = 0;
-      for (size_t d = 0; d < levels.size(); ++d) held += levels[d].size() * (sizeof(Node) + sizeof(uint64_t) * size_t(n));
-      bytes = std::max(bytes, held + seen.size() * 24);
+      kept += keep.size() * sizeof(Node);
+      levels.push_back(std::move(keep));
     }
     return {};
   }
@@ -318,9 +372,12 @@ struct Solver::Impl {
   // Whether any solved position is reachable at all, walking every reachable position; none when
   // there are more than `limit` of them. Deepening alone takes long to give up on a board whose
   // hoops can circle for ever without sorting.
-  std::optional<bool> Reachable(size_t limit) {
+  std::optional<bool> Reachable(size_t limit, size_t room, size_t& held) {
     const int n = shape.n;
     const size_t bytes = sizeof(uint64_t) * size_t(shape.keyWords);
+    // A set entry: its node, the string and the key's bytes beside it when they do not fit inside.
+    const size_t entry = 32 + sizeof(std::string) + (bytes > 15 ? bytes + 16 : 0);
+    uint64_t pops = 0;
     std::unordered_set<std::string> seen;
     std::vector<uint64_t> stack(w, w + n), cur(static_cast<size_t>(n));
     uint64_t key[kMaxPosts];
@@ -341,6 +398,13 @@ struct Solver::Impl {
         }
       }
       if (seen.size() > limit || (maxNodes && ++nodes > maxNodes)) return std::nullopt;
+      // One position more adds at most a post's moves to the set: room for them is left each time.
+      held = std::max(held, seen.size() * entry + seen.bucket_count() * sizeof(void*) + stack.capacity() * sizeof(uint64_t));
+      if (held + size_t(n) * size_t(n) * (entry + 2 * sizeof(void*) + bytes) > room) {
+        outOfMemory = true;
+        return std::nullopt;
+      }
+      if ((++pops & 15) == 0 && (Now() > deadline || Stopped())) return std::nullopt;
     }
     return false;
   }
@@ -385,8 +449,15 @@ Solution Solver::Solve(const Board& board) {
     out.status = Solution::Status::Proven;
     return out;
   }
-  s.deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limits_.seconds));
-  s.Prepare(board, limits_.memoryBytes);
+  s.clock = limits_.now;
+  const Clock::time_point began = s.Now();
+  auto after = [&](double seconds) { return began + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)); };
+  s.end = after(limits_.seconds);
+  // The proof leaves the last sixth or so of the time to the quick search, so that an unproven
+  // answer comes with some solution and still within the deadline.
+  s.deadline = limits_.quickSearch ? after(limits_.seconds * 0.85) : s.end;
+  s.outOfMemory = false;
+  bool fits = s.Prepare(board, limits_.memoryBytes);
   s.nodes = 0;
   s.maxNodes = limits_.maxPositions;
   s.aborted = false;
@@ -394,7 +465,7 @@ Solution Solver::Solve(const Board& board) {
   std::memset(s.touched, 0, sizeof s.touched);
   std::memset(s.arrived, 0, sizeof s.arrived);
   int start = BaseBound(s.shape, s.w);
-  size_t beamBytes = 0;
+  size_t beamBytes = 0, walkBytes = 0;
   std::vector<Move> best;
   auto finish = [&](Solution::Status status, const std::vector<Move>& internal, int bound) {
     out.status = status;
@@ -402,9 +473,13 @@ Solution Solver::Solve(const Board& board) {
     for (Move m : internal) out.moves.push_back(s.ToRecord(m));
     out.bound = bound;
     out.positions = s.nodes;
-    out.peakBytes = s.table.Bytes() + beamBytes;
+    out.peakBytes = std::max(s.table.PeakBytes(), s.table.Bytes() + std::max(beamBytes, walkBytes)) + s.StackBytes();
     return out;
   };
+  if (!fits) {
+    out.limit = Solution::Limit::Memory;
+    return finish(Solution::Status::Unproven, {}, start);
+  }
   // A suffix of a shortest solution is a shortest solution of the position it starts from.
   for (auto [line, moves] : {std::pair{&s.line, &s.lineMoves}, std::pair{&s.seedLine, &s.seedMoves}})
     for (size_t k = 0; k < line->size(); ++k)
@@ -417,17 +492,21 @@ Solution Solver::Solve(const Board& board) {
   // The first weighing can be the longest: the clock and the stop flag cut it short too (a hint
   // inside one frame of the browser build must not overrun), and the bound reported is then the
   // weaker one it found.
-  Interrupt interrupt{s.deadline, s.stop};
+  Interrupt interrupt{s.deadline, s.stop, s.clock};
   int threshold = start + Blocked(s.shape, s.w, 0, &interrupt);
   bool walked = false, wide = false;
   // Some solution from the quick search, kept when shorter than the best so far.
   auto quick = [&](size_t width) {
     s.Prepare(board, limits_.memoryBytes);
     size_t held = 0;
-    std::vector<Move> found = s.Beam(width, held);
+    std::vector<Move> found = s.Beam(width, held, s.Room());
     beamBytes = std::max(beamBytes, held);
     if (!found.empty() && (best.empty() || found.size() < best.size())) best = std::move(found);
-    if (width >= 256) wide = true;
+    if (width >= 256) {
+      wide = true;
+      // Once the wide pass has run, the proof may take the whole of the time.
+      s.deadline = s.end;
+    }
   };
   if (Table::Entry* e = s.table.Find(key, HashKey(key, s.shape.keyWords))) threshold = std::max(threshold, int(e->bound));
   for (;;) {
@@ -442,11 +521,15 @@ Solution Solver::Solve(const Board& board) {
       s.RememberPath();
       return finish(Solution::Status::Proven, s.path, int(s.path.size()));
     }
+    if (s.aborted) {
+      out.limit = s.Stopped()                          ? Solution::Limit::Stopped
+                  : s.maxNodes && s.nodes > s.maxNodes ? Solution::Limit::Positions
+                                                       : Solution::Limit::Time;
+    }
     if (s.aborted && (s.Stopped() || !limits_.quickSearch)) return finish(Solution::Status::Unproven, {}, threshold);
     if (s.aborted) {
-      // Out of time: a quick search for some solution, in a fifth more of the budget.
-      double extra = std::max(0.05, limits_.seconds * 0.2);
-      s.deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(extra));
+      // Cut short: a quick search for some solution in the time left before the deadline, and in
+      // a fifth more positions when those are counted.
       if (s.maxNodes) s.maxNodes = s.nodes + std::max<uint64_t>(limits_.maxPositions / 5, 1000);
       // A narrow pass finds some solution quickly even in a slow build; a wide one a shorter one.
       quick(16);
@@ -462,7 +545,7 @@ Solution Solver::Solve(const Board& board) {
     if (limits_.quickSearch && !wide && s.nodes >= limits_.quickSearchAfter) quick(256);
     if (!walked && threshold >= start + 4) {
       walked = true;
-      if (s.Reachable(50'000) == false) return finish(Solution::Status::Unsolvable, {}, threshold);
+      if (s.Reachable(50'000, s.Room(), walkBytes) == false) return finish(Solution::Status::Unsolvable, {}, threshold);
     }
   }
 }
@@ -477,7 +560,7 @@ bool Solver::Seed(const Board& board, const std::vector<Move>& shortest) {
   std::string reason;
   if (shortest.empty() || !ValidBoard(board) || !ReplaysToSolved(board, shortest, reason)) return false;
   Impl& s = *impl_;
-  s.Prepare(board, limits_.memoryBytes);
+  if (!s.Prepare(board, limits_.memoryBytes)) return false;
   std::vector<int> internal(board.posts.size());
   for (int i = 0; i < s.shape.n; ++i) internal[size_t(s.shape.record[size_t(i)])] = i;
   s.path.clear();
@@ -492,6 +575,17 @@ bool Solver::Seed(const Board& board, const std::vector<Move>& shortest) {
   s.line = std::move(proved);
   s.lineMoves = std::move(provedMoves);
   return true;
+}
+
+const char* LimitName(Solution::Limit limit) {
+  switch (limit) {
+    case Solution::Limit::None: return "";
+    case Solution::Limit::Time: return "out of time";
+    case Solution::Limit::Memory: return "out of memory budget";
+    case Solution::Limit::Positions: return "out of positions";
+    case Solution::Limit::Stopped: return "stopped";
+  }
+  return "";
 }
 
 Solution SolveBoard(const Board& board, const SolveLimits& limits) {

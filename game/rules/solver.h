@@ -15,11 +15,12 @@
 namespace rp::rules {
 
 struct SolveLimits {
-  // Wall-clock time for the proof; past it the answer is "unproven", never a guess, with the best
-  // solution a quick search finds in a fifth as long again.
+  // Wall-clock time for the whole search, the quick search for some solution included: past it
+  // the answer is "unproven", never a guess, with the best solution found by then.
   double seconds = 10.0;
-  // The table of positions; the search runs in this much memory whatever the board.
-  size_t memoryBytes = size_t(32) << 20;
+  // Everything the search holds at once (its table, the quick search, the walk over every
+  // position) stays within this, whatever the board; half and more of it is the table.
+  size_t memoryBytes = size_t(64) << 20;
   // Positions searched, where a result must not depend on the machine's speed; 0 for no limit.
   uint64_t maxPositions = 0;
   // When given, checked as often as the clock: once it reads true the search ends at once,
@@ -32,6 +33,8 @@ struct SolveLimits {
   // and no quick search runs at all: the caller asks the same solver again to go on from what its
   // table learned (a level made a slice a frame).
   bool quickSearch = true;
+  // The clock the deadline is read on; the steady clock when none is given (a test's own clock).
+  std::chrono::steady_clock::time_point (*now)() = nullptr;
 };
 
 struct Solution {
@@ -42,9 +45,17 @@ struct Solution {
   // No solution has fewer moves than this (the length itself when proven).
   int bound = 0;
   uint64_t positions = 0;
-  // Memory the search held: the table, and the quick search's positions when it ran.
+  // The most memory the search held at once: the table, and the quick search's or the walk's
+  // positions beside it.
   size_t peakBytes = 0;
+  // What cut an unproven search short.
+  enum class Limit { None, Time, Memory, Positions, Stopped };
+  Limit limit = Limit::None;
 };
+
+// The words the level tool prints for what cut a search short: "out of time", "out of memory
+// budget", "out of positions", "stopped"; empty for none.
+const char* LimitName(Solution::Limit limit);
 
 // A lower bound on the moves left: every hoop that cannot stay where it is moves at least once,
 // a hoop of a colour above a break on the post that colour fills moves twice, and so do the

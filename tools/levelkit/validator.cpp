@@ -4,6 +4,8 @@
 #include <cmath>
 #include <sstream>
 
+#include "game/rules/level_limits.h"
+
 namespace rp::levelkit {
 
 namespace {
@@ -49,18 +51,27 @@ void CheckLayout(const nrbf::Level& level, const BoardBox& box, std::vector<std:
 std::vector<std::string> ValidateLevel(const nrbf::Level& level, const BoardBox& box, const rules::SolveLimits& limits,
                                        rules::Solution* solution) {
   std::vector<std::string> reasons;
+  // The game's limits first: a pack level needs none of its mending, and one it refuses is refused.
+  nrbf::Level checked = level;
+  bool refused = false;
+  for (const auto& f : rules::CheckRecordLimits(checked)) {
+    reasons.push_back(f.text.substr(f.text.find_first_not_of(": ")));
+    refused = refused || f.refused;
+  }
+  if (refused) return reasons;
   rules::Board board;
   std::string why;
-  if (!rules::BoardFromLevel(level, board, why)) {
+  if (!rules::BoardFromLevel(checked, board, why)) {
     reasons.push_back(why);
     return reasons;
   }
   if (board.PostCount() == 0) reasons.push_back("no posts");
-  CheckLayout(level, box, reasons);
+  CheckLayout(checked, box, reasons);
   if (board.PostCount() > 0 && board.IsSolved()) {
     reasons.push_back("already solved");
     return reasons;
   }
+  if (rules::AtStart(board) == rules::StartState::NoLegalMove) reasons.push_back("no legal move from its start");
   rules::Solution outcome = rules::SolveBoard(board, limits);
   if (outcome.status == rules::Solution::Status::Unsolvable) reasons.push_back("no solution exists");
   if (outcome.status == rules::Solution::Status::Unproven) {

@@ -16,6 +16,7 @@
 
 #include "formats/nrbf/level.h"
 #include "game/rules/generator.h"
+#include "game/rules/level_limits.h"
 #include "game/rules/level_maker.h"
 #include "game/rules/replay.h"
 #include "game/rules/solver.h"
@@ -183,9 +184,20 @@ int SolveFile(int argc, char** argv) {
     std::cerr << error << "\n";
     return 1;
   }
+  // The game's own limits: what it refuses is refused here, and what it mends is mended and said.
+  bool refused = false;
+  for (const auto& f : rules::CheckRecordLimits(level)) {
+    std::cerr << fs::path(file).filename().string() << f.text << "\n";
+    refused = refused || f.refused;
+  }
+  if (refused) return 1;
   rules::Board board;
   if (!rules::BoardFromLevel(level, board, error)) {
     std::cerr << error << "\n";
+    return 1;
+  }
+  if (rules::AtStart(board) == rules::StartState::NoLegalMove) {
+    std::cerr << "no legal move from its start\n";
     return 1;
   }
   rules::Solution s = rules::SolveBoard(board, limits);
@@ -280,8 +292,14 @@ int Validate(int argc, char** argv) {
   uint64_t positions = 0, mostPositions = 0;
   size_t peak = 0;
   auto started = std::chrono::steady_clock::now();
+  // The whole run ends within its levels' time together: a level that starts late, after the
+  // loading and checking of those before it, gets only what is left of that total.
+  const double perLevel = limits.seconds;
+  const double total = perLevel * double(files.size());
   for (const auto& [n, path] : files) {
     if (n < 0) continue;
+    double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    limits.seconds = std::max(1e-3, std::min(perLevel, total - spent));
     for (; expect < n; ++expect) {
       std::printf("data%d.bytes: missing, levels must be numbered from 1 without gaps\n", expect);
       ++failed;

@@ -108,6 +108,27 @@ TEST(OddLevelRecords, EachIsRefusedOrMendedWithOneLineAndTheGameStaysPlayable) {
   }
 }
 
+// The record whose post of capacity 0 leaves two full posts of mixed colours: the game says so and
+// moves on, as the level tool reports it.
+TEST(OddLevelRecords, ARecordWithNoLegalMoveFromItsStartIsPassedOverWithALine) {
+  rp::nrbf::Level stuck;
+  stuck.vialContents = {{0, 3}, {3, 0}, {}};
+  stuck.vialPositions = {{-1.65f, 0}, {0, 0}, {1.65f, 0}};
+  rp::testing::TempDir assets;
+  testing::WriteLevelPack(assets.Path(), 4, [&](int n) { return n == 1 ? stuck : Playable(); });
+  HarnessOptions o;
+  o.assetsDir = assets.Path();
+  o.level = 1;
+  GameHarness h(o);
+  ASSERT_TRUE(h.ok());
+  int lines = 0;
+  for (const auto& l : h.log().Lines())
+    lines += l == "level 1: post 2 has capacity 0; left out" || l == "level 1 has no legal move from its start; moving on to level 2";
+  EXPECT_EQ(lines, 2);
+  EXPECT_EQ(h.Stored("level", 0), 2);
+  EXPECT_EQ(Post::pool.size(), 3u);
+}
+
 TEST(OddLevelRecords, APostOfCapacityZeroIsAlwaysFull) {
   Post p;
   p.capacity = 0;

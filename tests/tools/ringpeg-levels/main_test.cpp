@@ -94,6 +94,18 @@ TEST_F(LevelTool, SolvePrintsAShortestSolutionThatWorks) {
   EXPECT_TRUE(board.IsSolved());
 }
 
+// The game's limits hold here too: a post of capacity 0 is left out, as the game leaves it out,
+// and the two full posts of mixed colours left are reported as the game reports them.
+TEST_F(LevelTool, SolveMendsWhatTheGameMendsAndReportsABoardWithNoLegalMove) {
+  rp::nrbf::Level stuck;
+  stuck.vialContents = {{0, 3}, {3, 0}, {}};
+  stuck.vialPositions = {{-1.65f, 0}, {0, 0}, {1.65f, 0}};
+  Write(dir_ / "stuck.bytes", rp::nrbf::WriteLevel(stuck));
+  Ran r = Tool("solve " + (dir_ / "stuck.bytes").string());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "stuck.bytes: post 2 has capacity 0; left out\nno legal move from its start\n");
+}
+
 TEST_F(LevelTool, TheCommittedPackValidates) {
   // Short limits keep this quick: every par they prove must be the one pack.json lists, and
   // every par beyond them must not be below the bound they reached, nor listed as shortest when
