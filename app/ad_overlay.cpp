@@ -1,5 +1,6 @@
 #include "app/ad_overlay.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -22,7 +23,18 @@ bool AdOverlay::showing() const {
   return shown_.has_value();
 }
 
-const rp::gl::ScreenOverlay& AdOverlay::Build(glm::vec2 px) {
+std::optional<AdOverlay::Status> AdOverlay::status() const {
+  std::lock_guard lock(mutex_);
+  if (!shown_) return std::nullopt;
+  return Status{shown_->kind, std::max(0.0, shown_->countdown - (clock_() - shown_->start))};
+}
+
+std::pair<glm::vec2, glm::vec2> AdOverlay::closeControl() const {
+  std::lock_guard lock(mutex_);
+  return {closeMin_, closeMax_};
+}
+
+const rp::gl::ScreenOverlay& AdOverlay::Build(glm::vec2 px, glm::vec4 insets) {
   std::lock_guard lock(mutex_);
   frame_.items.clear();
   frame_.modal = false;
@@ -30,7 +42,8 @@ const rp::gl::ScreenOverlay& AdOverlay::Build(glm::vec2 px) {
   frame_.modal = true;
   bool rewarded = shown_->kind == rp::ads::AdKind::Rewarded;
   double left = shown_->countdown - (clock_() - shown_->start);
-  float unit = std::min(px.x / 1080.0f, px.y / 1920.0f);
+  // The card's 1080 by 1920 layout, turned with a screen on its side so that nothing shrinks.
+  float unit = px.x > px.y ? std::min(px.x / 1920.0f, px.y / 1080.0f) : std::min(px.x / 1080.0f, px.y / 1920.0f);
   auto item = [&](glm::vec2 min, glm::vec2 max, rp::Color c, std::string sprite = {}) {
     rp::gl::OverlayItem it;
     it.min = min;
@@ -64,8 +77,8 @@ const rp::gl::ScreenOverlay& AdOverlay::Build(glm::vec2 px) {
   text({c.x - half.x, c.y - 460 * unit}, {c.x + half.x, c.y - 200 * unit},
        rewarded && left > 0 ? "Closing now gives no reward" : "Close to go on", 48, {0.85f, 0.9f, 1, 1});
   float s = 150 * unit, m = 40 * unit;
-  closeMin_ = {px.x - m - s, px.y - m - s};
-  closeMax_ = {px.x - m, px.y - m};
+  closeMin_ = {px.x - insets.z - m - s, px.y - insets.w - m - s};
+  closeMax_ = {px.x - insets.z - m, px.y - insets.w - m};
   item(closeMin_, closeMax_, {1, 1, 1, 1}, "close");
   return frame_;
 }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 #include "engine/render/gl/screen_overlay.h"
 #include "plugins/ads/ad_presenter.h"
@@ -20,11 +21,20 @@ class AdOverlay final : public rp::ads::AdPresenter {
   void Present(rp::ads::AdKind kind, double countdownSeconds, std::function<void()> close) override;
   void Dismissed(rp::ads::AdKind kind) override;
 
-  // Main thread: this frame's overlay for a screen of `pixels`; empty while no ad shows.
-  const rp::gl::ScreenOverlay& Build(glm::vec2 pixels);
+  // Main thread: this frame's overlay for a screen of `pixels`; empty while no ad shows. The close
+  // control keeps clear of `insets` (pixels: left, bottom, right, top; a notch, rounded corners).
+  const rp::gl::ScreenOverlay& Build(glm::vec2 pixels, glm::vec4 insets = glm::vec4(0));
   // Main thread: a press at a pixel (origin bottom left); the close control ends the ad.
   void Press(glm::vec2 pixel);
   bool showing() const;
+  // Where the close control is, in pixels (origin bottom left), as last built.
+  std::pair<glm::vec2, glm::vec2> closeControl() const;
+  // The ad on screen: its kind and the seconds its countdown has left (0 once it ended).
+  struct Status {
+    rp::ads::AdKind kind;
+    double left;
+  };
+  std::optional<Status> status() const;
 
  private:
   struct Shown {

@@ -4,12 +4,17 @@
 // loop takes over and main returns.
 //
 // The page asks for options in its address: ?level=N starts at level N (stored as the current
-// level, like --level), ?seed=S fixes the random seed, ?date=YYYY-MM-DD is taken as today. For tests and tools the page exposes the
-// board: window.ringpeg.board() (see web/shell.js) reads ringpeg_board_json().
+// level, like --level), ?seed=S fixes the random seed, ?date=YYYY-MM-DD is taken as today,
+// ?verbose puts every log line in the console (else only warnings and errors), ?fixedclock steps
+// every frame by 1/60 s (for the benchmark). For tests and tools the page exposes the board:
+// window.ringpeg.board() (web/index.html) reads ringpeg_board_json().
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -20,12 +25,18 @@
 #include "app/identity.h"
 #include "app/play.h"
 #include "engine/core/log.h"
+#include "engine/core/shown_clock.h"
 #include "engine/platform/runtime.h"
 #include "engine/platform/web/web.h"
+#include "engine/platform/web/web_audio.h"
+#include "engine/audio/sound.h"
+#include "game/feedback/sound_effects.h"
 #include "engine/render/gl/renderer.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/ui/button.h"
+#include "engine/ui/rect.h"
+#include "engine/ui/text.h"
 #include "game/ads/ad_broker.h"
 #include "game/core/game.h"
 #include "game/core/hoop_symbol.h"
@@ -39,7 +50,9 @@
 #include "game/score/scoring.h"
 #include "game/ui/registry.h"
 #include "plugins/ads/ad_sdk.h"
+#include "game/made/road.h"
 #include "game/progress/keys.h"
+#include "game/progress/stored_progress.h"
 
 // clang-format off
 // The value of the page address's parameter `name` as a malloc'ed string, or 0 when it has none.
@@ -51,24 +64,46 @@ EM_JS(char*, rp_page_parameter, (const char* name), {
   stringToUTF8(v, out, size);
   return out;
 });
+// Another tab of the site changed the stored progress: the game is told, the level key apart
+// from the rest (the player's tab then follows the other to its level).
+EM_JS(void, rp_follow_other_tabs, (), {
+  addEventListener("storage", function(e) {
+    if (e.storageArea !== globalThis.localStorage) return;
+    if (e.key !== null && e.key.indexOf("ringpeg:") !== 0) return;
+    var level = e.key === null || e.key.split(String.fromCharCode(10)).pop() === "level";
+    Module["_ringpeg_progress_changed"](level ? 1 : 0);
+  });
+});
 // clang-format on
 
 namespace {
 
-// The page's address parameter `name` as an integer, or nothing.
-std::optional<long long> PageParameter(const char* name) {
+// The page's address parameter `name` as an integer from `lowest` to `highest`, or nothing. A
+// number out of range is clamped and anything else ignored, each with a warning, so an address
+// typed by hand never wraps into a level of its own.
+std::optional<int> PageParameter(const char* name, long long lowest, long long highest) {
   char* text = rp_page_parameter(name);
   if (!text) return std::nullopt;
-  char* end = nullptr;
-  long long v = std::strtoll(text, &end, 10);
-  bool ok = end != text && *end == '\0';
+  std::string given = text;
   std::free(text);
-  if (!ok) return std::nullopt;
-  return v;
+  errno = 0;
+  char* end = nullptr;
+  long long v = std::strtoll(given.c_str(), &end, 10);
+  if (given.empty() || *end != '\0') {
+    rp::LogWarning(std::string("the address's ") + name + "=" + given.substr(0, 40) + " is not a number; ignored");
+    return std::nullopt;
+  }
+  if (errno == ERANGE || v < lowest || v > highest) {
+    long long clamped = errno == ERANGE ? (given[0] == '-' ? lowest : highest) : std::clamp(v, lowest, highest);
+    rp::LogWarning(std::string("the address's ") + name + "=" + given.substr(0, 40) + (given.size() > 40 ? "…" : "") +
+                   " is out of range; using " + std::to_string(clamped));
+    v = clamped;
+  }
+  return static_cast<int>(v);
 }
 
 struct WebGame {
-  rp::StderrSink log;
+  std::optional<rp::StderrSink> log;
   std::unique_ptr<app::AdOverlay> ads;
   std::shared_ptr<rp::ads::AdSdk> network;
   rp::Runtime* runtime = nullptr;
@@ -76,8 +111,40 @@ struct WebGame {
   rp::gl::Renderer* renderer = nullptr;
   std::string board;
   std::vector<uint8_t> pixels;
+  // What another tab changed and this one has yet to follow: 1 the gems or the rest, 2 the level.
+  int otherTab = 0;
 };
 WebGame* web = nullptr;
+
+game::Game* CurrentGame() {
+  rp::Node* gameNode = web && web->runtime ? web->runtime->scene().Find("Game") : nullptr;
+  return gameNode ? gameNode->GetComponent<game::Game>() : nullptr;
+}
+
+bool InFlight(game::Game& g) {
+  bool flying = !g.Moves().activeHoops.empty();
+  for (const auto& h : game::Hoop::pool) flying |= h->transfering || h->rising;
+  return flying;
+}
+
+// One game per player: what another tab stored wins, so neither tab plays a level the other has
+// left behind (and the next-level step never skips one). Followed between moves, never during one.
+void FollowOtherTabs() {
+  game::Game* g = CurrentGame();
+  if (!web->otherTab || !g || InFlight(*g)) return;
+  int level = game::Util::GInt(game::keys::kLevel, 1);
+  // Only the numbered road follows: a day's puzzle, the endless road or a replay leaves the stored
+  // level alone, and the player comes back to it from there.
+  if ((web->otherTab & 2) && g->CurrentRoad() == game::Road::Numbered && !g->Making() && level != g->Score().level) {
+    rp::Log("another tab of the game moved on to level " + std::to_string(level) + "; following it");
+    game::MendStoredProgress(game::Util::Settings());
+    g->StartLevel();
+  } else {
+    g->UpdateGems();
+  }
+  web->otherTab = 0;
+}
+
 
 std::string Number(double v) {
   char text[32];
@@ -101,12 +168,16 @@ std::string PagePoint(glm::vec2 screen) {
 //   a hoop still falling into place), lifted (hoops in the player's hand or on their way),
 //   posts: [{at: [x, y] where a tap picks it, capacity, hoops: [colour, ...] bottom first}],
 //   hoops: [{at: [x, y] on its near side, post, rgb: [r, g, b] 0..1}],
-//   pages: {name: shown}, buttons: {name: [x, y]} for the shown ones,
+//   pages: {name: shown} (the ads' "interstitial" and "rewarded" among them), adLeft (the seconds
+//   the shown ad's countdown has left, null while none shows), buttons: {name: [x, y]} for the shown ones,
 //   moves (this level's count), par (null where none is proven), stars (of the last solve, 0 before),
 //   making (a level of the day's puzzle or the endless road is being made), playing (the level
-//   label: "level 3", "today's puzzle", "endless 2"), mapRows: {row button: level} of the map's
-//   shown rows,
-//   hint: [from, to] posts of the hinted move while it stands, else null.
+//   label: "level 3", "today's puzzle", "endless 2"), playingLevel (the level number the board
+//   is, 0 for the built-in one), mapRows: {row button: level} of the map's shown rows,
+//   hint: [from, to] posts of the hinted move while it stands, else null,
+//   adClose: [[left, top], [right, bottom]] of the shown ad's close control (else null),
+//   buttonBoxes: {name: [[left, top], [right, bottom]]} of the shown buttons,
+//   smallestText: [CSS pixels, node name] of the smallest text shown (its size before any fit).
 // Points are CSS pixels of the page, origin top left. The text lives until the next call.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* ringpeg_board_json() {
   std::ostringstream out;
@@ -130,7 +201,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* ringpeg_board_json() {
       if (auto* body = n->GetComponent<rp::RigidBody>()) busy |= !body->IsSleeping() && glm::length(body->velocity()) > 0.01f;
   }
   out << ",\"ready\":true,\"busy\":" << (busy ? "true" : "false") << ",\"flying\":" << (flying ? "true" : "false")
-      << ",\"lifted\":" << g->Moves().activeHoops.size() << ",\"moves\":" << g->Score().moves() << ",\"par\":"
+      << ",\"lifted\":" << g->Moves().activeHoops.size() << ",\"playingLevel\":" << g->Score().level() << ",\"moves\":" << g->Score().moves() << ",\"par\":"
       << (g->Score().par() ? std::to_string(*g->Score().par()) : "null") << ",\"stars\":" << g->Score().stars()
       << ",\"making\":" << (g->Making() ? "true" : "false");
   if (auto label = g->Ui().texts().find(game::names::labels::kLevel); label != g->Ui().texts().end() && !label->second.empty() && label->second.front())
@@ -183,22 +254,86 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* ringpeg_board_json() {
     out << (first ? "" : ",") << "\"" << key << "\":" << (n && n->activeInHierarchy() ? "true" : "false");
     first = false;
   }
-  out << "},\"buttons\":{";
+  // The network's full-screen ads are pages too: "interstitial" and "rewarded".
+  auto ad = web->ads->status();
+  for (auto kind : {rp::ads::AdKind::Interstitial, rp::ads::AdKind::Rewarded})
+    out << (first ? "" : ",") << "\"" << (kind == rp::ads::AdKind::Rewarded ? "rewarded" : "interstitial")
+        << "\":" << (ad && ad->kind == kind ? "true" : "false");
+  out << "},\"adLeft\":" << (ad ? Number(ad->left) : "null") << ",\"adClose\":";
+  if (ad) {
+    auto [lo, hi] = web->ads->closeControl();
+    out << "[" << PagePoint({lo.x, hi.y}) << "," << PagePoint({hi.x, lo.y}) << "]";
+  } else {
+    out << "null";
+  }
+  out << ",\"buttons\":{";
   first = true;
-  if (rp::Node* canvas = rt.scene().Find(game::names::nodes::kCanvas)) {
+  rp::Node* canvas = rt.scene().Find(game::names::nodes::kCanvas);
+  if (canvas) {
     for (auto* b : canvas->GetComponentsInChildren<rp::Button>()) {
       glm::vec3 s = cam->WorldToScreenPoint(b->node()->position());
       out << (first ? "" : ",") << "\"" << b->node()->name() << "\":" << PagePoint({s.x, s.y});
       first = false;
     }
   }
-  out << "}}";
+  // The shown buttons' boxes: [[left, top], [right, bottom]].
+  out << "},\"buttonBoxes\":{";
+  first = true;
+  auto screenOf = [&](glm::vec3 world) {
+    glm::vec3 p = cam->WorldToScreenPoint(world);
+    return glm::vec2(p.x, p.y);
+  };
+  if (canvas) {
+    for (auto* b : canvas->GetComponentsInChildren<rp::Button>()) {
+      auto* r = b->node()->GetComponent<rp::UIRect>();
+      if (!r) continue;
+      auto corners = r->WorldCorners();
+      glm::vec2 lo = screenOf(corners[0]), hi = lo;
+      for (const auto& c : corners) {
+        lo = glm::min(lo, screenOf(c));
+        hi = glm::max(hi, screenOf(c));
+      }
+      out << (first ? "" : ",") << "\"" << b->node()->name() << "\":[" << PagePoint({lo.x, hi.y}) << ","
+          << PagePoint({hi.x, lo.y}) << "]";
+      first = false;
+    }
+  }
+  // The smallest text shown, in CSS pixels, and its node.
+  out << "},\"smallestText\":";
+  float smallest = 0;
+  std::string smallestName;
+  if (canvas) {
+    float ratio = float(web->canvas->pixelRatio());
+    for (auto* t : canvas->GetComponentsInChildren<rp::Text>()) {
+      if (t->text.empty() || !t->enabled()) continue;
+      rp::Node* n = t->node();
+      float px = glm::length(screenOf(n->TransformPoint({0, t->fontSize, 0})) - screenOf(n->TransformPoint({0, 0, 0}))) / ratio;
+      if (smallestName.empty() || px < smallest) {
+        smallest = px;
+        smallestName = n->name();
+      }
+    }
+  }
+  if (smallestName.empty())
+    out << "null";
+  else
+    out << "[" << Number(smallest) << ",\"" << smallestName << "\"]";
+  out << "}";
   web->board = out.str();
   return web->board.c_str();
 }
 
 // The last drawn frame's pixels, RGBA rows top row first (as the page shows them), for tests that
 // check what is drawn where; *width and *height give the size. Lives until the next call.
+// 1 while a hoop is lifted or on its way: the page offers a new version only between moves.
+extern "C" EMSCRIPTEN_KEEPALIVE int ringpeg_in_flight() {
+  game::Game* g = CurrentGame();
+  return g && InFlight(*g) ? 1 : 0;
+}
+
+// From the page's storage event: another tab stored progress (`level`: its level).
+extern "C" EMSCRIPTEN_KEEPALIVE void ringpeg_progress_changed(int level) { web->otherTab |= level ? 2 : 1; }
+
 extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t* ringpeg_read_pixels(int* width, int* height) {
   glm::ivec2 size;
   web->pixels = web->renderer->ReadPixels(size);
@@ -220,9 +355,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE int ringpeg_uploads_running() { return game::Lev
 
 int main() {
   web = new WebGame();
-  rp::AttachLogSink(&web->log);
+  // A quiet console: warnings and errors, unless the address asks for every line (?verbose).
+  char* verbose = rp_page_parameter("verbose");
+  web->log.emplace(verbose ? rp::LogLevel::Info : rp::LogLevel::Warning);
+  std::free(verbose);
+  rp::AttachLogSink(&*web->log);
   double t0 = rp::WebNow();
-  web->ads = std::make_unique<app::AdOverlay>([] { return rp::WebNow(); });
+  // The ad's countdown is shown time: it stands still while the page is hidden or frozen.
+  web->ads = std::make_unique<app::AdOverlay>([] { return rp::ShownSeconds(); });
 
   rp::RuntimeOptions o;
   o.assetsDir = "/assets";
@@ -230,11 +370,11 @@ int main() {
   // The page's data folder, in memory: the level bridge reads a developer's files from it.
   std::error_code ec;
   std::filesystem::create_directories(*o.dataDir, ec);
-  if (auto seed = PageParameter("seed")) o.seed = static_cast<uint64_t>(*seed);
-  std::optional<long long> level = PageParameter("level");
+  if (auto seed = PageParameter("seed", 0, std::numeric_limits<int>::max())) o.seed = static_cast<uint64_t>(*seed);
+  std::optional<int> level = PageParameter("level", 1, game::Util::kMaxRequestedLevel);
   o.beforeLoad = [level](rp::Runtime&) {
     game::ResetStaticState();
-    if (level && *level >= 1) game::Util::Int(game::keys::kLevel, static_cast<int>(*level));
+    if (level) game::Util::Int(game::keys::kLevel, *level);
     // The game's ad network shows its full-screen ads through the page's overlay.
     web->network = std::make_shared<rp::ads::AdSdk>(game::AdBroker::networkConfig);
     web->network->SetPresenter(web->ads.get());
@@ -275,13 +415,29 @@ int main() {
   web->canvas = canvas.get();
   web->renderer = renderer.value().get();
 
+  // The page's sound opens when the game first wants it: now, unless the player switched it off.
+  runtime->scene().Service<rp::Sound>().SetDeviceOpener([]() -> rp::Result<std::unique_ptr<rp::SoundSink>> {
+    return rp::OpenWebAudio();
+  });
+  if (game::Util::SoundOn()) runtime->scene().Service<rp::Sound>().OpenDevice();
+
   rp::WebRunDef def;
-  def.overlay = [] { return &web->ads->Build(glm::vec2(web->canvas->drawableSize())); };
+  // ?fixedclock: every frame is 1/60 s of game time (the benchmark's fixed load).
+  if (char* fixed = rp_page_parameter("fixedclock")) {
+    def.fixedStep = 1.0f / 60;
+    std::free(fixed);
+  }
+  def.overlay = [] {
+    const rp::Screen::Insets& in = web->runtime->screen().safeInsets();
+    return &web->ads->Build(glm::vec2(web->canvas->drawableSize()), {in.left, in.bottom, in.right, in.top});
+  };
   def.overlayPress = [](glm::vec2 p) { web->ads->Press(p); };
   def.afterFrame = [](int frame) {
     // The page learns when the first frame is on the canvas (time to first frame).
     if (frame == 1) EM_ASM({ if (Module["onFirstFrame"]) Module["onFirstFrame"](); });
+    FollowOtherTabs();
   };
+  rp_follow_other_tabs();
   rp::RunWeb(std::move(runtime), std::move(canvas), std::move(renderer.value()), std::move(def));
   return 0;
 }

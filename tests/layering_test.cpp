@@ -35,7 +35,7 @@ struct Layer {
 // tests over all of it. Inside the game: the two name tables (stored keys, scene names) and the
 // touch feed with the progress accessors and the mending of stored progress at the bottom, then the self-contained pieces (ads,
 // meshes, feedback, tweens), the board's types (posts, hoops, the level record), the components
-// (some follow a post), the made levels' pieces and the level map, then core (Game, posts, hoops,
+// (some follow a post), the made levels' pieces, the level map and the pages' turn with the screen, then core (Game, posts, hoops,
 // moves), which names the parts but includes none of them, then the parts on core (score; hint on
 // score; the roads on the hint and the map; store; UI registry and dispatch; devtools), and
 // game/'s own files, which make and register everything, on top. The web player reads the map.
@@ -72,7 +72,8 @@ const std::vector<Layer> kLayers = {
     {"game/components", {"game/components/"}, {"game/motion", "game/names", "game/board", "plugins"}},
     {"game/made", {"game/made/"}, {"game/names", "rules", "engine"}},
     {"game/levelmap", {"game/levelmap/"}, {"engine"}},
-    {"game/core", {"game/core/"}, {"game/components", "game/feedback", "game/geometry", "game/made", "rules"}},
+    {"game/layout", {"game/ui/orientation_layout.h", "game/ui/orientation_layout.cpp"}, {"game/motion", "engine"}},
+    {"game/core", {"game/core/"}, {"game/components", "game/feedback", "game/geometry", "game/made", "game/layout", "rules"}},
     {"game/score", {"game/score/"}, {"game/core"}},
     {"game/hint", {"game/hint/"}, {"game/score"}},
     {"game/roads", {"game/made/roads.cpp"}, {"game/hint", "game/levelmap"}},

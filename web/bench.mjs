@@ -40,10 +40,14 @@ if (existsSync(native)) {
 }
 
 const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const quantile = (xs, q) => xs.slice().sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(xs.length * q))];
+const spread = (xs, digits = 1) =>
+  `${median(xs).toFixed(digits)} [${Math.min(...xs).toFixed(digits)}–${Math.max(...xs).toFixed(digits)}]`;
+const throttledOnly = process.argv.includes("--throttled-only");
 const server = await s.serveSite();
 const browser = await s.launchChromium();
 try {
-  for (const shape of [s.shapes[0], { name: "390x844@1", viewport: { width: 390, height: 844 }, deviceScaleFactor: 1 }]) {
+  for (const shape of throttledOnly ? [] : [s.shapes[0], { name: "390x844@1", viewport: { width: 390, height: 844 }, deviceScaleFactor: 1 }]) {
     const first = [];
     for (let i = 0; i < runs; i++) {
       // A fresh browser profile each time: nothing cached, no service worker yet.
@@ -81,7 +85,73 @@ try {
       `${held.fps.toFixed(1)} frames a second with a finger down, ${rest.fps.toFixed(1)} at rest, ` +
       `page thread per frame: step ${b1.stepMs} ms, draw ${b1.drawMs} ms`);
   }
+  await throttled();
 } finally {
   await browser.close();
   server.stop();
+}
+
+// A page of the phone shape with its CPU slowed `rate` times before it loads.
+async function slowPage(rate) {
+  const context = await s.phoneContext(browser, s.shapes[0]);
+  const page = await context.newPage();
+  const cdp = await context.newCDPSession(page);
+  await cdp.send("Emulation.setCPUThrottlingRate", { rate });
+  return { context, page, cdp };
+}
+
+async function throttled() {
+  const runs3 = Math.max(3, Math.min(runs, 5));
+  for (const rate of [4, 6]) {
+    const first = [];
+    for (let i = 0; i < runs3; i++) {
+      const { context, page } = await slowPage(rate);
+      await page.goto(server.url);
+      first.push(await s.waitFirstFrame(page, 120000));
+      await context.close();
+    }
+    const moving = { median: [], p90: [] }, rest = { median: [], p90: [] };
+    let frames = 0;
+    for (let i = 0; i < runs3; i++) {
+      const { context, page, cdp } = await slowPage(rate);
+      await page.goto(server.url + "?level=83&seed=1&fixedclock");
+      await s.waitFirstFrame(page, 120000);
+      const b = await s.waitSettled(page, 120000);
+      const post = b.posts.findIndex((p) => p.hoops.length > 0);
+      const [x, y] = b.posts[post].at;
+      const work = () => page.evaluate(() => (Module.frameWork || []).splice(0));
+      // Moving: a hoop lifted and put back over and over, as in play.
+      await work();
+      const until = Date.now() + 5000;
+      const tap = async () => {
+        await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ x, y, id: 1 }] });
+        await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+        await new Promise((r) => setTimeout(r, 400));
+      };
+      // Lifted, then put back: an even number of taps.
+      while (Date.now() < until) {
+        await tap();
+        await tap();
+      }
+      const m = await work();
+      if ((await s.board(page)).lifted) await tap();
+      await s.waitSettled(page, 120000);
+      // At rest, past the grace after the last touch.
+      await page.waitForTimeout(1500);
+      await work();
+      await page.waitForTimeout(4000);
+      const r = await work();
+      moving.median.push(median(m));
+      moving.p90.push(quantile(m, 0.9));
+      rest.median.push(median(r));
+      rest.p90.push(quantile(r, 0.9));
+      frames += m.length;
+      await context.close();
+    }
+    const target = rate === 4 ? " (target at 4×: ≤ 1000 ms)" : "";
+    console.log(`${rate}× CPU, 390x844@3: first frame ${spread(first, 0)} ms${target}`);
+    console.log(`${rate}× CPU, level 83, clock fixed at 1/60 s: page work per frame while hoops move median ` +
+      `${spread(moving.median, 2)} ms, p90 ${spread(moving.p90, 2)} ms; at rest median ${spread(rest.median, 2)} ms ` +
+      `(${runs3} runs, ${frames} moving frames; targets at 6×: median ≤ 5, p90 ≤ 8 while moving, ≤ 2 at rest)`);
+  }
 }

@@ -31,6 +31,15 @@ void Sound::SetDeviceOpener(DeviceOpener opener) { opener_ = std::move(opener); 
 void Sound::OpenDevice() {
   if (tried_ || !opener_ || sink_) return;
   tried_ = true;
+#ifdef __EMSCRIPTEN__
+  // The page has no threads, and its audio opens at once (it sounds from the player's first touch).
+  auto opened = opener_();
+  if (opened.ok())
+    sink_ = std::move(opened.value());
+  else
+    Log("no audio device (" + opened.error() + "): playing without sound");
+  return;
+#endif
   opening_ = std::async(std::launch::async, opener_);
   if (scene_) hook_ = scene_->AddFrameHook(FramePhase::Events, [this] { TakeOpenedDevice(); });
 }

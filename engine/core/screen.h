@@ -15,8 +15,24 @@ class Screen {
   glm::vec2 size() const { return size_; }
   void SetSize(glm::vec2 pixels) { size_ = pixels; }
 
+  // The screen's edges that rounded corners, a notch or the home bar may cover, in pixels: what
+  // the UI keeps its controls clear of. None unless the platform reports them.
+  struct Insets {
+    float left = 0, bottom = 0, right = 0, top = 0;
+    bool operator==(const Insets&) const = default;
+  };
+  const Insets& safeInsets() const { return insets_; }
+  void SetSafeInsets(const Insets& pixels) { insets_ = pixels; }
+
+  // A phone's screen turns in the hand: the UI's reference layout turns with it (rp::Canvas). A
+  // desktop window of any shape keeps the one layout.
+  bool turnsInHand() const { return turnsInHand_; }
+  void SetTurnsInHand(bool turns) { turnsInHand_ = turns; }
+
  private:
   glm::vec2 size_{540, 960};
+  Insets insets_;
+  bool turnsInHand_ = false;
 };
 
 }  // namespace rp

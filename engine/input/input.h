@@ -61,6 +61,9 @@ class Input {
   // The game asks the platform to close; a window closes after the frame.
   void RequestQuit() { quitRequested_ = true; }
   bool quitRequested() const { return quitRequested_; }
+  // Whether the platform can end the game on request; a page cannot close itself.
+  void SetQuitAvailable(bool available) { quitAvailable_ = available; }
+  bool quitAvailable() const { return quitAvailable_; }
 
   // Platform side: fingers pressed, moved and lifted between frames. Each call describes where a
   // finger is now; the next frame turns it into a phase.
@@ -97,6 +100,7 @@ class Input {
   bool hoverSet_ = false;
   float wheelStaged_ = 0, wheel_ = 0;
   bool backStaged_ = false, backPressed_ = false, backClaimed_ = false, quitRequested_ = false;
+  bool quitAvailable_ = true;
 };
 
 }  // namespace rp

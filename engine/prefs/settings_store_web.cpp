@@ -30,6 +30,7 @@ EM_JS(int, rp_storage_usable, (), {
     s.removeItem("ringpeg:probe");
     return 1;
   } catch (e) {
+    if (Module["onStorageRefused"]) Module["onStorageRefused"]();
     return 0;
   }
 });
@@ -57,6 +58,8 @@ EM_JS(int, rp_storage_set, (const char* key, int keyLength, const char* value, i
     globalThis.localStorage.setItem(name, text);
     return 1;
   } catch (e) {
+    // The page tells the player, once: the log line alone goes unseen.
+    if (Module["onStorageRefused"]) Module["onStorageRefused"]();
     return 0;
   }
 });

@@ -1,5 +1,8 @@
 #include "engine/ui/canvas.h"
 
+#include "engine/core/screen.h"
+#include "engine/ui/image.h"
+
 #include <algorithm>
 
 #include "engine/core/scene.h"
@@ -29,8 +32,12 @@ Camera* Canvas::worldCamera() const {
 float Canvas::scaleFactor() const {
   Camera* cam = worldCamera();
   glm::vec2 px = cam ? cam->pixelSize() : referenceResolution;
-  float w = referenceResolution.x > 0 ? px.x / referenceResolution.x : 1;
-  float h = referenceResolution.y > 0 ? px.y / referenceResolution.y : 1;
+  glm::vec2 ref = referenceResolution;
+  if (matchMode == CanvasMatch::Smaller && scene().Service<Screen>().turnsInHand() && (px.x > px.y) != (ref.x > ref.y) &&
+      px.x != px.y)
+    ref = {ref.y, ref.x};
+  float w = ref.x > 0 ? px.x / ref.x : 1;
+  float h = ref.y > 0 ? px.y / ref.y : 1;
   float f = matchMode == CanvasMatch::Width ? w : matchMode == CanvasMatch::Height ? h : std::min(w, h);
   return f > 0 ? f : 1;
 }
@@ -72,7 +79,30 @@ void Canvas::UpdateLayout() {
   Rect2 root{-canvasSize * 0.5f, canvasSize};
   UIRect* r = rect();
   if (r) r->SetRect(root);
-  LayoutChildren(node(), root);
+  // The safe part of the canvas, in canvas units.
+  Screen::Insets in = scene().Service<Screen>().safeInsets();
+  float k = scaleFactor();
+  glm::vec2 low = glm::vec2(in.left, in.bottom) / k, high = glm::vec2(in.right, in.top) / k;
+  Rect2 safe{root.min + low, glm::max(root.size - low - high, glm::vec2(0))};
+  for (Node* ch : node()->children()) {
+    if (ch->destroyed()) continue;
+    auto* cr = ch->GetComponent<UIRect>();
+    if (!cr) {
+      LayoutChildren(ch, Rect2{});
+      continue;
+    }
+    if (!ch->GetComponent<Image>()) {
+      cr->Place(safe);
+      LayoutChildren(ch, cr->rect());
+      continue;
+    }
+    cr->Place(root);
+    // The safe rect in the page's own space, within the page.
+    glm::vec2 at = glm::vec2(ch->localPosition());
+    Rect2 own = cr->rect();
+    glm::vec2 lo = glm::max(own.min, safe.min - at), hi = glm::min(own.max(), safe.max() - at);
+    LayoutChildren(ch, Rect2{lo, glm::max(hi - lo, glm::vec2(0))});
+  }
 }
 
 }  // namespace rp

@@ -8,7 +8,15 @@
 //
 // The canvas size follows the screen: one canvas unit is scaleFactor() pixels, chosen from the
 // reference resolution by the match mode, and the canvas is screen size / scaleFactor units, so
-// a taller phone gets a taller canvas and anchored rects keep to the screen's edges.
+// a taller phone gets a taller canvas and anchored rects keep to the screen's edges. A phone's
+// screen turned on its side (Screen::turnsInHand) fits the reference turned with it (1920 by 1080 for 1080 by 1920, in the Smaller
+// mode), so a phone in landscape keeps the controls' size instead of shrinking them to its short
+// side.
+//
+// The screen's safe insets (Screen::safeInsets) keep the UI's contents clear of a notch and
+// rounded corners: a direct child of the canvas that draws (a page with its background) covers the
+// whole canvas, while its own children, and direct children that draw nothing, are laid out in the
+// safe part of it.
 #include <span>
 
 #include "engine/core/component.h"

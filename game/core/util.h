@@ -46,6 +46,9 @@ void Bool(std::string_view key, bool value);
 // Integers that belong together, such as a price and what it bought: stored all or none.
 bool Ints(std::initializer_list<std::pair<std::string_view, int>> values);
 
+// The highest level the page's address may ask for; the pack wraps onto it.
+inline constexpr int kMaxRequestedLevel = 999999;
+
 // The store the accessors use: the current scene's.
 rp::SettingsStore& Settings();
 

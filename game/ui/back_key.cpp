@@ -20,7 +20,11 @@ void BackKey::OnFrame() {
     auto nodes = game->button(name);
     if (!nodes.empty()) game->OnButton(nodes.front());
   };
-  if (shown(names::pages::kSettings) || shown(names::pages::kEnding)) input.RequestQuit();
+  // Where the game cannot be ended (a browser's page), the pause page's back key resumes play.
+  if (shown(names::pages::kSettings) && !input.quitAvailable()) press(names::buttons::kResume);
+  else if (shown(names::pages::kSettings) || shown(names::pages::kEnding)) {
+    if (input.quitAvailable()) input.RequestQuit();
+  }
   else if (shown(names::pages::kStore)) press(names::buttons::kHome);
   else if (shown(names::pages::kTutorial)) press(names::buttons::kTutorial);
   else if (shown(names::pages::kLevels)) press(names::buttons::kLevelsClose);

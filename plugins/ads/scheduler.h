@@ -13,7 +13,20 @@
 
 namespace rp::ads {
 
+#ifdef __EMSCRIPTEN__
+// In the browser the network's time is the time the page was shown (engine/core/shown_clock.h):
+// a countdown stands still while the page is hidden or frozen.
+struct SdkClock {
+  using duration = std::chrono::nanoseconds;
+  using rep = duration::rep;
+  using period = duration::period;
+  using time_point = std::chrono::time_point<SdkClock>;
+  static constexpr bool is_steady = true;
+  static time_point now() noexcept;
+};
+#else
 using SdkClock = std::chrono::steady_clock;
+#endif
 
 class Scheduler {
  public:

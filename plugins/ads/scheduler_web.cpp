@@ -10,8 +10,13 @@
 #include <set>
 
 #include "engine/core/main_thread.h"
+#include "engine/core/shown_clock.h"
 
 namespace rp::ads {
+
+SdkClock::time_point SdkClock::now() noexcept {
+  return time_point(std::chrono::duration_cast<duration>(std::chrono::duration<double>(ShownSeconds())));
+}
 
 namespace {
 

@@ -46,7 +46,7 @@ ensure_deb_src
 bullet_ver=$(src_version bullet)
 [ -n "$bullet_ver" ] || { echo "deps: no source package for bullet" >&2; exit 1; }
 # The recipe number changes whenever this script builds differently.
-recipe=2
+recipe=3
 prefix="$cache/r${recipe}-bullet-${bullet_ver}-emscripten-${emver}"
 
 if [ ! -f "$prefix/.done" ]; then
@@ -55,7 +55,7 @@ if [ ! -f "$prefix/.done" ]; then
   mkdir -p "$prefix.work"
   (cd "$prefix.work" && apt-get source -qq --download-only bullet >/dev/null && dpkg-source -x --no-check ./*.dsc src >/dev/null)
   emcmake cmake -S "$prefix.work/src" -B "$prefix.work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_C_FLAGS="-Oz" -DCMAKE_CXX_FLAGS="-Oz" \
+    -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_C_FLAGS="-O3" -DCMAKE_CXX_FLAGS="-O3" \
     -DBUILD_BULLET3=OFF -DBUILD_EXTRAS=OFF -DBUILD_BULLET2_DEMOS=OFF -DBUILD_CPU_DEMOS=OFF \
     -DBUILD_OPENGL3_DEMOS=OFF -DBUILD_UNIT_TESTS=OFF -DBUILD_ENET=OFF -DBUILD_CLSOCKET=OFF \
     -DBUILD_PYBULLET=OFF -DUSE_DOUBLE_PRECISION=OFF -DBUILD_SHARED_LIBS=OFF -DINSTALL_LIBS=ON \

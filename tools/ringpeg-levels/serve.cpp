@@ -46,6 +46,7 @@ LevelFacts ExamineLevel(const std::vector<unsigned char>& bytes, double seconds)
   facts.bound = s.bound;
   facts.solvable = s.status == rp::rules::Solution::Status::Proven || !s.moves.empty();
   facts.proven = s.status == rp::rules::Solution::Status::Proven;
+  facts.known = facts.solvable || s.status == rp::rules::Solution::Status::Unsolvable;
   if (facts.proven) {
     facts.par = int(s.moves.size());
     for (const auto& m : s.moves) facts.solution.emplace_back(m.from, m.to);
@@ -81,7 +82,7 @@ json FactsJson(const LevelFacts& f) {
     j["error"] = f.error;
     return j;
   }
-  j["solvable"] = f.solvable;
+  j["solvable"] = f.known ? json(f.solvable) : json(nullptr);
   j["proven"] = f.proven;
   j["par"] = f.proven ? json(f.par) : json(nullptr);
   if (!f.proven) j["bound"] = f.bound;
@@ -340,7 +341,8 @@ class LevelServer {
       line += !facts.record   ? ", not a level record: " + facts.error
               : facts.proven  ? ", par " + std::to_string(facts.par) + " proven"
               : facts.solvable ? ", solvable, par unproven"
-                               : ", no solution";
+              : facts.known    ? ", no solution"
+                               : ", not known to be solvable in the time given";
     }
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);

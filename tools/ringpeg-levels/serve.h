@@ -13,6 +13,8 @@ struct LevelFacts {
   bool record = false;
   std::string error;  // why it does not read, or is no board
   bool solvable = false;
+  // False when the search ended with neither a solution nor a proof that there is none.
+  bool known = false;
   bool proven = false;
   int par = 0;    // the proven shortest, when proven
   int bound = 0;  // no solution is shorter

@@ -340,7 +340,7 @@ ENDING = page("ending page", active=False, colour=[0.05, 0.08, 0.2, 0.55], child
 SETTINGS = page("settings page", active=False, colour=[0, 0, 0, 0.6], raycast=True, children=[
     node("card", components=[rect((0.5, 0.5), (0, 0), (820, 1340)), image("card", WHITE, False)], children=[
         label("title", "Paused", 100, TOP, (0, -130), (520, 150), colour=rgba("#2B3A67"), fit=True, outline=False),
-        button("x", "close", TOP_RIGHT, (-80, -80), (120, 120)),
+        button("x", "close", TOP_RIGHT, (-90, -90), (140, 140)),
         button("resume", "button_green", (0.5, 0.5), (0, 300), (600, 170), "resume", 68),
         button("restart", "button_blue", (0.5, 0.5), (0, 110), (600, 170), "restart", 68),
         button("vibration", "button_blue", (0.5, 0.5), (0, -80), (600, 170), children=[

@@ -29,25 +29,8 @@ function chroma(rgb) {
 }
 const distance = (a, b) => Math.hypot(...a.map((v, i) => v - b[i]));
 
-// Taps post `i` with a real touch at the point the board gives for it.
-async function tapPost(page, b, i) {
-  const [x, y] = b.posts[i].at;
-  await page.touchscreen.tap(x, y);
-}
-
-async function play(page, moves) {
-  for (const [from, to] of moves) {
-    const b = await s.board(page);
-    await tapPost(page, b, from);
-    await page.waitForFunction(() => window.ringpeg.board().lifted === 1, null, { timeout: WAIT });
-    // The lift takes 0.1 s; a tap during it is taken too, but a player waits.
-    await page.waitForTimeout(150);
-    await tapPost(page, b, to);
-    // The next move may start once the hoop has landed, while it still falls into place.
-    await page.waitForFunction(() => !window.ringpeg.board().flying, null, { timeout: WAIT });
-  }
-  return s.waitSettled(page, WAIT);
-}
+const tapPost = s.tapPost;
+const play = (page, moves) => s.play(page, moves, WAIT);
 
 // Two fingers touch two posts in the same instant and lift together.
 async function twoFingerTouch(page, a, b) {
@@ -276,7 +259,8 @@ test("the mouse is one finger: a click lifts a hoop and a second click puts it b
   // The ad network loads its units from page timers, through the main-thread queue.
   const adLoaded = new Promise((resolve) =>
     page.on("console", (m) => m.text() === "HandleRewardedAdLoaded event received" && resolve()));
-  await page.goto(server.url);
+  // ?verbose: every log line in the console, the network's among them.
+  await page.goto(server.url + "?verbose");
   await s.waitFirstFrame(page);
   await s.waitSettled(page, WAIT);
   const b = await s.dismissTutorial(page, WAIT);
@@ -415,7 +399,8 @@ test("the site opens again with no network once visited", async () => {
     return (await fetch(link.href)).json();
   });
   assert.equal(manifest.display, "fullscreen");
-  assert.deepEqual(manifest.icons.map((i) => i.sizes).sort(), ["192x192", "512x512"]);
+  assert.deepEqual(manifest.icons.map((i) => i.sizes + " " + i.purpose).sort(),
+    ["192x192 any", "512x512 any", "512x512 maskable"]);
   await context.close();
 });
 

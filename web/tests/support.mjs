@@ -35,13 +35,14 @@ export async function serveSite() {
   return { url, stop: () => server.kill() };
 }
 
-export async function launchChromium() {
+// `args`: more of Chromium's switches (a phone's autoplay rule, say).
+export async function launchChromium(args = []) {
   if (!existsSync(chromiumPath)) throw new Error(`no Chromium at ${chromiumPath} (Debian's package chromium)`);
   // No GPU flags: headless Chromium draws WebGL 2 with SwiftShader. Playwright adds --no-sandbox
   // itself when it runs as root.
   return chromium.launch({
     executablePath: chromiumPath,
-    args: ["--disable-background-networking", "--disable-component-update", "--disable-sync", "--no-first-run"],
+    args: ["--disable-background-networking", "--disable-component-update", "--disable-sync", "--no-first-run", ...args],
   });
 }
 
@@ -95,6 +96,37 @@ export async function dismissTutorial(page, timeout = 60000) {
   else await page.mouse.click(x, y);
   await page.waitForFunction(() => !window.ringpeg.board().pages.tutorial, null, { timeout });
   return waitSettled(page, timeout);
+}
+
+// Taps post `i` with a real touch at the point the board gives for it.
+export async function tapPost(page, b, i) {
+  const [x, y] = b.posts[i].at;
+  await page.touchscreen.tap(x, y);
+}
+
+// Plays the moves [from, to] with touches, as a player would, and waits for the board to settle.
+export async function play(page, moves, timeout = 90000) {
+  for (const [from, to] of moves) {
+    const b = await board(page);
+    await tapPost(page, b, from);
+    await page.waitForFunction(() => window.ringpeg.board().lifted === 1, null, { timeout });
+    // The lift takes 0.1 s; a tap during it is taken too, but a player waits.
+    await page.waitForTimeout(150);
+    await tapPost(page, b, to);
+    // The next move may start once the hoop has landed, while it still falls into place.
+    await page.waitForFunction(() => !window.ringpeg.board().flying, null, { timeout });
+  }
+  return waitSettled(page, timeout);
+}
+
+// Solves the level on the page and waits for the ending page's next-level button.
+export async function solveLevel(page, timeout = 90000) {
+  const b = await dismissTutorial(page, timeout);
+  const moves = solve(b.posts);
+  if (!moves) throw new Error("no solution for level " + b.level);
+  await play(page, moves, timeout);
+  await page.waitForFunction(() => window.ringpeg.board().buttons.nextlevel !== undefined, null, { timeout });
+  return board(page);
 }
 
 // The frame's pixels at CSS points, as [r, g, b] 0..255 (read by the game's renderer).

@@ -9,17 +9,34 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/core/shown_clock.h"
 #include "engine/input/input.h"
 #include "engine/platform/frame_pacing.h"
 #include "engine/platform/pointer_router.h"
 #include "engine/platform/runtime.h"
 #include "engine/render/gl/renderer.h"
 
+// clang-format off
+// The page's safe-area insets in CSS pixels (left, bottom, right, top), from a probe element the
+// page keeps with env(safe-area-inset-*) as its padding; zeros without one.
+EM_JS(void, rp_safe_insets, (float* out), {
+  var probe = document.getElementById("safe-area");
+  var v = [0, 0, 0, 0];
+  if (probe) {
+    var st = getComputedStyle(probe);
+    v = [st.paddingLeft, st.paddingBottom, st.paddingRight, st.paddingTop].map(function(x) { return parseFloat(x) || 0; });
+  }
+  for (var i = 0; i < 4; i++) HEAPF32[(out >> 2) + i] = v[i];
+});
+// clang-format on
+
 namespace rp {
 
 namespace {
 // Mouse events this soon after a touch event are the browser's copies of the touch.
 constexpr double kMouseAfterTouchMs = 1000;
+// ...and this near to it, in CSS pixels.
+constexpr float kMouseCopySlack = 24;
 // A stalled tab (in the background, under a debugger) must not throw the physics forward.
 constexpr float kMaxFrameTime = 0.1f;
 }  // namespace
@@ -40,6 +57,7 @@ struct WebCanvas::Impl {
   PointerRouter router;
   std::vector<PointerEvent> staged;
   double lastTouchMs = -1e9;
+  glm::vec2 lastTouchAt{-1e9f};
   glm::vec2 page{1, 1};
   glm::ivec2 drawable{1, 1};
   double ratio = 1;
@@ -48,13 +66,15 @@ struct WebCanvas::Impl {
     auto* d = static_cast<Impl*>(user);
     d->lastTouchMs = emscripten_get_now();
     if (type == EMSCRIPTEN_EVENT_TOUCHCANCEL) {
-      // The browser took the touches over: whatever was held is let go without a release.
+      // The browser took the touches over: whatever was held is let go without a release. The
+      // event cannot be cancelled, so it is left to the browser.
       d->staged.push_back({PointerEvent::Kind::FocusLost});
-      return EM_TRUE;
+      return EM_FALSE;
     }
     for (int i = 0; i < e->numTouches; ++i) {
       const EmscriptenTouchPoint& t = e->touches[i];
       if (!t.isChanged) continue;
+      d->lastTouchAt = glm::vec2(float(t.clientX), float(t.clientY));
       PointerEvent p;
       p.kind = type == EMSCRIPTEN_EVENT_TOUCHSTART ? PointerEvent::Kind::FingerDown
                : type == EMSCRIPTEN_EVENT_TOUCHEND ? PointerEvent::Kind::FingerUp
@@ -75,7 +95,11 @@ struct WebCanvas::Impl {
                                                 : PointerEvent::Kind::MouseMove;
     p.position = {float(e->clientX), float(e->clientY)};
     p.button = e->button + 1;  // the page numbers the left button 0
-    p.synthesized = emscripten_get_now() - d->lastTouchMs < kMouseAfterTouchMs;
+    // A browser's copy of a touch comes soon after it and where it was; a real mouse (a tablet
+    // with both, a laptop's touch screen) is taken at once anywhere else.
+    glm::vec2 at(float(e->clientX), float(e->clientY));
+    p.synthesized = emscripten_get_now() - d->lastTouchMs < kMouseAfterTouchMs &&
+                    glm::length(at - d->lastTouchAt) < kMouseCopySlack;
     d->staged.push_back(p);
     return type == EMSCRIPTEN_EVENT_MOUSEDOWN ? EM_TRUE : EM_FALSE;
   }
@@ -218,7 +242,11 @@ struct WebLoop {
     l.canvas->PumpEvents(rt.input(), overlayActive, l.def.overlayPress);
     glm::ivec2 px = l.canvas->drawableSize();
     rt.screen().SetSize(glm::vec2(px));
-    float dt = static_cast<float>(std::min(now - l.last, double(kMaxFrameTime)));
+    float in[4];
+    rp_safe_insets(in);
+    float r = float(l.canvas->pixelRatio());
+    rt.screen().SetSafeInsets({in[0] * r, in[1] * r, in[2] * r, in[3] * r});
+    float dt = l.def.fixedStep > 0 ? l.def.fixedStep : static_cast<float>(std::min(now - l.last, double(kMaxFrameTime)));
     l.last = now;
     double t0 = emscripten_get_now();
     rt.Step(dt);
@@ -226,8 +254,15 @@ struct WebLoop {
     double t1 = emscripten_get_now();
     const gl::ScreenOverlay* overlay = l.def.overlay ? l.def.overlay() : nullptr;
     l.renderer->Draw(rt.scene(), px, overlay);
+    double t2 = emscripten_get_now();
     Average(frameTimes.stepMs, t1 - t0);
-    Average(frameTimes.drawMs, emscripten_get_now() - t1);
+    Average(frameTimes.drawMs, t2 - t1);
+    if (l.def.fixedStep > 0)
+      EM_ASM({
+        var a = Module["frameWork"] || (Module["frameWork"] = []);
+        a.push($0);
+        if (a.length > 4000) a.splice(0, 2000);
+      }, t2 - t0);
     if (l.def.afterFrame) l.def.afterFrame(l.frames);
   }
 };
@@ -237,9 +272,12 @@ struct WebLoop {
 void RunWeb(std::unique_ptr<Runtime> runtime, std::unique_ptr<WebCanvas> canvas, std::unique_ptr<gl::Renderer> renderer,
             WebRunDef def) {
   auto* loop = new WebLoop{std::move(runtime), std::move(canvas), std::move(renderer), std::move(def)};
-  // The game's real-time clock is the page's, so interstitial pacing sees real seconds.
-  loop->runtime->scene().time().realtimeClock = [] { return WebNow(); };
+  // The game's real-time clock is the page's shown time, so interstitial pacing sees the seconds
+  // the player saw, and none of a hidden or frozen page.
+  loop->runtime->scene().time().realtimeClock = [] { return ShownSeconds(); };
   loop->last = WebNow() - 1.0 / 60;
+  loop->runtime->input().SetQuitAvailable(false);
+  loop->runtime->screen().SetTurnsInHand(true);
   // 0 frames a second: the browser's animation frames, at the display's rate.
   emscripten_set_main_loop_arg(&WebLoop::Frame, loop, 0, EM_FALSE);
 }

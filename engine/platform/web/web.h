@@ -8,9 +8,11 @@
 // ratio every frame, so resizes and orientation changes take effect on the next frame. Touches
 // (any number of fingers) and the mouse (as one finger) reach the game through the same router
 // as the desktop's; a press is only ever one of the two: touch events cancel the browser's mouse
-// events made up from them, and mouse events that still follow a touch are dropped. The page
+// events made up from them, and a mouse event soon after a touch and where it was is dropped as
+// the browser's copy of it (a real mouse elsewhere works at once). The page
 // never scrolls, zooms or selects under the fingers: the touch events are the game's alone. Escape
-// is the back key, as on the desktop; a page cannot close itself, so a quit request does nothing.
+// is the back key, as on the desktop; a page cannot close itself, so the game is told that it
+// cannot quit (the pause page's back key resumes play instead).
 #include <functional>
 #include <memory>
 #include <string>
@@ -66,6 +68,10 @@ struct WebRunDef {
   // What to draw above the scene this frame (the ad overlay), and where its presses go.
   std::function<const gl::ScreenOverlay*()> overlay;
   std::function<void(glm::vec2)> overlayPress;
+  // Every frame steps the game by this many seconds, whatever the browser's clock says, and the
+  // page thread's milliseconds of each drawn frame go to the page's Module.frameWork (a
+  // benchmark's steady load); unset, frames step by the real time.
+  float fixedStep = 0;
 };
 
 // Hands the frame loop to the browser: an animation frame in which a frame is due (FrameDue, as

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/screen.h"
 #include "engine/ui/conversions.h"
+#include "engine/ui/image.h"
 #include "engine/ui/rect.h"
 #include "tests/support/ui_scene.h"
 
@@ -107,13 +109,48 @@ TEST(CanvasLayout, MatchModesChooseWhichReferenceSideFillsTheScreen) {
       // A wide tablet: the whole reference height still fits, the canvas grows sideways.
       {CanvasMatch::Smaller, {1536, 2048}, {1440, 1920}},
       {CanvasMatch::Width, {1536, 2048}, {1080, 1440}},
+      // A phone on its side fits the reference on its side: 1920 by 1080, the wider side growing.
+      {CanvasMatch::Smaller, {2532, 1170}, {2532 * 1080 / 1170.0f, 1080}},
+      {CanvasMatch::Smaller, {1920, 1080}, {1920, 1080}},
   };
   for (auto& c : cases) {
     UiScene ui(c.pixels);
+    ui.scene.Service<rp::Screen>().SetTurnsInHand(true);
     ui.canvas->matchMode = c.mode;
     ui.Frame();
     EXPECT_NEAR(ui.canvas->size().x, c.canvasSize.x, 0.01) << int(c.mode) << " " << c.pixels.x;
     EXPECT_NEAR(ui.canvas->size().y, c.canvasSize.y, 0.01) << int(c.mode) << " " << c.pixels.x;
+  }
+}
+
+// A notch's insets: a page that draws still covers the screen, its contents and the parts that
+// draw nothing keep to the safe part.
+TEST(CanvasLayout, SafeInsetsKeepContentsClearWhilePagesCoverTheScreen) {
+  UiScene ui({1080, 1920});
+  ui.scene.Service<rp::Screen>().SetSafeInsets({60, 100, 20, 140});
+  UIRect* page = AddRect(ui, ui.canvasNode, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+  page->node()->AddComponent<Image>();
+  UIRect* corner = AddRect(ui, page->node(), {0, 1}, {0, 1}, {0, 1}, {0, 0}, {100, 100});
+  UIRect* bottom = AddRect(ui, page->node(), {1, 0}, {1, 0}, {1, 0}, {0, 0}, {100, 100});
+  UIRect* area = AddRect(ui, ui.canvasNode, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+  ui.Frame();
+  struct Case {
+    const char* what;
+    UIRect* rect;
+    ScreenBox want;
+  } cases[] = {
+      {"the page", page, {{0, 0}, {1080, 1920}}},
+      {"top left in the page", corner, {{60, 1680}, {160, 1780}}},
+      {"bottom right in the page", bottom, {{960, 100}, {1060, 200}}},
+      {"an area that draws nothing", area, {{60, 100}, {1060, 1780}}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScreenBox got = Project(ui.camera, c.rect);
+    EXPECT_NEAR(got.min.x, c.want.min.x, 0.05);
+    EXPECT_NEAR(got.min.y, c.want.min.y, 0.05);
+    EXPECT_NEAR(got.max.x, c.want.max.x, 0.05);
+    EXPECT_NEAR(got.max.y, c.want.max.y, 0.05);
   }
 }
 

@@ -151,5 +151,18 @@ TEST_F(PausePageTest, BackKeyOpensThePausePageClosesPagesAndLeavesFromThePausePa
   EXPECT_FALSE(h->scene().Service<rp::Input>().quitRequested());
 }
 
+// A browser's page cannot close itself: there the pause page's back key resumes play.
+TEST_F(PausePageTest, BackKeyResumesFromThePausePageWhereTheGameCannotQuit) {
+  Start();
+  auto& input = h->scene().Service<rp::Input>();
+  input.SetQuitAvailable(false);
+  Back();
+  ASSERT_TRUE(Shown("settings"));
+  Back();
+  EXPECT_FALSE(Shown("settings")) << "back closes the pause page";
+  EXPECT_TRUE(Shown("game"));
+  EXPECT_FALSE(input.quitRequested());
+}
+
 }  // namespace
 }  // namespace game

@@ -21,6 +21,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "formats/nrbf/level.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
@@ -157,6 +158,17 @@ TEST(LevelServer, ThePlayersUploadIsStoredWithItsProvenParAndListed) {
   facts = json::parse(answer->body)["level"];
   EXPECT_EQ(facts["record"], false) << answer->body;
   EXPECT_FALSE(facts["error"].get<std::string>().empty());
+
+  // Two full posts: no move at all, so no solution.
+  rp::nrbf::Level stuck{{{0, 1}, {1, 0}}, {{-1.0f, 0.0f}, {1.0f, 0.0f}}};
+  auto stuckBytes = rp::nrbf::WriteLevel(stuck);
+  answer = server.Client()->Post("/level", BridgeForm("data5", std::string(stuckBytes.begin(), stuckBytes.end())));
+  ASSERT_TRUE(answer);
+  facts = json::parse(answer->body)["level"];
+  EXPECT_EQ(facts["record"], true) << answer->body;
+  EXPECT_EQ(facts["solvable"], false) << answer->body;
+  EXPECT_TRUE(facts["par"].is_null()) << answer->body;
+  fs::remove(tmp / "stored" / "data5.dat");
 
   // A stored level taken into a new pack that the tool itself then finds valid.
   fs::remove(tmp / "stored" / "data4.dat");
