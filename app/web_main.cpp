@@ -135,7 +135,7 @@ void FollowOtherTabs() {
   int level = game::Util::GInt(game::keys::kLevel, 1);
   // Only the numbered road follows: a day's puzzle, the endless road or a replay leaves the stored
   // level alone, and the player comes back to it from there.
-  if ((web->otherTab & 2) && g->CurrentRoad() == game::Road::Numbered && !g->Making() && level != g->Score().level) {
+  if ((web->otherTab & 2) && g->CurrentRoad() == game::Road::Numbered && !g->Making() && level != g->Score().level()) {
     rp::Log("another tab of the game moved on to level " + std::to_string(level) + "; following it");
     game::MendStoredProgress(game::Util::Settings());
     g->StartLevel();
