@@ -1,12 +1,15 @@
 #include "app/board_dump.h"
 
 #include <ostream>
+#include <type_traits>
 
 #include "engine/physics/physics_world.h"
 #include "engine/platform/runtime.h"
 #include "engine/render/camera.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/text/font_atlas.h"
 #include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect.h"
 #include "engine/ui/text.h"
@@ -28,9 +31,32 @@ game::Game* FindGame(rp::Runtime& rt) {
   return n ? n->GetComponent<game::Game>() : nullptr;
 }
 
+// The key of the page a node stands on ("store" for a node under "store page"), or "-".
+std::string PageOf(rp::Node* n) {
+  const std::string suffix = " page";
+  for (; n; n = n->parent()) {
+    const std::string& name = n->name();
+    if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+      std::string key;
+      for (char c : name.substr(0, name.size() - suffix.size()))
+        if (c != ' ') key.push_back(c);
+      return key;
+    }
+  }
+  return "-";
+}
+
+// The name of the nearest button at or above a node, or "-".
+std::string ButtonOf(rp::Node* n) {
+  for (; n; n = n->parent())
+    if (n->GetComponent<rp::Button>()) return n->name();
+  return "-";
+}
+
 }  // namespace
 
-BoardDump::BoardDump(rp::Runtime& runtime, std::ostream& out) : rt_(runtime), out_(out) {}
+BoardDump::BoardDump(rp::Runtime& runtime, std::ostream& out, const rp::FontAtlas* font)
+    : rt_(runtime), out_(out), font_(font) {}
 
 void BoardDump::Frame() {
   game::Game* g = FindGame(rt_);
@@ -181,6 +207,12 @@ void BoardDump::Final() {
   }
   rp::Node* canvas = rt_.scene().Find(game::names::nodes::kCanvas);
   if (canvas) {
+    auto* canvasComponent = canvas->GetComponent<rp::Canvas>();
+    // The page drawn over the others: the canvas draws its children in order.
+    std::string top = "-";
+    for (rp::Node* c : canvas->children())
+      if (c->activeSelf() && PageOf(c) != "-") top = PageOf(c);
+    out_ << "top " << top << "\n";
     auto box = [&](const rp::UIRect* r) {
       auto c = r->WorldCorners();
       glm::vec2 lo = screen(c[0]), hi = lo;
@@ -196,12 +228,18 @@ void BoardDump::Final() {
       auto [lo, hi] = box(r);
       glm::vec2 c = (lo + hi) * 0.5f;
       out_ << "button " << b->node()->name() << " " << c.x << " " << c.y << "\n";
+      if (!b->node()->activeInHierarchy()) continue;
+      auto* im = b->node()->GetComponent<rp::Image>();
+      float opacity = im && im->enabled() ? im->color.a : 0;
+      out_ << "buttonbox " << lo.x << " " << lo.y << " " << hi.x << " " << hi.y << " " << opacity << " "
+           << PageOf(b->node()) << "\t" << b->node()->name() << "\n";
     }
     for (auto* im : canvas->GetComponentsInChildren<rp::Image>()) {
       auto* r = im->node()->GetComponent<rp::UIRect>();
       if (!r || im->sprite.empty() || !im->enabled() || !im->node()->activeInHierarchy()) continue;
       auto [lo, hi] = box(r);
-      out_ << "image " << im->sprite << " " << lo.x << " " << lo.y << " " << hi.x << " " << hi.y << "\n";
+      out_ << "image " << im->sprite << " " << lo.x << " " << lo.y << " " << hi.x << " " << hi.y << " " << PageOf(im->node())
+           << "\n";
     }
     auto labels = [&](auto list) {
       for (auto* l : list) {
@@ -212,6 +250,29 @@ void BoardDump::Final() {
         for (char& ch : s)
           if (ch == '\n') ch = ' ';
         out_ << "text " << lo.x << " " << lo.y << " " << hi.x << " " << hi.y << " " << s << "\n";
+        if (!font_ || !canvasComponent) continue;
+        // Laid out as the renderer lays it out: the canvas's text scale, shrunk to fit its rect.
+        rp::TextLayoutDef d;
+        d.fontSize = l->fontSize * canvasComponent->textScale;
+        d.rectMin = r->rect().min;
+        d.rectSize = r->rect().size;
+        d.alignment = l->alignment;
+        d.rich = std::is_same_v<std::remove_cvref_t<decltype(*l)>, rp::RichText>;
+        d.wrap = !l->bestFit;
+        float want = d.fontSize;
+        d.fontSize = font_->FitSize(l->text, d, l->fontSize);
+        rp::TextBox ink = font_->InkBox(font_->Layout(l->text, d), d.fontSize);
+        glm::mat4 m = l->node()->localToWorld();
+        glm::vec2 ilo(1e9f), ihi(-1e9f);
+        for (glm::vec2 corner : {ink.min, ink.max, glm::vec2(ink.min.x, ink.max.y), glm::vec2(ink.max.x, ink.min.y)}) {
+          glm::vec2 p = screen(glm::vec3(m * glm::vec4(corner, 0, 1)));
+          ilo = glm::min(ilo, p);
+          ihi = glm::max(ihi, p);
+        }
+        float px = canvasComponent->scaleFactor();
+        out_ << "ink " << ilo.x << " " << ilo.y << " " << ihi.x << " " << ihi.y << " " << d.fontSize * px << " " << want * px
+             << " " << l->color.r << " " << l->color.g << " " << l->color.b << " " << (l->outline ? 1 : 0) << " "
+             << PageOf(l->node()) << "\t" << ButtonOf(l->node()) << "\t" << s << "\n";
       }
     };
     labels(canvas->GetComponentsInChildren<rp::Text>());

@@ -11,8 +11,15 @@
 //   stackbox I X0 Y0 X1 Y1      the screen box of the hoops on post I
 //   liftbox I X0 Y0 X1 Y1       the screen box of post I's top hoop, were it lifted
 //   button NAME X Y             the centre of a shown button
-//   image SPRITE X0 Y0 X1 Y1    a shown picture's screen box
+//   image SPRITE X0 Y0 X1 Y1 PAGE  a shown picture's screen box and its page
 //   text X0 Y0 X1 Y1 STRING     a shown label's screen box and string
+//   ink X0 Y0 X1 Y1 PX WANT R G B OUTLINE PAGE<tab>BUTTON<tab>STRING
+//                               where a shown label's letters fall (outline included), the pixel
+//                               size they are drawn at and the size asked for (before shrinking to
+//                               fit), their colour, whether outlined, the page (key, or "-") and
+//                               button ("-" for none) they stand on
+//   buttonbox X0 Y0 X1 Y1 A PAGE<tab>NAME   a shown button's screen box and its picture's opacity
+//   top PAGE                    the shown page drawn over every other
 #include <iosfwd>
 #include <map>
 #include <string>
@@ -21,6 +28,7 @@
 #include "engine/core/node.h"
 
 namespace rp {
+class FontAtlas;
 class Runtime;
 }
 
@@ -28,7 +36,8 @@ namespace app {
 
 class BoardDump {
  public:
-  BoardDump(rp::Runtime& runtime, std::ostream& out);
+  // Without a font the letters' own boxes are left out.
+  BoardDump(rp::Runtime& runtime, std::ostream& out, const rp::FontAtlas* font = nullptr);
   // After each frame: reports what changed.
   void Frame();
   // The board and the shown UI as they are now.
@@ -37,6 +46,7 @@ class BoardDump {
  private:
   rp::Runtime& rt_;
   std::ostream& out_;
+  const rp::FontAtlas* font_;
   // The first post's node of the board last reported; a handle, so a new board whose post
   // happens to reuse the old one's memory still counts as new.
   rp::Handle<rp::Node> firstPost_;

@@ -213,7 +213,7 @@ int RunWindow(const Options& o, rp::RuntimeOptions ropts) {
       def.overlayPress = [&](glm::vec2 p) { ads.Press(p); };
       std::unique_ptr<BoardDump> dump;
       if (o.dumpBoard) {
-        dump = std::make_unique<BoardDump>(rt, std::cout);
+        dump = std::make_unique<BoardDump>(rt, std::cout, &renderer.font());
         def.afterFrame = [&](int) { dump->Frame(); };
       }
       auto shoot = [&](const std::string& file, int ran) {
@@ -235,7 +235,8 @@ int RunWindow(const Options& o, rp::RuntimeOptions ropts) {
         game::BoardDriver driver(rt);
         for (const std::string& step : o.visit) {
           std::string shot;
-          if (step == "solve" || step == "store" || step == "pause" || step == "tutorial" || step == "hint" || step == "levels") {
+          if (step == "solve" || step == "store" || step == "pause" || step == "tutorial" || step == "hint" || step == "levels" ||
+              step == "resume" || step == "home") {
             bool done = step == "solve" ? game::SolveCurrentLevel(rt)
                                         : driver.PressButton(step == "pause" ? "burger" : step);
             if (!done) rp::LogWarning("--visit: " + step + " did not work out here");

@@ -36,9 +36,9 @@ std::string Usage() {
          "  --window-size WxH open the window at this size (540x960)\n"
          "  --visit STEPS     show steps in turn, each for --frames frames (30), with --dump-board and\n"
          "                    --screenshot for each (named after the step): a level number starts it,\n"
-         "                    solve plays the level to its end, store, pause, tutorial, hint and levels\n"
-         "                    press those buttons (the menu for pause, \"got it\" for tutorial, the level\n"
-         "                    label for levels)\n"
+         "                    solve plays the level to its end, store, pause, tutorial, hint, levels,\n"
+         "                    resume and home press those buttons (the menu for pause, \"got it\" for\n"
+         "                    tutorial, the level label for levels)\n"
          "  --verbose         show every log line in the terminal, not only warnings and errors\n"
          "  --date YYYY-MM-DD take this as today's date (the day's puzzle, the days in a row)\n"
          "  --daily           start on the day's puzzle\n"
@@ -135,7 +135,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         std::string step = v.substr(at, comma - at);
         int level = 0;
         if ((ParseNumber(step, level) && level >= 1) || step == "solve" || step == "store" || step == "pause" ||
-            step == "tutorial" || step == "hint" || step == "levels") {
+            step == "tutorial" || step == "hint" || step == "levels" || step == "resume" || step == "home") {
           o.visit.push_back(step);
         } else {
           r.error = a + ": not steps such as 1,solve,store: " + v;

@@ -33,6 +33,11 @@ struct TextLayoutDef {
   Color color{1};
 };
 
+// A box in a layout's units, y up.
+struct TextBox {
+  glm::vec2 min{0}, max{0};
+};
+
 class FontAtlas {
  public:
   // Bakes the glyphs of printable ASCII and Latin-1 at `bakePixels` per em.
@@ -60,7 +65,17 @@ class FontAtlas {
 
   // Width of one line in em units times fontSize (no wrapping, no markup).
   float MeasureLine(std::string_view text, float fontSize) const;
-  std::vector<GlyphQuad> Layout(std::string_view text, const TextLayoutDef& def) const;
+  // `block`, when given, receives the box the lines take by their advances and line height.
+  std::vector<GlyphQuad> Layout(std::string_view text, const TextLayoutDef& def, TextBox* block = nullptr) const;
+  // What the letters of a layout made at `fontSize` cover, their outline included: the quads
+  // without the distance field's padding. An empty box for no quads.
+  TextBox InkBox(const std::vector<GlyphQuad>& quads, float fontSize) const;
+  // The largest size, at most def.fontSize, at which the lines laid out as `def` says stay inside
+  // def's rect, across by their advances and up and down by their letters too: a label drawn
+  // larger than its box was made for shrinks instead of spilling.
+  // Asked for more than its `authored` size, a label is never drawn smaller than it would be at
+  // that size (wrapped lines that stop fitting could otherwise shrink it below).
+  float FitSize(std::string_view text, const TextLayoutDef& def, float authored = 0) const;
 
  private:
   static constexpr int kPadding = 6;

@@ -1,5 +1,6 @@
 // Text layout: a label's string, its markup read, broken into lines and aligned in its rect as glyph
 // quads of the atlas.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -34,7 +35,7 @@ Color ParseHexColor(std::string_view hex, Color fallback) {
 
 }  // namespace
 
-std::vector<GlyphQuad> FontAtlas::Layout(std::string_view text, const TextLayoutDef& def) const {
+std::vector<GlyphQuad> FontAtlas::Layout(std::string_view text, const TextLayoutDef& def, TextBox* block) const {
   struct Char {
     uint32_t cp;
     Color color;
@@ -116,6 +117,14 @@ std::vector<GlyphQuad> FontAtlas::Layout(std::string_view text, const TextLayout
               : row == 1 ? def.rectMin.y + (def.rectSize.y + blockHeight) * 0.5f
                          : def.rectMin.y + blockHeight;
 
+  if (block) {
+    *block = {{def.rectMin.x + def.rectSize.x, top - blockHeight}, {def.rectMin.x, top}};
+    for (const Line& line : lines) {
+      float x = col == 0 ? def.rectMin.x : col == 1 ? def.rectMin.x + (def.rectSize.x - line.width) * 0.5f : def.rectMin.x + def.rectSize.x - line.width;
+      block->min.x = std::min(block->min.x, x);
+      block->max.x = std::max(block->max.x, x + line.width);
+    }
+  }
   std::vector<GlyphQuad> out;
   out.reserve(chars.size());
   for (size_t li = 0; li < lines.size(); ++li) {
@@ -139,6 +148,48 @@ std::vector<GlyphQuad> FontAtlas::Layout(std::string_view text, const TextLayout
     }
   }
   return out;
+}
+
+TextBox FontAtlas::InkBox(const std::vector<GlyphQuad>& quads, float fontSize) const {
+  if (quads.empty()) return {};
+  TextBox b{quads.front().min, quads.front().max};
+  for (const GlyphQuad& q : quads) {
+    b.min = glm::min(b.min, q.min);
+    b.max = glm::max(b.max, q.max);
+  }
+  // The padding around each bitmap holds only the falling distance field; the outline reaches
+  // about a tenth of an em past the letters into it.
+  float inset = (float(kPadding) / bakePixels_ - 0.1f) * fontSize;
+  b.min += inset;
+  b.max -= inset;
+  return b;
+}
+
+float FontAtlas::FitSize(std::string_view text, const TextLayoutDef& def, float authored) const {
+  if (def.rectSize.x <= 0 || def.rectSize.y <= 0) return def.fontSize;
+  if (authored > 0 && authored < def.fontSize) {
+    TextLayoutDef at = def;
+    at.fontSize = authored;
+    return std::max(FitSize(text, def), FitSize(text, at));
+  }
+  TextLayoutDef d = def;
+  const float slack = 0.5f;
+  for (int step = 0; step < 24 && d.fontSize > 1; ++step) {
+    // Across, the lines by their advances (a letter's outline may reach past a right-aligned
+    // line's end); up and down, the letters themselves too, descenders and outline included.
+    TextBox block;
+    TextBox ink = InkBox(Layout(text, d, &block), d.fontSize);
+    glm::vec2 size = block.max - block.min;
+    float top = std::max(block.max.y, ink.max.y), bottom = std::min(block.min.y, ink.min.y);
+    if (ink.max.y > ink.min.y) size.y = std::max(size.y, top - bottom);
+    bool fits = size.x <= def.rectSize.x + slack && bottom >= def.rectMin.y - slack &&
+                top <= def.rectMin.y + def.rectSize.y + slack;
+    if (fits || size.x <= 0 || size.y <= 0) return d.fontSize;
+    // One line scales straight to the fit; wrapped lines may break anew, so they close in on it.
+    float ratio = std::min(def.rectSize.x / size.x, def.rectSize.y / size.y);
+    d.fontSize *= std::clamp(ratio, 0.8f, 0.98f);
+  }
+  return d.fontSize;
 }
 
 }  // namespace rp

@@ -17,6 +17,7 @@ void Canvas::Reflect(FieldVisitor& v) {
   v("referenceResolution", referenceResolution);
   v("matchMode", matchMode);
   v("sortingOrder", sortingOrder);
+  v("textScale", textScale);
 }
 
 void Canvas::OnCreate() {

@@ -55,6 +55,9 @@ class Canvas : public ComponentT<Canvas> {
   CanvasMatch matchMode = CanvasMatch::Smaller;
   // Canvases with a higher order are drawn and hit above lower ones; ties go by scene order.
   int sortingOrder = 0;
+  // Every label of the canvas is drawn this many times its font size, shrunk where its rect has
+  // no room for that (the player's text size).
+  float textScale = 1;
 
   void Reflect(FieldVisitor& v) override;
   // Gives the canvas node its root rect and makes sure the scene delivers UI events.

@@ -8,6 +8,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/sprite_renderer.h"
 #include "game/core/hoop.h"
+#include "game/core/post.h"
 #include "game/core/util.h"
 #include "game/progress/keys.h"
 
@@ -67,6 +68,14 @@ glm::vec3 NearSideMiddle(const rp::Node& hoop, glm::vec3 eye, float front, float
   return mid + (eye - mid) * ((depth - mid.z) / (eye.z - mid.z));
 }
 
+// The hoop's place in its post's stack, 0 at the bottom; 0 for a hoop on no post (in flight).
+int StackSlot(const rp::Node* hoop) {
+  for (const PostRef& p : Post::pool)
+    for (size_t i = 0; i < p->hoops.size(); ++i)
+      if (p->hoops[i]->go.get() == hoop) return int(i);
+  return 0;
+}
+
 rp::Node* MakeSymbol(Hoop& hoop) {
   rp::Node* go = hoop.go.get();
   if (!go || !Hoop::hoopColorValues) return nullptr;
@@ -117,7 +126,7 @@ void SymbolPlacer::Place(Entry& e, rp::Camera* cam) {
   rp::Node* hoop = n ? n->parent() : nullptr;
   if (!hoop) return;
   Pose now{hoop->position(), hoop->rotation(), hoop->lossyScale().y, cam ? cam->node()->position() : glm::vec3(0),
-           cam ? cam->node()->rotation() : glm::quat(1, 0, 0, 0)};
+           cam ? cam->node()->rotation() : glm::quat(1, 0, 0, 0), cam ? cam->pixelSize() : glm::vec2(0), StackSlot(hoop)};
   if (e.placedFor == now) return;
   e.placedFor = now;
   glm::quat undo = glm::inverse(now.hoopTurn);
@@ -126,6 +135,17 @@ void SymbolPlacer::Place(Entry& e, rp::Camera* cam) {
   float plane = e.front + 0.01f;
   glm::vec3 at(0, 0, -plane);
   if (cam) at = (NearSideMiddle(*hoop, now.eye, e.front, e.tube, plane) - now.hub) / std::max(now.scale, 1e-4f);
+  // How many screen pixels one hoop unit spans at the hoop: few, and the symbol grows past the band.
+  float size = kSymbolSize;
+  if (cam) {
+    glm::vec3 right = now.cameraTurn * glm::vec3(1, 0, 0);
+    float perUnit = glm::distance(glm::vec2(cam->WorldToScreenPoint(now.hub)),
+                                  glm::vec2(cam->WorldToScreenPoint(now.hub + right * now.scale)));
+    // The shapes keep to seven eighths of their square.
+    if (perUnit > 0) size = std::clamp(kSmallestSymbolPixels / (perUnit * 0.875f), kSymbolSize, kLargestSymbolSize);
+    if (size > kSymbolSize * 1.05f) at += right * ((now.slot % 2 == 0 ? -1.0f : 1.0f) * kSymbolStagger);
+  }
+  if (auto* sprite = n->GetComponent<rp::SpriteRenderer>()) sprite->size = {size, size};
   n->SetLocalPosition(undo * at);
 }
 

@@ -29,6 +29,13 @@ rp::Color SymbolTint(rp::Color hoop);
 // How wide and tall a symbol's square is, in hoop units: a little over the tube's height; the
 // shapes keep to the middle seven eighths of it, so the symbols of a stack never touch.
 inline constexpr float kSymbolSize = 0.215f;
+// Where hoops are small on the screen (a board of 14 posts on a phone) the band is only a few
+// pixels high: a symbol is then drawn larger than the band, at least this many pixels, up to
+// kLargestSymbol hoop units, and the symbols of a stack stand left and right of the middle by
+// turns, so those of neighbouring hoops never cover each other.
+inline constexpr float kSmallestSymbolPixels = 12;
+inline constexpr float kLargestSymbolSize = 0.46f;
+inline constexpr float kSymbolStagger = 0.26f;
 
 // Keeps every symbol on the middle of the band of its ring that the camera sees, square to the
 // camera, however the hoop is turned, spun or flown: a hook at the end of each frame's update,
@@ -55,6 +62,8 @@ class SymbolPlacer {
     float scale = 1;
     glm::vec3 eye{0};
     glm::quat cameraTurn{1, 0, 0, 0};
+    glm::vec2 screen{0};
+    int slot = 0;
     bool operator==(const Pose&) const = default;
   };
   struct Entry {

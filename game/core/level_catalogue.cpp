@@ -8,6 +8,7 @@
 #include "game/core/game.h"
 #include "game/core/util.h"
 #include "game/feedback/sound_effects.h"
+#include "game/display/text_size.h"
 #include "game/ui/orientation_layout.h"
 #include "game/progress/keys.h"
 #include "game/progress/stored_progress.h"
@@ -53,6 +54,7 @@ void Game::OnBegin() {
   EstablishUI();
   InstallSounds(scene());
   InstallOrientationLayout(scene());
+  ApplyTextSize(scene());
   StartLevel();
 }
 

@@ -23,7 +23,7 @@ class LevelMap {
     int stars = 0;
     std::optional<int> par;
   };
-  static constexpr float kRowPitch = 150;
+  static constexpr float kRowPitch = 175;
 
   // The list node (a UIRect the rows scroll inside), its pool of row nodes in order, each with a
   // child "label" and star images "s1" to "s3", and what a row shows.

@@ -7,6 +7,7 @@
 #include "game/core/game.h"
 #include "game/core/hoop_symbol.h"
 #include "game/core/util.h"
+#include "game/display/text_size.h"
 #include "game/feedback/sound_effects.h"
 #include "game/motion/node_extension.h"
 #include "game/progress/keys.h"
@@ -42,6 +43,11 @@ void ShowVibration(Game& g) { ShowSwitch(g, names::buttons::kVibration, Util::GI
 void ShowSound(Game& g) { ShowSwitch(g, names::buttons::kSound, Util::SoundOn()); }
 // The colour symbols switch ("symbols", off unless set to 1).
 void ShowSymbols(Game& g) { ShowSwitch(g, names::buttons::kSymbols, Util::SymbolsOn()); }
+// The text size switch steps normal, large, largest and round again; it is never off.
+void ShowTextSize(Game& g) {
+  g.text(std::string(names::buttons::kTextSize) + names::labels::kSwitchStateSuffix,
+         std::string("text size: ") + TextSizeName(Util::GetTextSize()));
+}
 
 // The pause page hides the board while it is open; closing it shows every post and hoop again.
 void ShowSettings(Game& g, bool shown) {
@@ -77,6 +83,7 @@ const ButtonRow kButtons[] = {
        ShowVibration(g);
        ShowSound(g);
        ShowSymbols(g);
+       ShowTextSize(g);
      }},
     {names::buttons::kSkip, true, false,
      [](Game& g) {
@@ -108,6 +115,11 @@ const ButtonRow kButtons[] = {
      [](Game& g) {
        Util::SetSymbolsOn(!Util::SymbolsOn());
        ShowSymbols(g);
+     }},
+    {names::buttons::kTextSize, false, false,
+     [](Game& g) {
+       Util::SetTextSize(g.scene(), static_cast<TextSize>((static_cast<int>(Util::GetTextSize()) + 1) % 3));
+       ShowTextSize(g);
      }},
     {names::buttons::kUndo, false, true, [](Game& g) { g.Undo(); }},
     {names::buttons::kHint, false, true, [](Game& g) { g.RequestHint(); }},

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/scene.h"
+#include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect.h"
 #include "game/motion/node_extension.h"
@@ -21,43 +22,66 @@ struct Placement {
 
 // A node by its path of names under the canvas, and where it goes on a screen on its side.
 struct Turned {
-  std::vector<const char*> path;
+  std::vector<std::string> path;
   glm::vec2 anchor;
   glm::vec2 position;
   std::optional<glm::vec2> size;
   float scale = 1;
 };
 
-const std::vector<Turned>& Table() {
-  static const std::vector<Turned> table = {
-      // The pause page: a card 1400 by 900, two columns of buttons under the title.
-      {{"settings page", "card"}, {0.5f, 0.5f}, {0, 0}, glm::vec2(1400, 900)},
-      {{"settings page", "card", "title"}, {0.5f, 1}, {0, -110}, {}},
-      {{"settings page", "card", "resume"}, {0.5f, 0.5f}, {-340, 150}, {}},
-      {{"settings page", "card", "restart"}, {0.5f, 0.5f}, {-340, -50}, {}},
-      {{"settings page", "card", "symbols"}, {0.5f, 0.5f}, {-340, -250}, {}},
-      {{"settings page", "card", "vibration"}, {0.5f, 0.5f}, {340, 150}, {}},
-      {{"settings page", "card", "sound"}, {0.5f, 0.5f}, {340, -50}, {}},
-      // The store: the skin in use and the two buttons at the left, the grid at the right.
-      {{"store page", "_headerpaper"}, {0.5f, 0.5f}, {-560, 170}, {}},
-      {{"store page", "unlock random"}, {0.5f, 0.5f}, {-560, -170}, {}},
-      {{"store page", "watch video"}, {0.5f, 0.5f}, {-560, -370}, {}},
-      // Smaller, so that the three rows fit under the top bar on a short screen.
-      {{"store page", "_grid"}, {0.5f, 0.5f}, {300, -60}, {}, 0.85f},
-  };
+// The pause page on its side: the title over two columns of the card's rows, the first half of
+// them (in reading order) on the left. The rows are whatever buttons the card holds besides its
+// close, so a new switch takes its place without a line here; rows and the labels in them narrow
+// to fit two to a card.
+constexpr float kRowPitch = 190, kRowWidth = 700, kColumn = 370;
+void TurnedCard(rp::Node* canvas, std::vector<Turned>& out) {
+  rp::Node* settings = canvas ? NodeExtension::Child(canvas, "settings page") : nullptr;
+  rp::Node* card = settings ? NodeExtension::Child(settings, "card") : nullptr;
+  if (!card) return;
+  std::vector<rp::Node*> rows;
+  for (rp::Node* c : card->children())
+    if (c->GetComponent<rp::Button>() && c->name() != "x") rows.push_back(c);
+  int perColumn = int(rows.size() + 1) / 2;
+  float height = 260 + kRowPitch * float(perColumn);
+  out.push_back({{"settings page", "card"}, {0.5f, 0.5f}, {0, 0}, glm::vec2(2 * kColumn + kRowWidth + 80, height)});
+  out.push_back({{"settings page", "card", "title"}, {0.5f, 1}, {0, -110}, {}});
+  for (size_t i = 0; i < rows.size(); ++i) {
+    int column = int(i) / perColumn, row = int(i) % perColumn;
+    glm::vec2 at(column == 0 ? -kColumn : kColumn, height / 2 - 230 - kRowPitch * (float(row) + 0.5f));
+    auto* r = rows[i]->GetComponent<rp::UIRect>();
+    float h = r ? r->sizeDelta.y : 170;
+    out.push_back({{"settings page", "card", rows[i]->name()}, {0.5f, 0.5f}, at, glm::vec2(kRowWidth, h)});
+    for (rp::Node* label : rows[i]->children())
+      if (auto* lr = label->GetComponent<rp::UIRect>(); lr && lr->anchorMin == lr->anchorMax)
+        out.push_back({{"settings page", "card", rows[i]->name(), label->name()}, lr->anchorMin, lr->anchoredPosition,
+                       glm::vec2(kRowWidth - 40, lr->sizeDelta.y)});
+  }
+}
+
+std::vector<Turned> Table(rp::Node* canvas) {
+  std::vector<Turned> table;
+  TurnedCard(canvas, table);
+  // The store: the skin in use and the two buttons at the left, the grid at the right.
+  table.push_back({{"store page", "_headerpaper"}, {0.5f, 0.5f}, {-560, 170}, {}});
+  table.push_back({{"store page", "unlock random"}, {0.5f, 0.5f}, {-560, -170}, {}});
+  table.push_back({{"store page", "watch video"}, {0.5f, 0.5f}, {-560, -370}, {}});
+  // Smaller, so that the three rows fit under the top bar on a short screen.
+  table.push_back({{"store page", "_grid"}, {0.5f, 0.5f}, {300, -60}, {}, 0.85f});
   return table;
 }
 
 struct State {
   rp::Scene* scene = nullptr;
   std::optional<bool> landscape;
+  // Made once, from the scene as it first stands.
+  std::vector<Turned> table;
   // The scene's own (portrait) placement of each table entry, taken before the first change.
   std::vector<std::optional<Placement>> portrait;
 };
 
-rp::Node* Resolve(rp::Node* canvas, const std::vector<const char*>& path) {
+rp::Node* Resolve(rp::Node* canvas, const std::vector<std::string>& path) {
   rp::Node* n = canvas;
-  for (const char* name : path) {
+  for (const std::string& name : path) {
     if (!n) return nullptr;
     n = NodeExtension::Child(n, name);
   }
@@ -72,7 +96,8 @@ void Follow(State& st) {
   bool landscape = size.x > size.y;
   if (st.landscape == landscape) return;
   st.landscape = landscape;
-  const auto& table = Table();
+  if (st.table.empty()) st.table = Table(canvasNode);
+  const auto& table = st.table;
   st.portrait.resize(table.size());
   for (size_t i = 0; i < table.size(); ++i) {
     rp::Node* n = Resolve(canvasNode, table[i].path);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -157,11 +158,35 @@ struct Box {
   bool Contains(glm::vec2 p) const { return p.x >= lo.x && p.y >= lo.y && p.x <= hi.x && p.y <= hi.y; }
 };
 
+// Where a shown label's letters fall: their screen box (outline included), the pixel size they are
+// drawn at and the size the label asked for, their colour, and the page and button they stand on
+// ("-" for none).
+struct Ink {
+  Box box;
+  float px = 0, wantPx = 0;
+  glm::vec3 colour{1};
+  bool outline = false;
+  std::string page, button, text;
+};
+
+// A shown button's screen box, the opacity of its picture (0 for a clear one) and its page.
+struct ButtonBox {
+  Box box;
+  float opacity = 0;
+  std::string page, name;
+};
+
 struct Report {
+  // The page drawn over the other shown ones, "-" for none.
+  std::string topPage;
+  std::vector<Ink> inks;
+  std::vector<ButtonBox> buttonBoxes;
   std::vector<glm::vec2> postTaps, postTops;
   std::vector<std::pair<glm::vec2, glm::vec3>> hoops;
   std::map<std::string, glm::vec2> buttons;
   std::vector<std::pair<std::string, Box>> images;
+  // The page of each of `images`, "-" for none.
+  std::vector<std::string> imagePages;
   std::vector<std::pair<std::string, Box>> texts;
   std::set<std::string> pagesShown;
   // The free space the board is framed into, and the screen boxes of posts and hoops.
@@ -192,25 +217,45 @@ inline Report Parse(const std::vector<std::string>& lines) {
       in >> i >> p.x >> p.y >> c.r >> c.g >> c.b;
       r.hoops.emplace_back(p, c);
     } else if (kind == "button") {
-      std::string name, a;
-      in >> name >> a;
-      glm::vec2 p;
-      if (a != "shown" && a != "hidden") {
-        p.x = std::stof(a);
-        in >> p.y;
-        r.buttons[name] = p;
+      // Names may hold spaces ("watch video"): the point is the last two words.
+      std::vector<std::string> words;
+      for (std::string w; in >> w;) words.push_back(w);
+      if (words.size() >= 3 && words.back() != "shown" && words.back() != "hidden") {
+        std::string name = words[0];
+        for (size_t i = 1; i + 2 < words.size(); ++i) name += " " + words[i];
+        r.buttons[name] = {std::stof(words[words.size() - 2]), std::stof(words.back())};
       }
     } else if (kind == "image") {
       std::string sprite;
       Box b;
-      in >> sprite >> b.lo.x >> b.lo.y >> b.hi.x >> b.hi.y;
+      std::string page = "-";
+      in >> sprite >> b.lo.x >> b.lo.y >> b.hi.x >> b.hi.y >> page;
       r.images.emplace_back(sprite, b);
+      r.imagePages.push_back(page);
     } else if (kind == "text") {
       Box b;
       in >> b.lo.x >> b.lo.y >> b.hi.x >> b.hi.y;
       std::string s;
       std::getline(in, s);
       r.texts.emplace_back(s.empty() ? s : s.substr(1), b);
+    } else if (kind == "ink") {
+      Ink k;
+      int outline = 0;
+      in >> k.box.lo.x >> k.box.lo.y >> k.box.hi.x >> k.box.hi.y >> k.px >> k.wantPx >> k.colour.r >> k.colour.g >> k.colour.b >>
+          outline >> std::ws;
+      k.outline = outline != 0;
+      std::getline(in, k.page, '\t');
+      std::getline(in, k.button, '\t');
+      std::getline(in, k.text);
+      r.inks.push_back(k);
+    } else if (kind == "top") {
+      in >> r.topPage;
+    } else if (kind == "buttonbox") {
+      ButtonBox b;
+      in >> b.box.lo.x >> b.box.lo.y >> b.box.hi.x >> b.box.hi.y >> b.opacity >> std::ws;
+      std::getline(in, b.page, '\t');
+      std::getline(in, b.name);
+      r.buttonBoxes.push_back(b);
     } else if (kind == "area") {
       Box b;
       in >> b.lo.x >> b.lo.y >> b.hi.x >> b.hi.y;
@@ -260,5 +305,40 @@ inline std::optional<Box> FindText(const Report& r, const std::string& prefix) {
     if (s.rfind(prefix, 0) == 0) return b;
   return std::nullopt;
 }
+
+}  // namespace rp::testing
+
+namespace rp::testing {
+
+// The window shapes every screen is fitted to: portrait phones from narrow to wide, a tall one,
+// and landscape windows.
+inline const std::vector<glm::ivec2> kFittedWindows = {{360, 960}, {432, 960}, {540, 960},
+                                                       {1080, 1920}, {960, 540}, {1080, 608}};
+
+// The dump of a --visit run cut at each step's final report (each opens with its "area" line):
+// one report per step, in the order of the steps.
+inline std::vector<Report> PerStep(const std::vector<std::string>& lines) {
+  std::vector<Report> out;
+  std::vector<std::string> part;
+  bool open = false;
+  for (const std::string& l : lines) {
+    if (l.rfind("area ", 0) == 0) {
+      if (open) out.push_back(Parse(part));
+      part.clear();
+      open = true;
+    }
+    if (open) part.push_back(l);
+  }
+  if (open) out.push_back(Parse(part));
+  return out;
+}
+
+// Relative luminance of an sRGB colour (0..1), as contrast ratios are reckoned.
+inline float Luminance(glm::vec3 c) {
+  auto lin = [](float v) { return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); };
+  return 0.2126f * lin(c.r) + 0.7152f * lin(c.g) + 0.0722f * lin(c.b);
+}
+
+inline float ContrastRatio(float a, float b) { return (std::max(a, b) + 0.05f) / (std::min(a, b) + 0.05f); }
 
 }  // namespace rp::testing

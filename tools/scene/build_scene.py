@@ -222,19 +222,28 @@ def image(sprite, colour=WHITE, raycast=True):
     return {"type": "Image", "sprite": sprite, "color": colour, "raycastTarget": raycast}
 
 
+# Under a line of help over the board: the board's light middle leaves white letters too little
+# contrast, so they stand on a soft dark plate of their own box.
+PLATE = [0.04, 0.06, 0.16, 0.4]
+
+
 def label(name, text, size, anchor=(0.5, 0.5), pos=(0, 0), box=(600, 120), colour=WHITE, align="middleCenter", rich=False,
-          fit=False, outline=True, active=None, raycast=True):
+          fit=False, outline=True, active=None, raycast=True, plate=False):
     text_component = {"type": "RichText" if rich else "Text", "text": text, "fontSize": size, "color": colour,
                       "alignment": align, "bold": True, "outline": outline, "bestFit": fit}
     if not raycast: text_component["raycastTarget"] = False
-    return node(name, active=active, components=[rect(anchor, pos, box), text_component])
+    comps = [rect(anchor, pos, box)] + ([image("card", PLATE, False)] if plate else []) + [text_component]
+    return node(name, active=active, components=comps)
 
 
 def button(name, sprite, anchor, pos, size, text=None, text_size=60, extra=None, colour=WHITE, children=None):
     comps = [rect(anchor, pos, size), image(sprite, colour), {"type": "Button"}] + (extra or [])
     kids = list(children or [])
     if text:
-        kids.append(node("label", components=[rect(stretch=True), {"type": "Text", "text": text, "fontSize": text_size,
+        # Inset from the button's edges, so letters grown to fit never touch them.
+        inset = rect(stretch=True)
+        inset["sizeDelta"] = [-40, -20]
+        kids.append(node("label", components=[inset, {"type": "Text", "text": text, "fontSize": text_size,
                                                                      "color": WHITE, "bold": True, "outline": True}]))
     return node(name, components=comps, children=kids)
 
@@ -269,7 +278,7 @@ def gem_counter(key):
 
 
 STORE = page("store page", active=False, colour=rgba("#22305A"), sprite="panel", raycast=True, children=[
-    button("home", "home", TOP_LEFT, (110, -110), (150, 150)),
+    button("home", "home", TOP_LEFT, (110, -110), (160, 160)),
     *gem_counter("_store"),
     node("_headerpaper", components=[rect(TOP, (0, -360), (380, 380)), image("cell_0", WHITE, False)]),
     node("_grid", components=[rect((0.5, 0.5), (0, -120), (900, 900)), image("", [0, 0, 0, 0], False)], children=cells),
@@ -282,13 +291,13 @@ STORE = page("store page", active=False, colour=rgba("#22305A"), sprite="panel",
 ])
 
 GAME_PAGE = page("game page", active=True, children=[
-    button("burger", "burger", TOP_LEFT, (110, -110), (150, 150)),
+    button("burger", "burger", TOP_LEFT, (110, -110), (160, 160)),
     # The level label and the moves under it open the page of levels and roads: a clear button
     # under them, so they are drawn over it.
     button("levels", "", TOP, (-50, -135), (380, 200), colour=[1, 1, 1, 0]),
-    label("_level#", "level 1", 84, TOP, (-50, -92), (380, 116), fit=True, raycast=False),
+    label("_level#", "level 1", 84, TOP, (-50, -88), (380, 130), fit=True, raycast=False),
     # Under the level label, inside the top bar: "moves 3 \u2022 par 9".
-    label("_moves", "moves 0", 44, TOP, (-50, -178), (380, 56), fit=True, raycast=False),
+    label("_moves", "moves 0", 44, TOP, (-50, -184), (380, 58), fit=True, raycast=False),
     *gem_counter(""),
     # Reset and undo stand at the two ends of the row, so a thumb that misses one never presses the
     # other (a reset pressed by mistake is taken back by undo). The skip and the hint fill the places
@@ -301,8 +310,9 @@ GAME_PAGE = page("game page", active=True, children=[
     # While the day's puzzle or an endless level is being made, in place of the board.
     label("_making", "making today's puzzle", 64, (0.5, 0.5), (0, 0), (980, 120), fit=True, active=False),
     # Why the hint has no move to show, just above the bottom buttons; shown only for a moment.
-    label("_hintnote", "", 46, BOTTOM, (0, 290), (980, 70), fit=True, active=False),
-    label("_tuttext", "Tap a post to lift its top hoop,\nthen tap another post to drop it", 54, BOTTOM, (0, 420), (980, 200)),
+    label("_hintnote", "", 46, BOTTOM, (0, 290), (980, 70), fit=True, active=False, plate=True),
+    label("_tuttext", "Tap a post to lift its top hoop,\nthen tap another post to drop it", 54, BOTTOM, (0, 420), (980, 200),
+          plate=True),
     # The hinted move: a gold arrow up over the post to lift from, a teal arrow down onto a bar
     # over the post to drop on; placed by the game, shown until the next touch.
     node("_hintlift", active=False, components=[rect((0.5, 0.5), (0, 0), (120, 120)), image("hint_lift", WHITE, False),
@@ -331,25 +341,42 @@ ENDING = page("ending page", active=False, colour=[0.05, 0.08, 0.2, 0.55], child
     node("_gem icon alt", components=[rect(TOP, (90, -170), (80, 80)), image("gem", WHITE, False)]),
     label("_gemcount_ending", "0", 64, TOP, (225, -170), (180, 80), align="middleLeft", fit=True),
     # The bottom band: the level and its moves against the par over the two ways on.
-    label("_endscore", "level 1 \u2022 moves 0", 40, BOTTOM, (0, 226), (900, 48), fit=True),
-    button("replay", "button_blue", BOTTOM, (-330, 118), (330, 150), "replay", 60),
-    button("nextlevel", "button_green", BOTTOM, (170, 118), (560, 150), "next level", 68),
+    label("_endscore", "level 1 \u2022 moves 0", 40, BOTTOM, (0, 226), (900, 56), fit=True),
+    button("replay", "button_blue", BOTTOM, (-330, 115), (330, 160), "replay", 60),
+    button("nextlevel", "button_green", BOTTOM, (170, 115), (560, 160), "next level", 68),
 ])
 
-# The pause page: a card with its title clear of the close button and one row per action.
+# The pause page: a card with its title clear of the close button and one row per action, in
+# reading order. A switch's row holds the label the game writes ("_soundstate"); the card grows with
+# the rows. Rows are 170 high, which is 48 window pixels on the smallest canvas (a 960 x 540
+# window), and 880 wide, room for the largest text size.
+SETTINGS_ROWS = [
+    ("resume", "button_green", "resume", None),
+    ("restart", "button_blue", "restart", None),
+    ("vibration", "button_blue", None, "vibration: on"),
+    ("sound", "button_blue", None, "sound: on"),
+    # Each hoop colour's own shape on its hoops, for players who tell some colours apart hardly.
+    ("symbols", "button_blue", None, "symbols: off"),
+    # Every label of the game drawn larger: normal, large, largest.
+    ("textsize", "button_blue", None, "text size: normal"),
+]
+ROW_PITCH, ROW_W, ROW_H, CARD_TOP = 180, 880, 170, 300
+CARD_H = CARD_TOP + ROW_PITCH * len(SETTINGS_ROWS) + 60
+
+
+def settings_row(k, name, sprite, text, state):
+    y = CARD_H / 2 - CARD_TOP - ROW_H / 2 - ROW_PITCH * k
+    if state is None:
+        return button(name, sprite, (0.5, 0.5), (0, y), (ROW_W, ROW_H), text, 68)
+    return button(name, sprite, (0.5, 0.5), (0, y), (ROW_W, ROW_H), children=[
+        label("_" + name + "state", state, 60, (0.5, 0.5), (0, 0), (ROW_W - 40, ROW_H - 20), fit=True)])
+
+
 SETTINGS = page("settings page", active=False, colour=[0, 0, 0, 0.6], raycast=True, children=[
-    node("card", components=[rect((0.5, 0.5), (0, 0), (820, 1340)), image("card", WHITE, False)], children=[
-        label("title", "Paused", 100, TOP, (0, -130), (520, 150), colour=rgba("#2B3A67"), fit=True, outline=False),
-        button("x", "close", TOP_RIGHT, (-90, -90), (140, 140)),
-        button("resume", "button_green", (0.5, 0.5), (0, 300), (600, 170), "resume", 68),
-        button("restart", "button_blue", (0.5, 0.5), (0, 110), (600, 170), "restart", 68),
-        button("vibration", "button_blue", (0.5, 0.5), (0, -80), (600, 170), children=[
-            label("_vibrationstate", "vibration: on", 60, (0.5, 0.5), (0, 0), (560, 150), fit=True)]),
-        button("sound", "button_blue", (0.5, 0.5), (0, -270), (600, 170), children=[
-            label("_soundstate", "sound: on", 60, (0.5, 0.5), (0, 0), (560, 150), fit=True)]),
-        # Each hoop colour's own shape on its hoops, for players who tell some colours apart hardly.
-        button("symbols", "button_blue", (0.5, 0.5), (0, -460), (600, 170), children=[
-            label("_symbolsstate", "symbols: off", 60, (0.5, 0.5), (0, 0), (560, 150), fit=True)]),
+    node("card", components=[rect((0.5, 0.5), (0, 0), (980, CARD_H)), image("card", WHITE, False)], children=[
+        label("title", "Paused", 100, TOP, (0, -140), (620, 170), colour=rgba("#2B3A67"), fit=True, outline=False),
+        button("x", "close", TOP_RIGHT, (-100, -100), (160, 160)),
+        *[settings_row(k, *row) for k, row in enumerate(SETTINGS_ROWS)],
     ]),
 ])
 
@@ -358,15 +385,15 @@ SETTINGS = page("settings page", active=False, colour=[0, 0, 0, 0.6], raycast=Tr
 # each, in a list that scrolls. The list keeps a pool of rows that the game fills as it scrolls;
 # enough for the tallest canvas (2880 units, a 360x960 phone).
 MAP_ROWS = 18
-map_rows = [button("maprow(%d)" % k, "button_blue", TOP, (0, -75 - 150 * k), (860, 130), children=[
-    node("label", components=[rect((0, 0.5), (250, 0), (440, 110)),
+map_rows = [button("maprow(%d)" % k, "button_blue", TOP, (0, -90 - 175 * k), (860, 160), children=[
+    node("label", components=[rect((0, 0.5), (250, 0), (440, 130)),
                               {"type": "Text", "text": "level %d" % (k + 1), "fontSize": 56, "color": WHITE, "bold": True,
                                "outline": True, "bestFit": True, "alignment": "middleLeft", "raycastTarget": False}]),
     *[node("s%d" % (j + 1), components=[rect((1, 0.5), (-240 + 85 * j, 0), (76, 76)), image("star", WHITE, False)])
       for j in range(3)]]) for k in range(MAP_ROWS)]
 
 LEVELS = page("levels page", active=False, colour=rgba("#22305A"), sprite="panel", raycast=True, children=[
-    button("levelsclose", "close", TOP_RIGHT, (-110, -110), (150, 150)),
+    button("levelsclose", "close", TOP_RIGHT, (-110, -110), (160, 160)),
     label("heading", "Levels", 96, TOP, (0, -110), (600, 130), fit=True),
     button("daily", "button_green", TOP, (-265, -300), (500, 170), "today's puzzle", 60),
     label("_dailystate", "no days in a row yet", 44, TOP, (-265, -425), (500, 70), fit=True),

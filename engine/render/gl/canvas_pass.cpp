@@ -64,12 +64,8 @@ void Renderer::Impl::WalkCanvas(Node* n, const glm::mat4& parent, bool& meshRun)
     }
     for (Label* l : {static_cast<Label*>(text), static_cast<Label*>(rich)}) {
       if (!l || !l->enabled() || l->text.empty() || l->color.a <= 0) continue;
-      float size = l->fontSize;
-      if (l->bestFit) {
-        float wide = font.MeasureLine(l->text, 1);
-        if (wide * size > r.size.x && wide > 0) size = r.size.x / wide;
-      }
-      TextQuads(l, l->text, size, r.min, r.size, l->alignment, l->color, l == rich, l->outline, m, !l->bestFit);
+      TextQuads(l, l->text, l->fontSize * textScale, r.min, r.size, l->alignment, l->color, l == rich, l->outline, m,
+                !l->bestFit, true, l->fontSize);
     }
   }
   for (Node* ch : n->children()) WalkCanvas(ch, m, meshRun);
@@ -86,6 +82,7 @@ void Renderer::Impl::DrawCanvases() {
   for (Node* c : canvases) {
     glm::mat4 parent = c->parent() ? c->parent()->localToWorld() : glm::mat4(1);
     bool meshRun = false;
+    textScale = c->GetComponent<Canvas>()->textScale;
     WalkCanvas(c, parent, meshRun);
     if (meshRun) {
       glDisable(GL_DEPTH_TEST);

@@ -77,7 +77,7 @@ void Renderer::Impl::SpriteRect(const Texture& tex, const glm::vec3 corners[4], 
 
 void Renderer::Impl::TextQuads(const void* key, std::string_view text, float fontSize, glm::vec2 min,
                                glm::vec2 size, TextAlignment alignment, Color color, bool rich, bool outline,
-                               const glm::mat4& m, bool wrap) {
+                               const glm::mat4& m, bool wrap, bool fit, float authored) {
   TextEntry& e = texts[key];
   if (!SameLayout(e, text, fontSize, min, size, alignment, color, rich)) {
     e.text = std::string(text);
@@ -95,6 +95,8 @@ void Renderer::Impl::TextQuads(const void* key, std::string_view text, float fon
     d.rich = rich;
     d.color = color;
     d.wrap = wrap;
+    // The requested size is what the entry remembers; the fit is worked out only when it changes.
+    if (fit) d.fontSize = font.FitSize(text, d, authored);
     e.quads = font.Layout(text, d);
   }
   e.lastUsed = frame;

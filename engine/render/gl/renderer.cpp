@@ -48,6 +48,8 @@ Result<std::unique_ptr<Renderer>> Renderer::Create(const RendererDef& def) {
   return Create(def, std::move(font.value()));
 }
 
+const FontAtlas& Renderer::font() const { return impl_->font; }
+
 Result<std::unique_ptr<Renderer>> Renderer::Create(const RendererDef& def, FontAtlas font) {
   auto impl = std::make_unique<Impl>();
   impl->def = def;

@@ -72,6 +72,8 @@ class Renderer {
   std::vector<uint8_t> ReadPixels(glm::ivec2& size);
 
   const RenderStats& stats() const { return stats_; }
+  // The font the labels are laid out in, for tools that report where the letters fall.
+  const FontAtlas& font() const;
 
  private:
   struct Impl;

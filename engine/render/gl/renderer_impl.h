@@ -136,7 +136,10 @@ struct Renderer::Impl {
   // corners round however the rect is stretched.
   void SpriteRect(const Texture& tex, const glm::vec3 corners[4], glm::vec2 rectSize, Color color);
   void TextQuads(const void* key, std::string_view text, float fontSize, glm::vec2 min, glm::vec2 size,
-                 TextAlignment alignment, Color color, bool rich, bool outline, const glm::mat4& m, bool wrap = true);
+                 TextAlignment alignment, Color color, bool rich, bool outline, const glm::mat4& m, bool wrap = true,
+                 bool fit = false, float authored = 0);
+  // The text scale of the canvas being walked.
+  float textScale = 1;
 
   // Meshes.
   static void FreeMesh(GpuMesh& m);
