@@ -14,7 +14,7 @@
 //                              ResetLevel, RestoreBeforeReset
 //   progress/gem_rewards.cpp   RewardGemsForLevel, RewardGems, RewardLevel, RewardVideo,
 //                              HurryLevelAward
-//   progress/store.cpp         ShowStore, HideStore, UpdateUnlocks, UpdateUnlockButtons, IsUnlocked,
+//   store/game_store.cpp       ShowStore, HideStore, UpdateUnlocks, UpdateUnlockButtons, IsUnlocked,
 //                              SetUnlocked, UnlockRandom, SelectSkin, Unlock
 //   ui/registry.cpp            EstablishUI, page, text, image, button, UpdateGems
 //   ui/dispatch.cpp            OnButton, Wait
@@ -29,8 +29,8 @@
 //                              StartMadeScore, RoadAwards, RoadSolved, RoadNext, RoadSkip
 //   parts.cpp                  Game
 // The moves and the level run keep their state here (MoveState, LevelState). The other parts own
-// theirs in their own folders: the hint (Hints), the score (Scoring) and the UI registry
-// (UiRegistry) as classes, the store (StoreState) as the state its operations work on. This
+// theirs as classes in their own folders: the hint (Hints), the score (Scoring), the skin store
+// (SkinStore) and the UI registry (UiRegistry). This
 // header names them and includes none of their headers, so only a part's own files can reach its
 // state, and what a part pulls in stays out of every file that includes the game; game/parts.cpp
 // makes, copies and destroys them with the game.
@@ -61,7 +61,7 @@ namespace game {
 class Hints;
 class Scoring;
 struct HintSearchDef;
-struct StoreState;
+class SkinStore;
 class UiRegistry;
 struct RoadState;
 class LevelMap;
@@ -301,7 +301,7 @@ class Game : public rp::ComponentT<Game> {
   MoveState moves_;
   LevelState levels_;
   Owned<UiRegistry> ui_;
-  Owned<StoreState> store_;
+  Owned<SkinStore> store_;
   Owned<Hints> hint_;
   Owned<Scoring> score_;
   // The latest level award; its own file knows its shape.
