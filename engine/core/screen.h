@@ -15,6 +15,11 @@ class Screen {
   glm::vec2 size() const { return size_; }
   void SetSize(glm::vec2 pixels) { size_ = pixels; }
 
+  // Pixels per point (a CSS pixel in a browser, a window unit on the desktop): 3 on a dense
+  // phone. Sizes meant for the eye (the smallest a symbol may be drawn) are reckoned in points.
+  float pixelsPerPoint() const { return pixelsPerPoint_; }
+  void SetPixelsPerPoint(float ratio) { pixelsPerPoint_ = ratio > 0 ? ratio : 1; }
+
   // The screen's edges that rounded corners, a notch or the home bar may cover, in pixels: what
   // the UI keeps its controls clear of. None unless the platform reports them.
   struct Insets {
@@ -33,6 +38,7 @@ class Screen {
   glm::vec2 size_{540, 960};
   Insets insets_;
   bool turnsInHand_ = false;
+  float pixelsPerPoint_ = 1;
 };
 
 }  // namespace rp

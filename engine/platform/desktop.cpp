@@ -237,6 +237,7 @@ int RunDesktop(Runtime& runtime, DesktopWindow& window, gl::Renderer& renderer, 
     if (!window.PumpEvents(runtime.input(), overlayActive, def.overlayPress)) break;
     glm::ivec2 px = window.drawableSize();
     runtime.screen().SetSize(glm::vec2(px));
+    if (glm::ivec2 pt = window.windowSize(); pt.x > 0) runtime.screen().SetPixelsPerPoint(float(px.x) / float(pt.x));
     float dt = clock.Tick();
     if (def.fixedStep) runtime.Step();
     else runtime.Step(dt);

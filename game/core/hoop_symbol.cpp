@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/scene.h"
+#include "engine/core/screen.h"
 #include "engine/mesh/mesh_filter.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/sprite_renderer.h"
@@ -126,7 +127,8 @@ void SymbolPlacer::Place(Entry& e, rp::Camera* cam) {
   rp::Node* hoop = n ? n->parent() : nullptr;
   if (!hoop) return;
   Pose now{hoop->position(), hoop->rotation(), hoop->lossyScale().y, cam ? cam->node()->position() : glm::vec3(0),
-           cam ? cam->node()->rotation() : glm::quat(1, 0, 0, 0), cam ? cam->pixelSize() : glm::vec2(0), StackSlot(hoop)};
+           cam ? cam->node()->rotation() : glm::quat(1, 0, 0, 0),
+           cam ? cam->pixelSize() / scene_.Service<rp::Screen>().pixelsPerPoint() : glm::vec2(0), StackSlot(hoop)};
   if (e.placedFor == now) return;
   e.placedFor = now;
   glm::quat undo = glm::inverse(now.hoopTurn);
@@ -142,7 +144,8 @@ void SymbolPlacer::Place(Entry& e, rp::Camera* cam) {
     float perUnit = glm::distance(glm::vec2(cam->WorldToScreenPoint(now.hub)),
                                   glm::vec2(cam->WorldToScreenPoint(now.hub + right * now.scale)));
     // The shapes keep to seven eighths of their square.
-    if (perUnit > 0) size = std::clamp(kSmallestSymbolPixels / (perUnit * 0.875f), kSymbolSize, kLargestSymbolSize);
+    float smallest = kSmallestSymbolPixels * scene_.Service<rp::Screen>().pixelsPerPoint();
+    if (perUnit > 0) size = std::clamp(smallest / (perUnit * 0.875f), kSymbolSize, kLargestSymbolSize);
     if (size > kSymbolSize * 1.05f) at += right * ((now.slot % 2 == 0 ? -1.0f : 1.0f) * kSymbolStagger);
   }
   if (auto* sprite = n->GetComponent<rp::SpriteRenderer>()) sprite->size = {size, size};

@@ -30,10 +30,10 @@ rp::Color SymbolTint(rp::Color hoop);
 // shapes keep to the middle seven eighths of it, so the symbols of a stack never touch.
 inline constexpr float kSymbolSize = 0.215f;
 // Where hoops are small on the screen (a board of 14 posts on a phone) the band is only a few
-// pixels high: a symbol is then drawn larger than the band, at least this many pixels, up to
-// kLargestSymbol hoop units, and the symbols of a stack stand left and right of the middle by
+// pixels high: a symbol is then drawn larger than the band, at least this many points across
+// (window pixels on the desktop, CSS pixels in the page), up to kLargestSymbolSize hoop units, and the symbols of a stack stand left and right of the middle by
 // turns, so those of neighbouring hoops never cover each other.
-inline constexpr float kSmallestSymbolPixels = 12;
+inline constexpr float kSmallestSymbolPixels = 13;
 inline constexpr float kLargestSymbolSize = 0.46f;
 inline constexpr float kSymbolStagger = 0.26f;
 

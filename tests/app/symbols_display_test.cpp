@@ -148,3 +148,99 @@ TEST_F(SymbolsDisplayTest, TurnedOnByClicksTheySurviveARestartAndShowOnEveryHoop
 }
 
 }  // namespace
+
+namespace {
+
+// The pixels where two pictures differ, in one connected piece: its box.
+struct Blob {
+  glm::ivec2 lo{1 << 20}, hi{-(1 << 20)};
+  int count = 0;
+  glm::vec2 sum{0};
+  glm::vec2 centre() const { return sum / float(std::max(count, 1)); }
+  glm::ivec2 size() const { return hi - lo + 1; }
+};
+
+// The pieces of what changed between `a` and `b` inside a box around `at`.
+std::vector<Blob> ChangedPieces(const Image& a, const Image& b, glm::ivec2 lo, glm::ivec2 hi) {
+  lo = glm::max(lo, glm::ivec2(0));
+  hi = glm::min(hi, glm::ivec2(a.w - 1, a.h - 1));
+  glm::ivec2 n = hi - lo + 1;
+  if (n.x <= 0 || n.y <= 0) return {};
+  std::vector<int> seen(size_t(n.x * n.y), 0);
+  auto changed = [&](glm::ivec2 p) {
+    glm::vec2 q = glm::vec2(p) + 0.5f;
+    return glm::distance(a.At(q), b.At(q)) > 0.3f;
+  };
+  std::vector<Blob> out;
+  for (int y = 0; y < n.y; ++y)
+    for (int x = 0; x < n.x; ++x) {
+      if (seen[size_t(y * n.x + x)] || !changed(lo + glm::ivec2(x, y))) continue;
+      Blob blob;
+      std::vector<glm::ivec2> todo = {{x, y}};
+      seen[size_t(y * n.x + x)] = 1;
+      while (!todo.empty()) {
+        glm::ivec2 p = todo.back();
+        todo.pop_back();
+        blob.lo = glm::min(blob.lo, lo + p);
+        blob.hi = glm::max(blob.hi, lo + p);
+        blob.sum += glm::vec2(lo + p);
+        ++blob.count;
+        for (glm::ivec2 d : {glm::ivec2(1, 0), glm::ivec2(-1, 0), glm::ivec2(0, 1), glm::ivec2(0, -1)}) {
+          glm::ivec2 q = p + d;
+          if (q.x < 0 || q.y < 0 || q.x >= n.x || q.y >= n.y || seen[size_t(q.y * n.x + q.x)]) continue;
+          if (!changed(lo + q)) continue;
+          seen[size_t(q.y * n.x + q.x)] = 1;
+          todo.push_back(q);
+        }
+      }
+      out.push_back(blob);
+    }
+  return out;
+}
+
+// The fourteen-post board on a phone-sized window, where hoops are smallest: with symbols on,
+// each hoop's symbol, found as what changed at its near side from the picture without them, is
+// at least 10 px tall (the bar of Purple at least 10 px wide) and stands apart from its
+// neighbours' symbols.
+TEST(SymbolsOnSmallHoops, OnFourteenPostsAtPhoneSizeEverySymbolIsTenPixelsTall) {
+  Xvfb xvfb;
+  ASSERT_TRUE(xvfb.ok()) << "Xvfb did not start";
+  KeepGlDriverLoadedInChildren();
+  TempDir dir;
+  Image shots[2];
+  Report boards[2];
+  for (int on = 0; on < 2; ++on) {
+    auto data = dir / ("data" + std::to_string(on));
+    ASSERT_TRUE(rp::SettingsStore::Open(data).SetInt("symbols", on));
+    auto shot = dir / ("board" + std::to_string(on) + ".png");
+    Player p({"--seed", "3", "--data-dir", data.string(), "--dump-board", "--window-size", "390x844", "--level", "110",
+              "--frames", "60", "--screenshot", shot.string()});
+    ASSERT_EQ(p.Wait(std::chrono::seconds(60)), 0) << "the player failed";
+    boards[on] = Parse(p.lines());
+    shots[on] = LoadPng(shot);
+    ASSERT_EQ(shots[on].w, 390);
+  }
+  ASSERT_EQ(boards[0].postTaps.size(), 14u) << "level 110 should have fourteen posts";
+  ASSERT_EQ(boards[1].hoops.size(), boards[0].hoops.size());
+  ASSERT_GE(boards[1].hoops.size(), 40u);
+  const glm::vec3 purple(0x74 / 255.0f, 0x21 / 255.0f, 0xC1 / 255.0f);
+  for (size_t i = 0; i < boards[1].hoops.size(); ++i) {
+    auto [at, colour] = boards[1].hoops[i];
+    ASSERT_LT(glm::distance(at, boards[0].hoops[i].first), 0.5f) << "hoop " << i << " is not where it was";
+    glm::ivec2 c(at);
+    // The hoop's symbol lies across its near side, somewhat left or right of its middle.
+    std::vector<Blob> pieces = ChangedPieces(shots[1], shots[0], c - glm::ivec2(30, 14), c + glm::ivec2(30, 14));
+    const Blob* mine = nullptr;
+    for (const Blob& b : pieces)
+      if (std::abs(b.centre().y - at.y) <= 5 && std::abs(b.centre().x - at.x) <= 20 && (!mine || b.count > mine->count))
+        mine = &b;
+    ASSERT_TRUE(mine) << "no symbol on hoop " << i << " at " << at.x << "," << at.y;
+    glm::ivec2 size = mine->size();
+    bool bar = glm::distance(colour, purple) < 0.01f;
+    EXPECT_GE(bar ? size.x : size.y, 10) << "the symbol on hoop " << i << " at " << at.x << "," << at.y << " is " << size.x
+                                        << " by " << size.y << " px";
+    EXPECT_LE(size.y, 20) << "the symbol on hoop " << i << " runs into its neighbours'";
+  }
+}
+
+}  // namespace

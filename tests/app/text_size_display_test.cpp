@@ -99,7 +99,7 @@ TEST_P(TextSizeDisplayTest, EveryLabelFitsAndReadsAtEveryTextSize) {
     }
     auto shot = dir_ / ("shot" + std::to_string(ts) + ".png");
     Player p({"--seed", "3", "--data-dir", data.string(), "--dump-board", "--window-size", shape, "--visit", steps,
-              "--frames", "40", "--screenshot", shot.string()});
+              "--frames", "30", "--screenshot", shot.string()});
     ASSERT_EQ(p.Wait(std::chrono::seconds(120)), 0) << "the player failed";
     std::vector<Report> reports = PerStep(p.lines());
     ASSERT_EQ(reports.size(), kSteps.size());

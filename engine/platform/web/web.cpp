@@ -245,6 +245,7 @@ struct WebLoop {
     float in[4];
     rp_safe_insets(in);
     float r = float(l.canvas->pixelRatio());
+    rt.screen().SetPixelsPerPoint(r);
     rt.screen().SetSafeInsets({in[0] * r, in[1] * r, in[2] * r, in[3] * r});
     float dt = l.def.fixedStep > 0 ? l.def.fixedStep : static_cast<float>(std::min(now - l.last, double(kMaxFrameTime)));
     l.last = now;
