@@ -208,6 +208,53 @@ TEST(FontAtlas, LinesBreakAtNewlinesAndWrapAtSpacesToTheWidth) {
   EXPECT_EQ(Font().Layout("Tap a post to lift its top hoop", d).size(), std::string("Tapaposttoliftitstophoop").size());
 }
 
+// A label asked for more than its rect holds is drawn at the largest size whose lines and letters
+// stay inside it, across and up and down; one that fits keeps its size; and a larger request never
+// comes out smaller than the label's own size would (a wrap that no longer fits).
+TEST(FontAtlas, FitSizeKeepsTheLettersInsideTheRect) {
+  struct Case {
+    const char* text;
+    glm::vec2 rect;
+    bool wrap;
+    float asked, authored;
+  } cases[] = {
+      {"Paused", {620, 170}, false, 100, 0},          // fits: kept
+      {"level 9999", {380, 130}, false, 126, 84},     // too wide at 1.5 times
+      {"play", {600, 60}, false, 126, 84},            // too tall
+      {"Tap a post to lift its top hoop,\nthen tap another post to drop it", {980, 200}, true, 81, 54},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " at " + std::to_string(c.asked));
+    TextLayoutDef d;
+    d.fontSize = c.asked;
+    d.rectSize = c.rect;
+    d.wrap = c.wrap;
+    float size = Font().FitSize(c.text, d, c.authored);
+    EXPECT_LE(size, c.asked);
+    d.fontSize = size;
+    TextBox block;
+    TextBox ink = Font().InkBox(Font().Layout(c.text, d, &block), size);
+    EXPECT_LE(block.max.x - block.min.x, c.rect.x + 0.5f);
+    EXPECT_GE(ink.min.y, -0.5f);
+    EXPECT_LE(ink.max.y, c.rect.y + 0.5f);
+    if (c.authored == 0) {
+      EXPECT_EQ(size, c.asked) << "a label that fits keeps its size";
+    }
+    if (c.authored > 0) {
+      TextLayoutDef at = d;
+      at.fontSize = c.authored;
+      EXPECT_GE(size, Font().FitSize(c.text, at)) << "larger text came out smaller";
+    }
+    // One line shrinks no further than it must: a few per cent larger it would not fit.
+    if (!c.wrap && size < c.asked) {
+      d.fontSize = size * 1.03f;
+      ink = Font().InkBox(Font().Layout(c.text, d, &block), d.fontSize);
+      EXPECT_TRUE(block.max.x - block.min.x > c.rect.x + 0.5f || ink.min.y < -0.5f || ink.max.y > c.rect.y + 0.5f)
+          << "shrank further than it needed";
+    }
+  }
+}
+
 TEST(FontAtlas, RichTextTagsColourTheirLettersAndDoNotShow) {
   TextLayoutDef d;
   d.rich = true;
