@@ -1,8 +1,10 @@
-// Colour symbols in the page on the fourteen-post board, where hoops are smallest, on phones 360 and
-// 390 CSS px wide: turned on with taps on the pause page, each hoop's symbol (what changed at its
-// near side from the frame without symbols) is at least 10 CSS px tall (Purple's bar 10 wide) and
-// stands apart from its neighbours'.
+// What the page does for players who see less well. The browser's zoom stays theirs: the page's
+// viewport forbids none. Colour symbols on the fourteen-post board, where hoops are smallest, on
+// phones 360 and 390 CSS px wide: turned on with taps on the pause page, each hoop's symbol (what
+// changed at its near side from the frame without symbols) is at least 10 CSS px tall (Purple's bar
+// 10 wide) and stands apart from its neighbours'.
 import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
 import { after, before, describe, test } from "node:test";
 
 import * as s from "./support.mjs";
@@ -17,6 +19,14 @@ before(async () => {
 after(async () => {
   await browser?.close();
   server?.stop();
+});
+
+test("the page lets the browser zoom", () => {
+  const html = readFileSync(new URL("index.html", "file://" + s.siteDir), "utf8");
+  const viewport = html.match(/<meta\s+name="viewport"\s+content="([^"]*)"/i);
+  assert.ok(viewport, "the page has a viewport");
+  assert.doesNotMatch(viewport[1], /user-scalable\s*=\s*(no|0)/i);
+  assert.doesNotMatch(viewport[1], /maximum-scale/i);
 });
 
 const shapes = [
