@@ -3,6 +3,7 @@
 #include "game/hint/hints.h"
 #include "game/score/scoring.h"
 #include "game/store/skin_store.h"
+#include "game/undo/undo_history.h"
 #include "game/ui/registry.h"
 
 namespace game {
