@@ -35,10 +35,11 @@ struct Layer {
 // tests over all of it. Inside the game: the two name tables (stored keys, scene names) and the
 // touch feed with the progress accessors and the mending of stored progress at the bottom, then the self-contained pieces (ads,
 // meshes, feedback, tweens), the board's types (posts, hoops, the level record), the components
-// (some follow a post), the made levels' pieces, the level map and the pages' turn with the screen, then core (Game, posts, hoops,
-// moves), which names the parts but includes none of them, then the parts on core (score; hint on
-// score; the roads on the hint and the map; store; UI registry and dispatch; devtools), and
-// game/'s own files, which make and register everything, on top. The web player reads the map.
+// (some follow a post), the made levels' pieces, the level map and the pages' turn with the screen, then core (Game, posts, hoops),
+// which names the parts but includes none of them, then the parts on core (score; hint on score;
+// the roads on the hint and the map; the level run; moves; undo; store; UI registry and dispatch;
+// devtools, which read the moves), and game/'s own files, which make and register everything, on
+// top. The web player reads the map.
 const std::vector<Layer> kLayers = {
     {"core", {"engine/core/"}, {}},
     {"input", {"engine/input/"}, {"core"}},
@@ -74,15 +75,18 @@ const std::vector<Layer> kLayers = {
     {"game/levelmap", {"game/levelmap/"}, {"engine"}},
     {"game/layout", {"game/ui/orientation_layout.h", "game/ui/orientation_layout.cpp"}, {"game/motion", "engine"}},
     {"game/display", {"game/display/"}, {"game/util", "engine"}},
-    {"game/core", {"game/core/"}, {"game/components", "game/feedback", "game/geometry", "game/made", "game/layout", "game/display", "rules"}},
+    {"game/core", {"game/core/"}, {"game/components", "game/feedback", "game/geometry", "game/made", "rules"}},
     {"game/score", {"game/score/"}, {"game/core"}},
     {"game/hint", {"game/hint/"}, {"game/score"}},
     {"game/roads", {"game/made/roads.cpp"}, {"game/hint", "game/levelmap"}},
     {"game/progress", {"game/progress/"}, {"game/core", "game/ads"}},
     {"game/store", {"game/store/"}, {"game/core", "game/ads"}},
-    {"game/ui", {"game/ui/"}, {"game/core", "game/ads"}},
-    {"game/devtools", {"game/devtools/"}, {"game/core"}},
-    {"game", {"game/"}, {"game/ui", "game/store", "game/hint", "game/devtools", "rules", "plugins", "engine"}},
+    {"game/undo", {"game/undo/"}, {"game/core"}},
+    {"game/run", {"game/run/"}, {"game/core", "game/layout", "game/display"}},
+    {"game/moves", {"game/moves/"}, {"game/core"}},
+    {"game/ui", {"game/ui/"}, {"game/core", "game/ads", "game/display"}},
+    {"game/devtools", {"game/devtools/"}, {"game/moves"}},
+    {"game", {"game/"}, {"game/ui", "game/store", "game/undo", "game/run", "game/moves", "game/hint", "game/devtools", "rules", "plugins", "engine"}},
     {"app", {"app/"}, {"game", "game/levelmap"}},
     {"tools", {"tools/"}, {"rules"}},
     {"support", {"support/"}, {"physics", "render"}},

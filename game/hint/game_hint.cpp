@@ -11,7 +11,7 @@ namespace {
 HintInputs Inputs(Game& g) {
   HintInputs in;
   in.host = &g;
-  in.run = g.Levels().levelRun;
+  in.run = g.CurrentRun();
   in.restingBoard = [] { return Post::RestingBoard(); };
   in.hoopsInMotion = [&g] { return g.HoopsInMotion(); };
   in.showLine = [&g](const std::string& line) {
@@ -26,13 +26,13 @@ HintInputs Inputs(Game& g) {
 void Game::ConfigureHint(HintSearchDef def) { hint_->Configure(std::move(def)); }
 
 void Game::RequestHint() {
-  if (moves_.completed || !moves_.interactable || HoopInHand()) return;
+  if (!TakesMoves()) return;
   hint_->Request(Inputs(*this));
 }
 
 void Game::PollHint() {
   GuideTutorial();
-  hint_->Poll(Inputs(*this), moves_.completed);
+  hint_->Poll(Inputs(*this), Completed());
 }
 
 void Game::ClearHint() { hint_->Clear(Inputs(*this)); }

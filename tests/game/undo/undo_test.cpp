@@ -2,7 +2,9 @@
 
 #include "engine/physics/rigid_body.h"
 #include "engine/ui/image.h"
+#include "game/moves/move_controller.h"
 #include "game/score/scoring.h"
+#include "game/undo/undo_history.h"
 #include "tests/support/game_harness.h"
 
 namespace game {
@@ -71,7 +73,7 @@ TEST_F(UndoTest, TakesBackAMoveOntoAnEmptyPostAndOntoOneWithHoopsTappedOrDragged
     Undo();
     EXPECT_EQ(d().BoardLine(), start) << "to " << target << (drag ? ", dragged" : "");
     ExpectRestingOn(top, A);
-    EXPECT_TRUE(g().Moves().moveHistory.empty());
+    EXPECT_TRUE(g().History().moveHistory().empty());
   }
 }
 
@@ -81,7 +83,7 @@ TEST_F(UndoTest, TakesBackSeveralMovesLatestFirstAndThenNothing) {
     Move(from, to);
     boards.push_back(d().BoardLine());
   }
-  ASSERT_EQ(g().Moves().moveHistory.size(), 4u);
+  ASSERT_EQ(g().History().moveHistory().size(), 4u);
   rp::Image* icon = g().button("undo").front()->GetComponent<rp::Image>();
   EXPECT_EQ(icon->color, g().buttonColor);
   while (boards.size() > 1) {
@@ -103,7 +105,7 @@ TEST_F(UndoTest, NothingHappensWhileAHoopIsLiftedOrFlying) {
   d().TapPost(B);
   h->Frames(8);
   ASSERT_TRUE(d().PressButton("undo"));
-  EXPECT_EQ(g().Moves().activePost, P(B));
+  EXPECT_EQ(g().Moves().activePost(), P(B));
   d().TapPost(B);  // put it back
   ASSERT_TRUE(d().WaitSettled());
   EXPECT_EQ(d().BoardLine(), afterMove);
@@ -127,7 +129,7 @@ TEST_F(UndoTest, NothingHappensWhileAHoopIsLiftedOrFlying) {
   ASSERT_TRUE(d().PressButton("undo"));
   ASSERT_TRUE(d().WaitSettled());
   EXPECT_EQ(d().BoardLine(), afterMove);
-  EXPECT_EQ(g().Moves().moveHistory.size(), 1u);
+  EXPECT_EQ(g().History().moveHistory().size(), 1u);
 }
 
 TEST_F(UndoTest, UndoThenTheSameMoveGivesTheSameBoard) {
@@ -142,7 +144,7 @@ TEST_F(UndoTest, UndoThenTheSameMoveGivesTheSameBoard) {
   EXPECT_EQ(d().BoardLine(), before);
   ExpectRestingOn(moved, C);
   EXPECT_NEAR(glm::distance(moved->go->position(), where), 0, 0.05f);
-  EXPECT_EQ(g().Moves().moveHistory.size(), 2u);
+  EXPECT_EQ(g().History().moveHistory().size(), 2u);
 }
 
 TEST_F(UndoTest, ResetClearsTheHistory) {
@@ -151,7 +153,7 @@ TEST_F(UndoTest, ResetClearsTheHistory) {
   ASSERT_TRUE(d().PressButton("reset"));
   h->Frames(3);
   EXPECT_EQ(d().BoardLine(), start);
-  EXPECT_TRUE(g().Moves().moveHistory.empty());
+  EXPECT_TRUE(g().History().moveHistory().empty());
   // After the restart only the new move is taken back, and then nothing.
   Move(B, C);
   Undo();
@@ -178,7 +180,7 @@ TEST_F(UndoTest, UndoRightAfterAResetBringsBackTheBoardBeforeIt) {
   EXPECT_TRUE(undoLit()) << "undo looks dimmed with a reset to take back";
   Undo();
   EXPECT_EQ(d().BoardLine(), before);
-  EXPECT_EQ(g().Moves().moveHistory.size(), 2u);
+  EXPECT_EQ(g().History().moveHistory().size(), 2u);
   EXPECT_EQ(g().Score().moves(), 2);
   // The board rebuilt is played like any other: real hoops on real posts, at rest.
   ASSERT_TRUE(d().WaitSettled());
@@ -199,7 +201,7 @@ TEST_F(UndoTest, UndoRightAfterAResetBringsBackTheBoardBeforeIt) {
     if (moveAfter) Undo();
     Undo();
     EXPECT_EQ(d().BoardLine(), start) << "undo went back past the reset";
-    EXPECT_TRUE(g().Moves().moveHistory.empty());
+    EXPECT_TRUE(g().History().moveHistory().empty());
   }
 }
 
@@ -212,7 +214,7 @@ TEST_F(UndoTest, AHoopThatGoesHomeIsNoMove) {
   h->Frames(8);
   d().TapPost(A);  // same post: back again
   ASSERT_TRUE(d().WaitSettled());
-  EXPECT_TRUE(g().Moves().moveHistory.empty());
+  EXPECT_TRUE(g().History().moveHistory().empty());
 }
 
 // One move from solved: A holds three reds, B the fourth.
@@ -229,7 +231,7 @@ TEST(UndoSolved, ASolvedLevelCannotBeUndone) {
   ASSERT_TRUE(h.driver().WaitSettled());
   ASSERT_TRUE(h.driver().PlayMove(1, 0, false));
   h.Frames(2);
-  ASSERT_TRUE(h.game().Moves().completed);
+  ASSERT_TRUE(h.game().Moves().completed());
   std::string solved = h.driver().BoardLine();
   // The game page is still up until the ending page replaces it.
   ASSERT_TRUE(h.driver().PressButton("undo"));
