@@ -88,6 +88,7 @@ void Game::StartLevel() {
   Data record = made ? std::move(madeRecord) : LoadPlayable(n, played);
   std::vector<glm::vec2> positions = ToVector2(record.vialPositions);
   LogRecord(record, positions);
+  KeepStarted(record);
 
   rp::Node* cameraNode = scene().Find(names::nodes::kMainCamera);
   levels_.camera = cameraNode ? cameraNode->GetComponent<rp::Camera>() : nullptr;
@@ -182,6 +183,7 @@ void Game::MoveOnIfNothingToSort(int n, int skin) {
     Post::Reset();
     Hoop::Reset();
     Data fallback = FallbackLevel();
+    KeepStarted(fallback);
     BuildBoard(fallback, ToVector2(fallback.vialPositions), skin, LiftUp(levels_.camera));
     StartScore(0);
     SeedHint();
