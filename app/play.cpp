@@ -19,6 +19,7 @@
 #include "game/made/level_share.h"
 #include "game/progress/keys.h"
 #include "game/registration.h"
+#include "game/rules/level_maker.h"
 
 #if RINGPEG_HAS_DESKTOP
 #include "app/desktop_play.h"

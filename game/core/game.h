@@ -41,13 +41,20 @@
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
-#include "engine/render/camera.h"
 #include "game/core/hoop.h"
 #include "game/core/level_data.h"
 #include "game/core/owned.h"
 #include "game/core/post.h"
 #include "game/made/road.h"
-#include "game/rules/level_maker.h"
+
+namespace rp {
+class Camera;
+}  // namespace rp
+
+namespace rp::rules {
+struct Date;
+class LevelMaker;
+}  // namespace rp::rules
 
 namespace game {
 

@@ -4,6 +4,7 @@
 #include "engine/assets/asset_store.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
+#include "engine/render/camera.h"
 #include "game/core/board_camera.h"
 #include "game/core/game.h"
 #include "game/core/util.h"
