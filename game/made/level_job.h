@@ -16,7 +16,7 @@ namespace game {
 class LevelJob {
  public:
   // What one poll of the slices may spend making the level.
-  static constexpr std::chrono::microseconds kFrameShare{6000};
+  static constexpr std::chrono::microseconds kFrameShare{8000};
 
   enum class Mode { Worker, Slices };
   // Worker threads where the platform has them; the browser build without threads makes slices.
