@@ -33,6 +33,7 @@
 #include "engine/audio/sound.h"
 #include "game/feedback/sound_effects.h"
 #include "engine/render/gl/renderer.h"
+#include "engine/text/font_atlas.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/ui/button.h"
@@ -459,7 +460,13 @@ int main() {
     else if (auto* g = gameNode ? gameNode->GetComponent<game::Game>() : nullptr) g->SetToday(*parsed);
   }
   double t1 = rp::WebNow();
-  auto renderer = rp::gl::Renderer::Create({"/art", "/art/font.ttf", true});
+  // The atlas the build baked; the glyphs are baked here only when that file is refused.
+  auto font = rp::FontAtlas::LoadBakedOrBake("/art/font.atlas", "/art/font.ttf");
+  if (!font.ok()) {
+    rp::LogError("cannot draw: " + font.error());
+    return 1;
+  }
+  auto renderer = rp::gl::Renderer::Create({"/art", "/art/font.ttf", true}, std::move(font.value()));
   if (!renderer.ok()) {
     rp::LogError("cannot draw: " + renderer.error());
     return 1;
