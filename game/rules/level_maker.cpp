@@ -148,7 +148,7 @@ bool LevelMaker::Step(const SolvePause& pause) { return Work(pause); }
 bool LevelMaker::Work(const SolvePause& pause) {
   if (done_) return true;
   if (!solver_) StartSeed();
-  if (given_) return ProveStep();
+  if (given_) return ProveStep(pause);
   bool next = board_.IsSolved();
   if (!next) {
     if (!sliceUnderWay_) {
@@ -188,7 +188,7 @@ bool LevelMaker::Work(const SolvePause& pause) {
   return done_;
 }
 
-bool LevelMaker::ProveStep() {
+bool LevelMaker::ProveStep(const SolvePause& pause) {
   MadeLevel out;
   out.level = *given_;
   out.seedIndex = 0;
@@ -201,7 +201,14 @@ bool LevelMaker::ProveStep() {
     Finish(std::move(out));
     return true;
   }
-  Solution s = solver_->Solve(board_);
+  if (!sliceUnderWay_) {
+    solver_->Begin(board_);
+    sliceUnderWay_ = true;
+  }
+  std::optional<Solution> sliced = solver_->Continue(pause);
+  if (!sliced) return false;
+  sliceUnderWay_ = false;
+  Solution s = std::move(*sliced);
   seedPositions_ += s.positions;
   totalPositions_ += s.positions;
   if (s.status == Solution::Status::Proven) {

@@ -104,7 +104,7 @@ class LevelMaker {
 
  private:
   void StartSeed();
-  bool ProveStep();
+  bool ProveStep(const SolvePause& pause);
   void Finish(MadeLevel level);
   bool Work(const SolvePause& pause);
 
