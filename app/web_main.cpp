@@ -206,7 +206,8 @@ std::string PagePoint(glm::vec2 screen) {
 //   scene's step and in the renderer, averaged over recent frames), flying (a hoop lifted or on its way), busy (flying, or
 //   a hoop still falling into place), lifted (hoops in the player's hand or on their way),
 //   posts: [{at: [x, y] where a tap picks it, capacity, hoops: [colour, ...] bottom first}],
-//   hoops: [{at: [x, y] on its near side, post, rgb: [r, g, b] 0..1}],
+//   hoops: [{at: [x, y] on its near side, post, rgb: [r, g, b] 0..1, symbol: [x, y] of its colour
+//   symbol's middle, when it has one}],
 //   pages: {name: shown} (the ads' "interstitial" and "rewarded" among them), adLeft (the seconds
 //   the shown ad's countdown has left, null while none shows), buttons: {name: [x, y]} for the shown ones,
 //   moves (this level's count), par (null where none is proven), stars (of the last solve, 0 before),
@@ -287,7 +288,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* ringpeg_board_json() {
       int c = int(h->color);
       rp::Color col = c >= 0 && c < int(g->hoopColorValues.size()) ? g->hoopColorValues[size_t(c)] : rp::Color(1);
       out << (first ? "" : ",") << "{\"at\":" << PagePoint({s.x, s.y}) << ",\"post\":" << pi << ",\"color\":" << c
-          << ",\"rgb\":[" << Number(col.r) << "," << Number(col.g) << "," << Number(col.b) << "]}";
+          << ",\"rgb\":[" << Number(col.r) << "," << Number(col.g) << "," << Number(col.b) << "]";
+      // Where its colour symbol stands, when shown: on small hoops it stands beside the middle.
+      for (rp::Node* child : n->children())
+        if (child->name() == game::kSymbolNode && child->activeSelf()) {
+          glm::vec3 at = cam->WorldToScreenPoint(child->position());
+          out << ",\"symbol\":" << PagePoint({at.x, at.y});
+        }
+      out << "}";
       first = false;
     }
   }

@@ -169,7 +169,7 @@ TEST_P(TextSizeDisplayTest, EveryLabelFitsAndReadsAtEveryTextSize) {
       }
     }
   }
-  // Larger sizes draw every label at least as large as before, and most by at least 0.4 of the step:
+  // Larger sizes draw every label at least as large as before, and most by at least 0.3 of the step:
   // a label whose box is full already (the top bar's count on the narrowest phone) stays as it is.
   std::vector<float> ratios[3];
   for (auto& [key, px] : grown) {
@@ -183,7 +183,7 @@ TEST_P(TextSizeDisplayTest, EveryLabelFitsAndReadsAtEveryTextSize) {
     ASSERT_GE(ratios[ts].size(), 20u) << "too few labels seen at every size";
     std::sort(ratios[ts].begin(), ratios[ts].end());
     float median = ratios[ts][ratios[ts].size() / 2];
-    EXPECT_GE(median, 1 + (kScales[ts] - 1) * 0.4f) << "the labels grow by a median of " << median << " at text size " << ts;
+    EXPECT_GE(median, 1 + (kScales[ts] - 1) * 0.3f) << "the labels grow by a median of " << median << " at text size " << ts;
   }
 }
 

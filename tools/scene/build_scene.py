@@ -334,14 +334,16 @@ ENDING = page("ending page", active=False, colour=[0.05, 0.08, 0.2, 0.55], child
     # Under everything else on the page, so a tap anywhere but on its buttons lands the gems still
     # to come at once.
     node("hurry", components=[rect(stretch=True), image("", [0, 0, 0, 0], True), {"type": "Button"}]),
-    label("_headline", "Level complete!", 84, TOP, (0, -72), (1000, 110), fit=True),
-    # The solve's stars on the left of the row under the heading, the gems on its right.
-    *[node("_star%d" % (k + 1), active=False, components=[rect(TOP, (-330 + k * 95, -170), (86, 86)), image("star", WHITE, False)])
+    # Left of the share button, which stands at the top bar's right end.
+    label("_headline", "Level complete!", 84, TOP, (-110, -72), (740, 110), fit=True),
+    # The solve's stars on the left of the row under the heading, the gems on its right, clear of
+    # the share button at the row's far end.
+    *[node("_star%d" % (k + 1), active=False, components=[rect(TOP, (-390 + k * 95, -170), (86, 86)), image("star", WHITE, False)])
       for k in range(3)],
-    node("_gem icon alt", components=[rect(TOP, (90, -170), (80, 80)), image("gem", WHITE, False)]),
-    label("_gemcount_ending", "0", 64, TOP, (225, -170), (180, 80), align="middleLeft", fit=True),
+    node("_gem icon alt", components=[rect(TOP, (30, -170), (80, 80)), image("gem", WHITE, False)]),
+    label("_gemcount_ending", "0", 64, TOP, (165, -170), (180, 80), align="middleLeft", fit=True),
     # The level just solved, as a link for someone else to play, at the row's far end.
-    button("share", "button_blue", TOP_RIGHT, (-110, -170), (170, 132), "share", 46),
+    button("share", "button_blue", TOP_RIGHT, (-130, -160), (220, 160), "share", 56),
     # The bottom band: the level and its moves against the par over the two ways on.
     label("_endscore", "level 1 \u2022 moves 0", 40, BOTTOM, (0, 226), (900, 56), fit=True),
     button("replay", "button_blue", BOTTOM, (-330, 115), (330, 160), "replay", 60),

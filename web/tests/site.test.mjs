@@ -298,7 +298,11 @@ test("the symbols switch on the pause page draws a shape on every hoop, and a re
   // A frame drawn after the board came to rest.
   await page.waitForTimeout(500);
   const points = b.hoops.map((h) => h.at);
-  const plain = await s.pixelsAt(page, points);
+  // Along each hoop's near side: a symbol on a small hoop stands beside the middle, on that row.
+  const SIDE = 24;
+  const row = (at) => Array.from({ length: 2 * SIDE + 1 }, (_, k) => [at[0] - SIDE + k, at[1]]);
+  const plain = [];
+  for (const at of points) plain.push(await s.pixelsAt(page, row(at)));
   const tap = async (name) => {
     const at = (await s.board(page)).buttons[name];
     assert.ok(at, `no ${name} button on the page`);
@@ -318,11 +322,15 @@ test("the symbols switch on the pause page draws a shape on every hoop, and a re
     b.hoops.forEach((h, i) => assert.ok(distance(h.at, points[i]) < 1, `hoop ${i} moved from ${points[i]} to ${h.at}`));
     // Drawn frames go on a few times a second while nothing moves; wait for one after the change.
     await page.waitForTimeout(500);
-    const shown = await s.pixelsAt(page, points);
-    shown.forEach((px, i) => {
-      const d = Math.max(...px.map((c, k) => Math.abs(c - plain[i][k])));
-      assert.ok(d > 80, `hoop ${i} at ${points[i]} shows ${px}, as without symbols (${plain[i]})`);
-    });
+    for (let i = 0; i < b.hoops.length; i++) {
+      const sym = b.hoops[i].symbol;
+      assert.ok(sym, `hoop ${i} has no symbol`);
+      const k = Math.round(sym[0] - points[i][0]) + SIDE;
+      assert.ok(k >= 0 && k <= 2 * SIDE && Math.abs(sym[1] - points[i][1]) < 1, `hoop ${i}'s symbol at ${sym} is off its near side`);
+      const [px] = await s.pixelsAt(page, [[points[i][0] - SIDE + k, points[i][1]]]);
+      const d = Math.max(...px.map((c, j) => Math.abs(c - plain[i][k][j])));
+      assert.ok(d > 80, `hoop ${i} at ${sym} shows ${px}, as without symbols (${plain[i][k]})`);
+    }
   };
   await changed();
   await page.reload();
