@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "game/lang/texts.h"
 #include "game/rules/level_maker.h"
 
 namespace app {
@@ -18,7 +19,7 @@ std::string Usage() {
   return "usage: ringpeg [--headless] [--autoplay] [--frames N] [--level N] [--levels N] [--seed S]\n"
          "               [--data-dir DIR] [--assets DIR] [--art DIR] [--scene FILE] [--screenshot FILE] [--dump-board]\n"
          "               [--post-level N] [--bridge-url URL] [--window-size WxH] [--visit N,N,...] [--verbose]\n"
-         "               [--date YYYY-MM-DD] [--daily] [--endless] [--help]\n"
+         "               [--date YYYY-MM-DD] [--daily] [--endless] [--language CODE] [--help]\n"
          "  --headless        run without a window, at a fixed 60 frames a second\n"
          "  --autoplay        the built-in solver plays through real taps (with --headless)\n"
          "  --frames N        stop after N frames\n"
@@ -42,7 +43,8 @@ std::string Usage() {
          "  --verbose         show every log line in the terminal, not only warnings and errors\n"
          "  --date YYYY-MM-DD take this as today's date (the day's puzzle, the days in a row)\n"
          "  --daily           start on the day's puzzle\n"
-         "  --endless         start on the endless road\n";
+         "  --endless         start on the endless road\n"
+         "  --language CODE   speak en, es, pt-BR, fr, de or ru (stored, as the pause page's switch does)\n";
 }
 
 ParseResult ParseOptions(const std::vector<std::string>& args) {
@@ -86,6 +88,13 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       ok = text(o.date, "a date such as 2027-01-04");
       if (ok && !rp::rules::ParseDate(o.date)) {
         r.error = a + ": not a date such as 2027-01-04: " + o.date;
+        ok = false;
+      }
+    }
+    else if (a == "--language") {
+      ok = text(o.language, "a language: en, es, pt-BR, fr, de or ru");
+      if (ok && !game::KnownLanguage(o.language)) {
+        r.error = a + ": not one of the game's languages (en, es, pt-BR, fr, de, ru): " + o.language;
         ok = false;
       }
     }

@@ -37,6 +37,9 @@ struct Options {
   // Start on the day's puzzle, or on the endless road, instead of the numbered level.
   bool daily = false;
   bool endless = false;
+  // The language to speak ("en", "es", "pt-BR", "fr", "de", "ru"), stored as the player's choice;
+  // empty: the stored choice, else the system's language.
+  std::string language;
 };
 
 struct ParseResult {

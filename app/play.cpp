@@ -50,9 +50,10 @@ rp::RuntimeOptions RuntimeOptionsFrom(const Options& o) {
   if (!o.sceneFile.empty()) r.sceneFile = o.sceneFile;
   if (o.dataDir) r.dataDir = *o.dataDir;
   if (o.seed) r.seed = *o.seed;
-  r.beforeLoad = [level = o.level](rp::Runtime&) {
+  r.beforeLoad = [level = o.level, language = o.language](rp::Runtime&) {
     game::ResetStaticState();
     if (level) game::Util::Int(game::keys::kLevel, *level);
+    if (!language.empty()) game::Util::String(game::keys::kLanguage, language);
   };
   return r;
 }

@@ -21,6 +21,8 @@
 #include <sstream>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "app/ad_overlay.h"
 #include "app/identity.h"
 #include "app/play.h"
@@ -40,6 +42,9 @@
 #include "game/ads/ad_broker.h"
 #include "game/core/game.h"
 #include "game/core/hoop_symbol.h"
+#include "game/lang/texts.h"
+#include "engine/text/font_atlas.h"
+#include "engine/text/utf8.h"
 #include "game/core/util.h"
 #include "game/levelmap/level_map.h"
 #include "game/devtools/autoplay.h"
@@ -74,9 +79,47 @@ EM_JS(void, rp_follow_other_tabs, (), {
     Module["_ringpeg_progress_changed"](level ? 1 : 0);
   });
 });
+// The languages the browser's reader asks for, best first, one a line, as a malloc'ed string.
+EM_JS(char*, rp_page_languages, (), {
+  var list = navigator.languages && navigator.languages.length ? navigator.languages : [navigator.language || ""];
+  var v = list.join(String.fromCharCode(10));
+  var size = lengthBytesUTF8(v) + 1;
+  var out = _malloc(size);
+  stringToUTF8(v, out, size);
+  return out;
+});
+// The page's own words, in the language the game speaks (a JSON object of code and texts).
+EM_JS(void, rp_page_speak, (const char* json), {
+  if (Module["onLanguage"]) Module["onLanguage"](JSON.parse(UTF8ToString(json)));
+});
 // clang-format on
 
 namespace {
+
+// The page's html lang and its own lines follow the game's language, at the first frame and at
+// every change on the pause page.
+void SpeakToPage() {
+  static std::string spoken;
+  if (game::Texts::Current() == spoken) return;
+  spoken = game::Texts::Current();
+  nlohmann::json words = {{"code", spoken},
+                          {"storage", game::Texts::T("page.storage")},
+                          {"update", game::Texts::T("page.update")}};
+  rp_page_speak(words.dump().c_str());
+}
+
+std::vector<std::string> PageLanguages() {
+  std::vector<std::string> tags;
+  char* list = rp_page_languages();
+  std::string all = list;
+  std::free(list);
+  for (size_t at = 0; at < all.size();) {
+    size_t end = std::min(all.find('\n', at), all.size());
+    if (end > at) tags.push_back(all.substr(at, end - at));
+    at = end + 1;
+  }
+  return tags;
+}
 
 // The page's address parameter `name` as an integer from `lowest` to `highest`, or nothing. A
 // number out of range is clamped and anything else ignored, each with a warning, so an address
@@ -177,7 +220,8 @@ std::string PagePoint(glm::vec2 screen) {
 //   hint: [from, to] posts of the hinted move while it stands, else null,
 //   adClose: [[left, top], [right, bottom]] of the shown ad's close control (else null),
 //   buttonBoxes: {name: [[left, top], [right, bottom]]} of the shown buttons,
-//   smallestText: [CSS pixels, node name] of the smallest text shown (its size before any fit).
+//   smallestText: [CSS pixels, node name] of the smallest text shown (its size before any fit),
+//   language (the code of the language the game speaks: "en", "pt-BR", ...).
 // Points are CSS pixels of the page, origin top left. The text lives until the next call.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* ringpeg_board_json() {
   std::ostringstream out;
@@ -206,6 +250,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* ringpeg_board_json() {
       << ",\"making\":" << (g->Making() ? "true" : "false");
   if (auto label = g->Ui().texts().find(game::names::labels::kLevel); label != g->Ui().texts().end() && !label->second.empty() && label->second.front())
     out << ",\"playing\":\"" << label->second.front()->text << "\"";
+  out << ",\"language\":\"" << game::Texts::Current() << "\"";
   out << ",\"mapRows\":{";
   if (const game::LevelMap* map = g->Map()) {
     bool firstRow = true;
@@ -326,6 +371,29 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* ringpeg_board_json() {
 // The last drawn frame's pixels, RGBA rows top row first (as the page shows them), for tests that
 // check what is drawn where; *width and *height give the size. Lives until the next call.
 // 1 while a hoop is lifted or on its way: the page offers a new version only between moves.
+// For the page's tests: every code point of every language's table that the page's font, baked as
+// the renderer bakes it, has no glyph of, as a JSON object of language to code points.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* ringpeg_missing_glyphs() {
+  static std::string out;
+  auto atlas = rp::FontAtlas::Load("/art/font.ttf");
+  if (!atlas.ok()) return (out = nlohmann::json{{"error", atlas.error()}}.dump()).c_str();
+  nlohmann::json missing = nlohmann::json::object();
+  for (const game::Language& l : game::kLanguages) {
+    auto text = web->runtime->assets().LoadText(l.asset);
+    auto table = text ? game::TextTable::Parse(*text) : rp::Result<game::TextTable>(rp::Error{"no table"});
+    nlohmann::json& list = missing[l.code] = nlohmann::json::array();
+    if (!table.ok()) {
+      list.push_back(table.error());
+      continue;
+    }
+    for (const auto& [key, words] : table.value().entries())
+      for (uint32_t cp : rp::DecodeUtf8(words))
+        if (cp != '\n' && !atlas.value().Covers(cp)) list.push_back(cp);
+  }
+  out = missing.dump();
+  return out.c_str();
+}
+
 extern "C" EMSCRIPTEN_KEEPALIVE int ringpeg_in_flight() {
   game::Game* g = CurrentGame();
   return g && InFlight(*g) ? 1 : 0;
@@ -366,6 +434,7 @@ int main() {
 
   rp::RuntimeOptions o;
   o.assetsDir = "/assets";
+  o.languages = PageLanguages();
   o.dataDir = rp::DefaultDataDir(app::kDataFolderName);
   // The page's data folder, in memory: the level bridge reads a developer's files from it.
   std::error_code ec;
@@ -435,6 +504,7 @@ int main() {
   def.afterFrame = [](int frame) {
     // The page learns when the first frame is on the canvas (time to first frame).
     if (frame == 1) EM_ASM({ if (Module["onFirstFrame"]) Module["onFirstFrame"](); });
+    SpeakToPage();
     FollowOtherTabs();
   };
   rp_follow_other_tabs();

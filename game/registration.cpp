@@ -39,6 +39,8 @@
 #include "game/ads/ads_manager.h"
 #include "game/devtools/level_bridge.h"
 #include "game/feedback/vibration.h"
+#include "game/lang/localized.h"
+#include "game/lang/texts.h"
 
 namespace game {
 
@@ -46,6 +48,7 @@ void RegisterComponents(rp::ComponentRegistry& registry) {
   registry.AddSceneCheck(CheckSceneContract);
   // The engine's.
   registry.Register<rp::Camera>();
+  registry.Register<Localized>();
   registry.Register<rp::MeshFilter>();
   registry.Register<rp::MeshRenderer>();
   registry.Register<rp::SpriteRenderer>();
@@ -98,6 +101,7 @@ void ResetStaticState() {
   AdsManager::rewardedShowing = false;
   Vibration::Reset();
   LevelBridge::Reset();
+  Texts::Load({});
 }
 
 }  // namespace game

@@ -3,7 +3,7 @@
 // the game and are defined in the file of the part that owns them:
 //   core/level_catalogue.cpp   Reflect, OnBegin, GetData, ReadLevel, FallbackLevel, ToVector2, ToV2,
 //                              ToNextLevel
-//   core/level_setup.cpp       StartLevel, ClearForLevel, ShowLevelPages, LoadPlayable,
+//   core/level_setup.cpp       StartLevel, ShowLevelLabel, ClearForLevel, ShowLevelPages, LoadPlayable,
 //                              MoveOnIfNothingToSort, DismissTutorial
 //   core/move_controller.cpp   OnFrame, EndIfSolved, BoardTakesTouches, RunHeldTap, TouchBegan,
 //                              TouchMoved, TouchEnded, OutOfPost, ToPostShort, ToPost, Move,
@@ -25,7 +25,7 @@
 //                              MovesCounted, RestoreMoves, ScoreSolve
 //   made/roads.cpp             PlayDaily, PlayEndless, PlayReplay, BackToRoad, CurrentRoad, Making,
 //                              ReplayLevel, RoadOf, Today, SetToday, ShowLevels, HideLevels,
-//                              ScrollMap, PressMapRow, StartMaking, PollMaking, MadeBoard,
+//                              ScrollMap, PressMapRow, StartMaking, ShowMaking, PollMaking, MadeBoard,
 //                              StartMadeScore, RoadAwards, RoadSolved, RoadNext, RoadSkip
 //   parts.cpp                  Game
 // The moves and the level run keep their state here (MoveState, LevelState). The other parts own
@@ -220,6 +220,10 @@ class Game : public rp::ComponentT<Game> {
   // A finished move: one more on the count.
   void CountMove();
   void ShowMoves();
+  // The level label as StartLevel writes it, in the language spoken now.
+  void ShowLevelLabel();
+  // What is being made, while a level is being made.
+  void ShowMaking();
   // "moves 7 • par 5", or without the par where the level has none.
   std::string MovesLine() const;
   // The level being scored (0 for the built-in one) and its moves so far.
