@@ -79,9 +79,11 @@ const std::vector<Layer> kLayers = {
     {"game/hint", {"game/hint/"}, {"game/score"}},
     {"game/roads", {"game/made/roads.cpp"}, {"game/hint", "game/levelmap"}},
     {"game/progress", {"game/progress/"}, {"game/core", "game/ads"}},
+    {"game/store", {"game/store/"}, {"game/core", "game/ads"}},
+    {"game/undo", {"game/undo/"}, {"game/core"}},
     {"game/ui", {"game/ui/"}, {"game/core", "game/ads"}},
     {"game/devtools", {"game/devtools/"}, {"game/core"}},
-    {"game", {"game/"}, {"game/ui", "game/progress", "game/hint", "game/devtools", "rules", "plugins", "engine"}},
+    {"game", {"game/"}, {"game/ui", "game/store", "game/undo", "game/hint", "game/devtools", "rules", "plugins", "engine"}},
     {"app", {"app/"}, {"game", "game/levelmap"}},
     {"tools", {"tools/"}, {"rules"}},
     {"support", {"support/"}, {"physics", "render"}},
@@ -374,11 +376,11 @@ TEST(Layering, TheStateCheckFindsOnePartIncludingAnothersState) {
   rp::testing::TempDir tree;
   Plant(tree.Path(), "game/score/score.cpp", "#include \"game/score/score_state.h\"\n#include \"game/hint/hint_state.h\"\n");
   Plant(tree.Path(), "game/hint/hint.cpp", "#include \"game/hint/hint_state.h\"\n#include \"game/hint/hint_search.h\"\n");
-  Plant(tree.Path(), "app/play.cpp", "#include \"game/progress/store_state.h\"\n");
-  Plant(tree.Path(), "game/parts.cpp", "#include \"game/progress/store_state.h\"\n");
+  Plant(tree.Path(), "app/play.cpp", "#include \"game/store/store_state.h\"\n");
+  Plant(tree.Path(), "game/parts.cpp", "#include \"game/store/store_state.h\"\n");
   Plant(tree.Path(), "tests/game/hint/hint_test.cpp", "#include \"game/hint/hint_state.h\"\n");
   EXPECT_EQ(StateViolations(Includes(tree.Path())), (std::vector<std::string>{
-                                                        "app/play.cpp includes game/progress/store_state.h",
+                                                        "app/play.cpp includes game/store/store_state.h",
                                                         "game/score/score.cpp includes game/hint/hint_state.h",
                                                     }));
 }

@@ -7,14 +7,14 @@
 //                              MoveOnIfNothingToSort, DismissTutorial
 //   core/move_controller.cpp   OnFrame, EndIfSolved, BoardTakesTouches, RunHeldTap, TouchBegan,
 //                              TouchMoved, TouchEnded, OutOfPost, ToPostShort, ToPost, Move,
-//                              HoopsInMotion, TapStep, BlockedByFlight, LandsWithin, OnHoopPlane,
+//                              HoopsInMotion, HoopInHand, TapStep, BlockedByFlight, LandsWithin, OnHoopPlane,
 //                              PassedDragThreshold, DragTarget
 //   core/completion.cpp        End, Confetti, HurryEnding, Replay
-//   core/undo.cpp              RecordMove, UpdateUndoButton, Undo, UndoFlight, HoopInHand,
-//                              ResetLevel, RestoreBeforeReset
+//   undo/game_undo.cpp         RecordMove, UpdateUndoButton, ClearUndo, Undo, UndoFlight, ResetLevel,
+//                              RestoreBeforeReset
 //   progress/gem_rewards.cpp   RewardGemsForLevel, RewardGems, RewardLevel, RewardVideo,
 //                              HurryLevelAward
-//   progress/store.cpp         ShowStore, HideStore, UpdateUnlocks, UpdateUnlockButtons, IsUnlocked,
+//   store/game_store.cpp       ShowStore, HideStore, UpdateUnlocks, UpdateUnlockButtons, IsUnlocked,
 //                              SetUnlocked, UnlockRandom, SelectSkin, Unlock
 //   ui/registry.cpp            EstablishUI, page, text, image, button, UpdateGems
 //   ui/dispatch.cpp            OnButton, Wait
@@ -29,8 +29,8 @@
 //                              StartMadeScore, RoadAwards, RoadSolved, RoadNext, RoadSkip
 //   parts.cpp                  Game
 // The moves and the level run keep their state here (MoveState, LevelState). The other parts own
-// theirs in their own folders: the hint (Hints), the score (Scoring) and the UI registry
-// (UiRegistry) as classes, the store (StoreState) as the state its operations work on. This
+// theirs as classes in their own folders: undo (UndoHistory), the hint (Hints), the score
+// (Scoring), the skin store (SkinStore) and the UI registry (UiRegistry). This
 // header names them and includes none of their headers, so only a part's own files can reach its
 // state, and what a part pulls in stays out of every file that includes the game; game/parts.cpp
 // makes, copies and destroys them with the game.
@@ -61,7 +61,8 @@ namespace game {
 class Hints;
 class Scoring;
 struct HintSearchDef;
-struct StoreState;
+class SkinStore;
+class UndoHistory;
 class UiRegistry;
 struct RoadState;
 class LevelMap;
@@ -92,6 +93,7 @@ class Game : public rp::ComponentT<Game> {
   const MoveState& Moves() const { return moves_; }
   const UiRegistry& Ui() const { return *ui_; }
   const LevelState& Levels() const { return levels_; }
+  const UndoHistory& History() const { return *undo_; }
   rp::Camera* MainCamera() const { return levels_.camera.get(); }
 
   void Reflect(rp::FieldVisitor& v) override;
@@ -276,6 +278,8 @@ class Game : public rp::ComponentT<Game> {
   void TouchBegan(const rp::Touch& touch, rp::PhysicsWorld& physics);
   void TouchMoved(const rp::Touch& touch);
   void TouchEnded(const rp::Touch& touch, rp::PhysicsWorld& physics);
+  // A new level: nothing to take back, and the undo button dimmed.
+  void ClearUndo();
   rp::Task UndoFlight(PostRef back, HoopRef hoop, int run);
   // Builds again the board a reset replaced, with its moves, so undo can go on from there.
   void RestoreBeforeReset();
@@ -305,7 +309,8 @@ class Game : public rp::ComponentT<Game> {
   MoveState moves_;
   LevelState levels_;
   Owned<UiRegistry> ui_;
-  Owned<StoreState> store_;
+  Owned<UndoHistory> undo_;
+  Owned<SkinStore> store_;
   Owned<Hints> hint_;
   Owned<Scoring> score_;
   // The latest level award; its own file knows its shape.

@@ -123,9 +123,7 @@ void Game::ClearForLevel() {
   moves_.receivingPost = nullptr;
   moves_.activeHoops = {};
   moves_.heldTap = moves_.nextTap = nullptr;
-  moves_.moveHistory.clear();
-  moves_.beforeReset.reset();
-  UpdateUndoButton();
+  ClearUndo();
   ClearHint();
   moves_.ghostFading = false;
   moves_.interactable = true;

@@ -47,6 +47,15 @@ int Game::HoopsInMotion() const {
   return n;
 }
 
+bool Game::HoopInHand() const {
+  if (moves_.activePost || !moves_.activeHoops.empty()) return true;
+  for (const auto& p : Post::pool)
+    if (!p->projectedHoops.empty()) return true;
+  for (const auto& h : Hoop::pool)
+    if (h->rising || h->transfering) return true;
+  return false;
+}
+
 void Game::OnFrame() {
   PollMaking();
   ScrollMap();
