@@ -1,15 +1,15 @@
 #pragma once
 // Game: the one central component, on the node "Game". Its operations belong to several parts of
 // the game and are defined in the file of the part that owns them:
-//   core/level_catalogue.cpp   Reflect, OnBegin, GetData, ReadLevel, FallbackLevel, ToVector2, ToV2,
-//                              ToNextLevel
-//   core/level_setup.cpp       StartLevel, ShowLevelLabel, ClearForLevel, ShowLevelPages, LoadPlayable,
+//   run/level_catalogue.cpp    Reflect, OnBegin, GetData, ToVector2, ToV2, ToNextLevel, Levels,
+//                              CurrentRun, NewRun, MainCamera
+//   run/level_setup.cpp        StartLevel, ShowLevelLabel, ClearForLevel, ShowLevelPages, LoadPlayable,
 //                              MoveOnIfNothingToSort, DismissTutorial
 //   core/move_controller.cpp   OnFrame, EndIfSolved, BoardTakesTouches, RunHeldTap, TouchBegan,
 //                              TouchMoved, TouchEnded, OutOfPost, ToPostShort, ToPost, Move,
 //                              HoopsInMotion, HoopInHand, TapStep, BlockedByFlight, LandsWithin, OnHoopPlane,
 //                              PassedDragThreshold, DragTarget
-//   core/completion.cpp        End, Confetti, HurryEnding, Replay
+//   run/completion.cpp         End, Confetti, HurryEnding, Replay
 //   undo/game_undo.cpp         RecordMove, UpdateUndoButton, ClearUndo, Undo, UndoFlight, ResetLevel,
 //                              RestoreBeforeReset
 //   progress/gem_rewards.cpp   RewardGemsForLevel, RewardGems, RewardLevel, RewardVideo,
@@ -28,9 +28,9 @@
 //                              ScrollMap, PressMapRow, StartMaking, ShowMaking, PollMaking, MadeBoard,
 //                              StartMadeScore, RoadAwards, RoadSolved, RoadNext, RoadSkip
 //   parts.cpp                  Game
-// The moves and the level run keep their state here (MoveState, LevelState). The other parts own
-// theirs as classes in their own folders: undo (UndoHistory), the hint (Hints), the score
-// (Scoring), the skin store (SkinStore) and the UI registry (UiRegistry). This
+// The moves keep their state here (MoveState). The other parts own theirs as classes in their own
+// folders: the level run (LevelRun), undo (UndoHistory), the hint (Hints), the score (Scoring), the
+// skin store (SkinStore) and the UI registry (UiRegistry). This
 // header names them and includes none of their headers, so only a part's own files can reach its
 // state, and what a part pulls in stays out of every file that includes the game; game/parts.cpp
 // makes, copies and destroys them with the game.
@@ -44,7 +44,6 @@
 #include "engine/render/camera.h"
 #include "game/core/hoop.h"
 #include "game/core/level_data.h"
-#include "game/core/level_state.h"
 #include "game/core/move_state.h"
 #include "game/core/owned.h"
 #include "game/core/post.h"
@@ -59,6 +58,7 @@ class PhysicsWorld;
 namespace game {
 
 class Hints;
+class LevelRun;
 class Scoring;
 struct HintSearchDef;
 class SkinStore;
@@ -92,9 +92,11 @@ class Game : public rp::ComponentT<Game> {
   // state through the operations below.
   const MoveState& Moves() const { return moves_; }
   const UiRegistry& Ui() const { return *ui_; }
-  const LevelState& Levels() const { return levels_; }
+  const LevelRun& Levels() const;
   const UndoHistory& History() const { return *undo_; }
-  rp::Camera* MainCamera() const { return levels_.camera.get(); }
+  rp::Camera* MainCamera() const;
+  // The level start the board belongs to: a task of an earlier start finds the board gone.
+  int CurrentRun() const;
 
   void Reflect(rp::FieldVisitor& v) override;
 
@@ -261,8 +263,9 @@ class Game : public rp::ComponentT<Game> {
   void RoadSkip();
 
  private:
-  bool ReadLevel(int levelNum, Data& out);
-  Data FallbackLevel() const;
+  // The board is built again without a level start (undo past a restart): tasks of the board
+  // before see that it is gone.
+  void NewRun();
   // The steps of a level start, in order: the last board and its moves go; the level's pages and
   // labels show; a playable record is found (another level, or the built-in one, when this one
   // cannot be played); and, once it is built, a board with nothing to sort moves on.
@@ -307,7 +310,7 @@ class Game : public rp::ComponentT<Game> {
   // A press of a row of the map's list.
   void PressMapRow(rp::Node* row);
   MoveState moves_;
-  LevelState levels_;
+  Owned<LevelRun> run_;
   Owned<UiRegistry> ui_;
   Owned<UndoHistory> undo_;
   Owned<SkinStore> store_;

@@ -68,7 +68,7 @@ void Game::Undo() {
   // Hold its place at home while it rises, so no other hoop can take it or lift from under it.
   back->Project(h);
   OutOfPost(source, h);
-  StartTask(UndoFlight(back, h, levels_.levelRun));
+  StartTask(UndoFlight(back, h, CurrentRun()));
 }
 
 void Game::ResetLevel() {
@@ -99,7 +99,7 @@ void Game::RestoreBeforeReset() {
   Post::Reset();
   Hoop::Reset();
   // Tasks of the restarted board (a flight) see that it is gone.
-  ++levels_.levelRun;
+  NewRun();
   ClearHint();
   // Every hoop before any post, as a level start builds them; a post lists its hoops top first.
   std::vector<std::vector<HoopRef>> stacks;
@@ -115,8 +115,8 @@ void Game::RestoreBeforeReset() {
 }
 
 rp::Task Game::UndoFlight(PostRef back, HoopRef hoop, int run) {
-  while (hoop->go && hoop->rising && levels_.levelRun == run) co_await rp::NextFrame();
-  if (!hoop->go || levels_.levelRun != run) co_return;
+  while (hoop->go && hoop->rising && CurrentRun() == run) co_await rp::NextFrame();
+  if (!hoop->go || CurrentRun() != run) co_return;
   // ToPost reserves the place itself.
   auto& held = back->projectedHoops;
   if (auto it = std::find(held.begin(), held.end(), hoop); it != held.end()) held.erase(it);

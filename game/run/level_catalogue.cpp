@@ -1,10 +1,10 @@
-#include <array>
+// Game's start-up and level catalogue: the scene's values, the levels counted and read through the
+// level run, the stored level moved on.
 #include <limits>
 
 #include "engine/assets/asset_store.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
-#include "formats/nrbf/level.h"
 #include "game/core/game.h"
 #include "game/core/util.h"
 #include "game/feedback/sound_effects.h"
@@ -13,16 +13,9 @@
 #include "game/progress/keys.h"
 #include "game/progress/scene_names.h"
 #include "game/progress/stored_progress.h"
+#include "game/run/level_run.h"
 
 namespace game {
-
-std::string BallColorName(BallColor c) {
-  static const std::array<const char*, 13> names = {"Null", "Red", "Orange", "Yellow", "Blue", "Cornflower", "DarkGreen",
-                                                    "Green", "Pink", "Magenta", "Purple", "LightGrey", "DarkGrey"};
-  int v = static_cast<int>(c);
-  if (v < -1 || v > 11) return std::to_string(v);
-  return names[v + 1];
-}
 
 void Game::Reflect(rp::FieldVisitor& v) {
   v("hoopColorValues", hoopColorValues);
@@ -48,11 +41,7 @@ void Game::OnBegin() {
   Texts::Start(scene(), scene().Find(names::nodes::kCanvas));
   auto& assets = scene().Service<rp::AssetStore>();
   std::vector<std::string> names = assets.Names();
-  levels_.levelCount = 0;
-  rp::Log("-----------------");
-  for (const std::string& name : names)
-    if (name.compare(0, 4, "data") == 0 && name.size() >= 4) ++levels_.levelCount;
-  rp::Log("-----------------");
+  run_->CountLevels(names);
   assets.UnloadUnused();
   EstablishUI();
   InstallSounds(scene());
@@ -60,50 +49,8 @@ void Game::OnBegin() {
   StartLevel();
 }
 
-bool Game::ReadLevel(int levelNum, Data& out) {
-  auto& assets = scene().Service<rp::AssetStore>();
-  std::string name = "data" + std::to_string(levelNum);
-  auto bytes = assets.Load(name);
-  if (!bytes) {
-    rp::LogError("level asset missing: " + name);
-    return false;
-  }
-  auto read = rp::nrbf::ReadLevel(std::span<const uint8_t>(bytes->data(), bytes->size()));
-  if (!read.ok()) {
-    rp::LogError("error deserializing: " + read.error());
-    return false;
-  }
-  const rp::nrbf::Level& level = read.value();
-  out.vialContents.clear();
-  out.vialPositions.clear();
-  for (const auto& vial : level.vialContents) {
-    std::vector<BallColor> colors;
-    for (int32_t c : vial) colors.push_back(static_cast<BallColor>(c));
-    out.vialContents.push_back(std::move(colors));
-  }
-  for (const auto& p : level.vialPositions) out.vialPositions.push_back(std::make_shared<V2>(V2{p[0], p[1]}));
-  return true;
-}
-
 std::optional<Data> Game::GetData(int levelNum, int* played) {
-  if (levelNum >= levels_.levelCount) {
-    // The random level never is levelCount itself; with fewer than two levels there is nothing
-    // to choose from, so the first level is played.
-    levelNum = levels_.levelCount > 1 ? scene().random().Range(1, levels_.levelCount) : 1;
-  }
-  Data data;
-  if (!ReadLevel(levelNum, data)) return std::nullopt;
-  if (played) *played = levelNum;
-  return data;
-}
-
-// Two colours on three posts: what the board shows when no level of the pack can be read.
-Data Game::FallbackLevel() const {
-  using C = BallColor;
-  Data d;
-  d.vialContents = {{C::Red, C::Blue, C::Red, C::Blue}, {C::Blue, C::Red, C::Blue, C::Red}, {C::Null, C::Null, C::Null, C::Null}};
-  for (float x : {-1.65f, 0.0f, 1.65f}) d.vialPositions.push_back(std::make_shared<V2>(V2{x, 0}));
-  return d;
+  return run_->GetData(levelNum, scene().Service<rp::AssetStore>(), scene().random(), played);
 }
 
 std::vector<glm::vec2> Game::ToVector2(const std::vector<std::shared_ptr<V2>>& vs) {
@@ -130,5 +77,13 @@ void Game::ToNextLevel() {
   Util::Int(keys::kLevel, level < std::numeric_limits<int>::max() ? level + 1 : level);
   StartLevel();
 }
+
+int Game::CurrentRun() const { return run_->levelRun(); }
+
+void Game::NewRun() { run_->NewRun(); }
+
+const LevelRun& Game::Levels() const { return *run_; }
+
+rp::Camera* Game::MainCamera() const { return run_->camera(); }
 
 }  // namespace game
