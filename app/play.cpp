@@ -18,6 +18,7 @@
 #include "game/devtools/level_bridge.h"
 #include "game/progress/keys.h"
 #include "game/registration.h"
+#include "game/rules/level_maker.h"
 
 #if RINGPEG_HAS_DESKTOP
 #include "app/desktop_play.h"
