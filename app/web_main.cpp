@@ -34,6 +34,7 @@
 #include "engine/audio/sound.h"
 #include "game/feedback/sound_effects.h"
 #include "engine/render/gl/renderer.h"
+#include "engine/text/font_atlas.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/ui/button.h"
@@ -43,7 +44,6 @@
 #include "game/core/game.h"
 #include "game/core/hoop_symbol.h"
 #include "game/lang/texts.h"
-#include "engine/text/font_atlas.h"
 #include "engine/text/utf8.h"
 #include "game/core/util.h"
 #include "game/levelmap/level_map.h"
@@ -372,11 +372,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* ringpeg_board_json() {
 // The last drawn frame's pixels, RGBA rows top row first (as the page shows them), for tests that
 // check what is drawn where; *width and *height give the size. Lives until the next call.
 // 1 while a hoop is lifted or on its way: the page offers a new version only between moves.
-// For the page's tests: every code point of every language's table that the page's font, baked as
-// the renderer bakes it, has no glyph of, as a JSON object of language to code points.
+// For the page's tests: every code point of every language's table that the page's atlas (the
+// one baked with the site, as the renderer loads it) has no glyph of, as a JSON object of language
+// to code points.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* ringpeg_missing_glyphs() {
   static std::string out;
-  auto atlas = rp::FontAtlas::Load("/art/font.ttf");
+  auto atlas = rp::FontAtlas::LoadBakedOrBake("/art/font.atlas", "/art/font.ttf");
   if (!atlas.ok()) return (out = nlohmann::json{{"error", atlas.error()}}.dump()).c_str();
   nlohmann::json missing = nlohmann::json::object();
   for (const game::Language& l : game::kLanguages) {
@@ -474,7 +475,13 @@ int main() {
     else if (auto* g = gameNode ? gameNode->GetComponent<game::Game>() : nullptr) g->SetToday(*parsed);
   }
   double t1 = rp::WebNow();
-  auto renderer = rp::gl::Renderer::Create({"/art", "/art/font.ttf", true});
+  // The atlas the build baked; the glyphs are baked here only when that file is refused.
+  auto font = rp::FontAtlas::LoadBakedOrBake("/art/font.atlas", "/art/font.ttf");
+  if (!font.ok()) {
+    rp::LogError("cannot draw: " + font.error());
+    return 1;
+  }
+  auto renderer = rp::gl::Renderer::Create({"/art", "/art/font.ttf", true}, std::move(font.value()));
   if (!renderer.ok()) {
     rp::LogError("cannot draw: " + renderer.error());
     return 1;

@@ -120,6 +120,7 @@ void LevelMaker::StartSeed() {
   limits.maxPositions = budget_.slicePositions;
   limits.quickSearch = false;
   solver_ = std::make_unique<Solver>(limits);
+  sliceUnderWay_ = false;
   seedPositions_ = 0;
 }
 
@@ -130,12 +131,22 @@ void LevelMaker::Finish(MadeLevel level) {
   done_ = true;
 }
 
-bool LevelMaker::Step() {
+bool LevelMaker::Step() { return Work({}); }
+bool LevelMaker::Step(const SolvePause& pause) { return Work(pause); }
+
+bool LevelMaker::Work(const SolvePause& pause) {
   if (done_) return true;
   if (!solver_) StartSeed();
   bool next = board_.IsSolved();
   if (!next) {
-    Solution s = solver_->Solve(board_);
+    if (!sliceUnderWay_) {
+      solver_->Begin(board_);
+      sliceUnderWay_ = true;
+    }
+    std::optional<Solution> sliced = solver_->Continue(pause);
+    if (!sliced) return false;
+    sliceUnderWay_ = false;
+    Solution s = std::move(*sliced);
     seedPositions_ += s.positions;
     totalPositions_ += s.positions;
     if (s.status == Solution::Status::Proven) {

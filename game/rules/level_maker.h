@@ -3,6 +3,7 @@
 // levels of the endless road, each made from its number alone. Every level made has a par the
 // solver proved; the rule from date or number to level is versioned (docs/levels-daily-endless.md),
 // so a later release makes the same level for the same date or number.
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -85,12 +86,17 @@ class LevelMaker {
 
   // One slice of work; true once the making is over (made, or failed).
   bool Step();
+  // As much of the making as fits before the pause (at least one position of the proof), so that
+  // a frame holds it however long a slice is: the slices, and so the level made, are Step's own,
+  // only paused between positions. True once the making is over.
+  bool Step(const SolvePause& pause);
   bool Done() const { return done_; }
   const MadeLevel& Result() const { return result_; }
 
  private:
   void StartSeed();
   void Finish(MadeLevel level);
+  bool Work(const SolvePause& pause);
 
   uint64_t seed_;
   Recipe recipe_;
@@ -101,6 +107,8 @@ class LevelMaker {
   // The seed being proved.
   Board board_;
   std::unique_ptr<Solver> solver_;
+  // A slice begun on the solver and not yet answered.
+  bool sliceUnderWay_ = false;
   uint64_t seedPositions_ = 0, totalPositions_ = 0;
 };
 
