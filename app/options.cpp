@@ -19,7 +19,7 @@ std::string Usage() {
   return "usage: ringpeg [--headless] [--autoplay] [--frames N] [--level N] [--levels N] [--seed S]\n"
          "               [--data-dir DIR] [--assets DIR] [--art DIR] [--scene FILE] [--screenshot FILE] [--dump-board]\n"
          "               [--post-level N] [--bridge-url URL] [--window-size WxH] [--visit N,N,...] [--verbose]\n"
-         "               [--date YYYY-MM-DD] [--daily] [--endless] [--language CODE] [--help]\n"
+         "               [--date YYYY-MM-DD] [--daily] [--endless] [--open CODE] [--language CODE] [--help]\n"
          "  --headless        run without a window, at a fixed 60 frames a second\n"
          "  --autoplay        the built-in solver plays through real taps (with --headless)\n"
          "  --frames N        stop after N frames\n"
@@ -44,6 +44,7 @@ std::string Usage() {
          "  --date YYYY-MM-DD take this as today's date (the day's puzzle, the days in a row)\n"
          "  --daily           start on the day's puzzle\n"
          "  --endless         start on the endless road\n"
+         "  --open CODE       start on a shared level: its code, or the whole link\n"
          "  --language CODE   speak en, es, pt-BR, fr, de or ru (stored, as the pause page's switch does)\n";
 }
 
@@ -90,6 +91,11 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         r.error = a + ": not a date such as 2027-01-04: " + o.date;
         ok = false;
       }
+    }
+    else if (a == "--open") {
+      std::string link;
+      ok = text(link, "a level code or link");
+      if (ok) o.open = link;
     }
     else if (a == "--language") {
       ok = text(o.language, "a language: en, es, pt-BR, fr, de or ru");
@@ -160,7 +166,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     if (!ok) return r;
   }
   if (o.autoplay && !o.headless) r.error = "--autoplay runs headless: add --headless";
-  if (o.daily && o.endless) r.error = "--daily and --endless: choose one road";
+  if (int(o.daily) + int(o.endless) + int(o.open.has_value()) > 1) r.error = "--daily, --endless and --open: choose one road";
   return r;
 }
 

@@ -38,6 +38,7 @@
 #include "game/ads/ads.h"
 #include "game/ads/ads_manager.h"
 #include "game/devtools/level_bridge.h"
+#include "game/made/level_share.h"
 #include "game/feedback/vibration.h"
 #include "game/lang/localized.h"
 #include "game/lang/texts.h"
@@ -101,6 +102,7 @@ void ResetStaticState() {
   AdsManager::rewardedShowing = false;
   Vibration::Reset();
   LevelBridge::Reset();
+  LevelShare::Reset();
   Texts::Load({});
 }
 

@@ -243,13 +243,14 @@ def label(name, text, size, anchor=(0.5, 0.5), pos=(0, 0), box=(600, 120), colou
     return node(name, active=active, components=comps)
 
 
-def button(name, sprite, anchor, pos, size, key=None, text_size=60, extra=None, colour=WHITE, children=None):
+def button(name, sprite, anchor, pos, size, key=None, text_size=60, extra=None, colour=WHITE, children=None, fit=False):
     comps = [rect(anchor, pos, size), image(sprite, colour), {"type": "Button"}] + (extra or [])
     kids = list(children or [])
     if key:
-        kids.append(node("label", components=[rect(stretch=True), {"type": "Text", "text": TEXTS[key], "fontSize": text_size,
-                                                                     "color": WHITE, "bold": True, "outline": True},
-                                              localized(key)]))
+        label_text = {"type": "Text", "text": TEXTS[key], "fontSize": text_size, "color": WHITE, "bold": True, "outline": True}
+        # A one-word label on a small button shrinks to its width rather than spill in a longer language.
+        if fit: label_text["bestFit"] = True
+        kids.append(node("label", components=[rect(stretch=True), label_text, localized(key)]))
     return node(name, components=comps, children=kids)
 
 
@@ -344,6 +345,8 @@ ENDING = page("ending page", active=False, colour=[0.05, 0.08, 0.2, 0.55], child
       for k in range(3)],
     node("_gem icon alt", components=[rect(TOP, (90, -170), (80, 80)), image("gem", WHITE, False)]),
     label("_gemcount_ending", "0", 64, TOP, (225, -170), (180, 80), align="middleLeft", fit=True),
+    # The level just solved, as a link for someone else to play, at the row's far end.
+    button("share", "button_blue", TOP_RIGHT, (-110, -170), (170, 132), "ending.share", 46, fit=True),
     # The bottom band: the level and its moves against the par over the two ways on.
     label("_endscore", "level 1 \u2022 moves 0", 40, BOTTOM, (0, 226), (900, 48), fit=True),
     button("replay", "button_blue", BOTTOM, (-330, 118), (330, 150), "ending.replay", 60),
@@ -409,8 +412,12 @@ BOARD_AREA = node("board area", components=[
 
 GEM = node("gemobject", components=[rect((0.5, 0.5), (6000, 6000), (90, 90)), image("gem", WHITE, False)])
 
+# A line about level links over whichever page shows, under the top bar: a link shared or copied,
+# or why the link the game was opened with was refused. Shown for a few seconds.
+LINK_NOTE = label("_linknote", "", 44, TOP, (0, -TOP_BAR - 50), (1000, 80), fit=True, active=False, raycast=False)
+
 CANVAS = node("Canvas", components=[{"type": "Canvas", "camera": "/Main Camera", "planeDistance": 12}], children=[
-    BOARD_AREA, STORE, GAME_PAGE, ENDING, LEVELS, SETTINGS, TUTORIAL, GEM])
+    BOARD_AREA, STORE, GAME_PAGE, ENDING, LEVELS, SETTINGS, TUTORIAL, LINK_NOTE, GEM])
 
 # ---------------------------------------------------------------- the game
 

@@ -40,6 +40,11 @@ std::map<std::string, std::vector<std::string>> LongestLines() {
       {"endlessstate", {n("levels.endlessstate", "9999")}},
       {"languagestate", {Texts::T("pause.language")}},
   };
+  for (const char* k : {"link.shared", "link.copied", "link.failed", "link.terminal", "link.inlog", "link.cannotshare", "link.toolong",
+                        "link.newer", "link.unsolvable", "link.damaged", "link.nolevel"})
+    lines["linknote"].push_back(Texts::T(k));
+  lines["level#"].push_back(Texts::T("level.linked"));
+  lines["making"].push_back(Texts::T("making.linked"));
   for (const char* s : {"vibration", "sound", "symbols"})
     lines[std::string(s) + "state"] = {Texts::T(std::string("pause.") + s + ".on"), Texts::T(std::string("pause.") + s + ".off")};
   return lines;
