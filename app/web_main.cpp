@@ -58,6 +58,7 @@
 #include "game/ui/registry.h"
 #include "plugins/ads/ad_sdk.h"
 #include "game/made/level_share.h"
+#include "game/rules/level_maker.h"
 #include "game/made/road.h"
 #include "game/progress/keys.h"
 #include "game/progress/stored_progress.h"
