@@ -21,6 +21,14 @@ with open(os.path.join(HERE, "..", "..", "assets", "lang", "text_en.json"), enco
 def localized(key):
     return {"type": "Localized", "key": key}
 
+
+def words(key):
+    # A label names its text by key; new words go into every table first (docs/languages.md).
+    if key not in TEXTS:
+        raise SystemExit("build_scene.py: no text \"%s\" in assets/lang/text_en.json: add the key to all six tables "
+                         "(docs/languages.md)" % key)
+    return TEXTS[key]
+
 # BallColor 0-11: Red, Orange, Yellow, Blue, Cornflower, DarkGreen, Green, Pink, Magenta, Purple,
 # LightGrey, DarkGrey. Every two lie at least 20 apart in CIEDE2000, and DarkGrey as far from the
 # board's blue behind it (palette_test.py says why 20).
@@ -235,7 +243,7 @@ def image(sprite, colour=WHITE, raycast=True):
 def label(name, text, size, anchor=(0.5, 0.5), pos=(0, 0), box=(600, 120), colour=WHITE, align="middleCenter", rich=False,
           fit=False, outline=True, active=None, raycast=True, key=None):
     # With a key, the text is that key's English words; without one, the game writes it.
-    if key is not None: text = TEXTS[key]
+    if key is not None: text = words(key)
     text_component = {"type": "RichText" if rich else "Text", "text": text, "fontSize": size, "color": colour,
                       "alignment": align, "bold": True, "outline": outline, "bestFit": fit}
     if not raycast: text_component["raycastTarget"] = False
@@ -247,7 +255,7 @@ def button(name, sprite, anchor, pos, size, key=None, text_size=60, extra=None, 
     comps = [rect(anchor, pos, size), image(sprite, colour), {"type": "Button"}] + (extra or [])
     kids = list(children or [])
     if key:
-        label_text = {"type": "Text", "text": TEXTS[key], "fontSize": text_size, "color": WHITE, "bold": True, "outline": True}
+        label_text = {"type": "Text", "text": words(key), "fontSize": text_size, "color": WHITE, "bold": True, "outline": True}
         # A one-word label on a small button shrinks to its width rather than spill in a longer language.
         if fit: label_text["bestFit"] = True
         kids.append(node("label", components=[rect(stretch=True), label_text, localized(key)]))
