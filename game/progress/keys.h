@@ -18,6 +18,9 @@ inline constexpr const char* kSound = "sound";
 inline constexpr const char* kSymbols = "symbols";
 // The pause page's text size: 0 normal, 1 large, 2 largest; normal while unset.
 inline constexpr const char* kTextSize = "textsize";
+// The language the player chose on the pause page ("en", "es", "pt-BR", "fr", "de", "ru"); unset
+// while the game follows the system's language.
+inline constexpr const char* kLanguage = "language";
 
 // Whether store cell `index` is unlocked ("unlock0", "unlock1", ...).
 inline std::string Unlock(int index) { return "unlock" + std::to_string(index); }

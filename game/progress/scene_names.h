@@ -68,6 +68,8 @@ inline constexpr const char* kSound = "sound";
 inline constexpr const char* kSymbols = "symbols";
 // Steps through the three text sizes; its label is "textsizestate".
 inline constexpr const char* kTextSize = "textsize";
+// The language switch: each press speaks the next of the six languages.
+inline constexpr const char* kLanguage = "language";
 inline constexpr const char* kUndo = "undo";
 inline constexpr const char* kHint = "hint";
 // The ending page: a tap anywhere lands the gems still to come; replay plays the level again.

@@ -9,6 +9,7 @@
 #include "game/core/util.h"
 #include "game/display/text_size.h"
 #include "game/feedback/sound_effects.h"
+#include "game/lang/texts.h"
 #include "game/motion/node_extension.h"
 #include "game/progress/keys.h"
 #include "game/progress/scene_names.h"
@@ -32,7 +33,7 @@ std::optional<int> CellIndex(const std::string& name) {
 
 // A pause-page switch shows the stored choice: "vibration: on" in its label, dimmed when off.
 void ShowSwitch(Game& g, const std::string& name, bool on) {
-  g.text(name + names::labels::kSwitchStateSuffix, name + (on ? ": on" : ": off"));
+  g.text(name + names::labels::kSwitchStateSuffix, Texts::T("pause." + name + (on ? ".on" : ".off")));
   for (rp::Node* n : g.button(name))
     if (auto* im = n->GetComponent<rp::Image>()) im->color = on ? g.buttonColor : g.disabledColor;
 }
@@ -46,7 +47,19 @@ void ShowSymbols(Game& g) { ShowSwitch(g, names::buttons::kSymbols, Util::Symbol
 // The text size switch steps normal, large, largest and round again; it is never off.
 void ShowTextSize(Game& g) {
   g.text(std::string(names::buttons::kTextSize) + names::labels::kSwitchStateSuffix,
-         std::string("text size: ") + TextSizeName(Util::GetTextSize()));
+         Texts::T(std::string("pause.textsize.") + TextSizeName(Util::GetTextSize())));
+}
+
+// Every label in the language now spoken: the canvas's fixed words, and the lines the game wrote.
+void SpeakAgain(Game& g) {
+  Texts::Apply(g.page(names::pages::kSettings)->parent());
+  ShowVibration(g);
+  ShowSound(g);
+  ShowSymbols(g);
+  ShowTextSize(g);
+  g.ShowLevelLabel();
+  g.ShowMoves();
+  g.ShowMaking();
 }
 
 // The pause page hides the board while it is open; closing it shows every post and hoop again.
@@ -120,6 +133,11 @@ const ButtonRow kButtons[] = {
      [](Game& g) {
        Util::SetTextSize(g.scene(), static_cast<TextSize>((static_cast<int>(Util::GetTextSize()) + 1) % 3));
        ShowTextSize(g);
+     }},
+    {names::buttons::kLanguage, false, false,
+     [](Game& g) {
+       Texts::Choose(Texts::Next());
+       SpeakAgain(g);
      }},
     {names::buttons::kUndo, false, true, [](Game& g) { g.Undo(); }},
     {names::buttons::kHint, false, true, [](Game& g) { g.RequestHint(); }},
