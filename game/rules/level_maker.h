@@ -72,6 +72,9 @@ struct MadeLevel {
   int seedIndex = -1;
   uint64_t positions = 0;
   bool made = false;
+  // A level proved rather than made (LevelMaker::Prove): the search showed that no sequence of
+  // moves sorts it. Neither this nor `made` when the budget ran out first.
+  bool unsolvable = false;
 };
 
 // Makes one level a step at a time: each step searches at most the budget's slice of positions,
@@ -80,6 +83,12 @@ struct MadeLevel {
 class LevelMaker {
  public:
   LevelMaker(uint64_t seed, Recipe recipe, MakeBudget budget = {});
+  // Proves a level given whole (a shared link, a level of the pack without a listed proof)
+  // instead of making one, a slice at a time: its result is the level itself, `made` with its
+  // par and solution once the shortest is proven, `unsolvable` once no solution can exist, or
+  // neither once `budget.proofPositions` are searched. The level must have passed
+  // CheckRecordLimits.
+  static LevelMaker Prove(nrbf::Level level, MakeBudget budget = {});
   ~LevelMaker();
   LevelMaker(LevelMaker&&) noexcept;
   LevelMaker& operator=(LevelMaker&&) noexcept;
@@ -95,11 +104,14 @@ class LevelMaker {
 
  private:
   void StartSeed();
+  bool ProveStep(const SolvePause& pause);
   void Finish(MadeLevel level);
   bool Work(const SolvePause& pause);
 
   uint64_t seed_;
   Recipe recipe_;
+  // Prove: the level given, the only "seed".
+  std::optional<nrbf::Level> given_;
   MakeBudget budget_;
   int seedIndex_ = 0;
   bool done_ = false;

@@ -197,5 +197,44 @@ TEST(LevelMaker, ASlicedProofGoesOnWhereTheLastSliceStopped) {
   EXPECT_EQ(s.moves.size(), SolveBoard(mixed).moves.size());
 }
 
+// A level given whole is proved rather than made: its par and solution once proven, "unsolvable"
+// once no order of moves sorts it, and neither once the budget's positions run out. The level
+// itself, positions included, is what comes back, however finely the slices pause.
+TEST(LevelMaker, ALevelGivenWholeIsProvedSliceBySlice) {
+  const nrbf::Level mixed{{{0, 3, 0, 3}, {3, 0, 3, 0}, {-1, -1, -1, -1}, {-1, -1, -1, -1}}, {{-2.5f, 0}, {-0.8f, 0}, {0.8f, 0}, {2.5f, 0}}};
+  const nrbf::Level stuck{{{3, 0}, {3, 0}, {-1}}, {{-1.65f, 0}, {0, 0}, {1.65f, 0}}};
+  for (bool paused : {false, true}) {
+    SCOPED_TRACE(paused ? "paused after every position" : "whole slices");
+    auto run = [&](LevelMaker maker) {
+      SolvePause pause;
+      for (int steps = 0; steps < 1'000'000; ++steps) {
+        pause.until = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+        if (paused ? maker.Step(pause) : maker.Step()) return maker.Result();
+      }
+      ADD_FAILURE() << "never done";
+      return MadeLevel{};
+    };
+    MadeLevel proved = run(LevelMaker::Prove(mixed));
+    ExpectProven(proved);
+    EXPECT_EQ(proved.level, mixed);
+    EXPECT_EQ(proved.colours, 2);
+    EXPECT_FALSE(proved.unsolvable);
+
+    MadeLevel none = run(LevelMaker::Prove(stuck));
+    EXPECT_FALSE(none.made);
+    EXPECT_TRUE(none.unsolvable);
+    EXPECT_EQ(none.level, stuck);
+  }
+  // Within a budget of a few positions: neither proven nor refuted.
+  MakeBudget tiny;
+  tiny.proofPositions = 10;
+  tiny.slicePositions = 5;
+  LevelMaker short_ = LevelMaker::Prove(mixed, tiny);
+  while (!short_.Step()) {
+  }
+  EXPECT_FALSE(short_.Result().made);
+  EXPECT_FALSE(short_.Result().unsolvable);
+}
+
 }  // namespace
 }  // namespace rp::rules
