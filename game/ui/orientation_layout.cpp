@@ -33,7 +33,7 @@ struct Turned {
 // them (in reading order) on the left. The rows are whatever buttons the card holds besides its
 // close, so a new switch takes its place without a line here; rows and the labels in them narrow
 // to fit two to a card.
-constexpr float kRowPitch = 190, kRowWidth = 700, kColumn = 370;
+constexpr float kRowPitch = 190, kRowWidth = 780, kColumn = 410;
 void TurnedCard(rp::Node* canvas, std::vector<Turned>& out) {
   rp::Node* settings = canvas ? NodeExtension::Child(canvas, "settings page") : nullptr;
   rp::Node* card = settings ? NodeExtension::Child(settings, "card") : nullptr;

@@ -49,7 +49,8 @@ TEST_F(LanguageDisplayTest, TheLocaleChoosesTheLanguageAndTheFlagsChoiceIsKept) 
   for (const char* words : {"Vibration: an", "Sprache: Deutsch"}) {
     auto box = FindText(de, words);
     ASSERT_TRUE(box);
-    EXPECT_GT(WhiteShare(im, *box), 0.03f) << words << " is not drawn";
+    // The row is much wider than its words: a few hundredths of it white is letters, none is none.
+    EXPECT_GT(WhiteShare(im, *box), 0.015f) << words << " is not drawn";
   }
 
   // The flag speaks Russian over the German system, and the next start without it still does.
@@ -60,7 +61,7 @@ TEST_F(LanguageDisplayTest, TheLocaleChoosesTheLanguageAndTheFlagsChoiceIsKept) 
   EXPECT_TRUE(FindText(again, "продолжить"));
   auto box = FindText(again, "язык: русский");
   ASSERT_TRUE(box);
-  EXPECT_GT(WhiteShare(im, *box), 0.03f);
+  EXPECT_GT(WhiteShare(im, *box), 0.015f);
   EXPECT_FALSE(FindText(again, "reprendre")) << "the stored choice wins over the system's French";
 }
 

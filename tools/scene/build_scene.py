@@ -368,8 +368,8 @@ ENDING = page("ending page", active=False, colour=[0.05, 0.08, 0.2, 0.55], child
     button("share", "button_blue", TOP_RIGHT, (-130, -160), (220, 160), "ending.share", 56, fit=True),
     # The bottom band: the level and its moves against the par over the two ways on.
     label("_endscore", "level 1 \u2022 moves 0", 40, BOTTOM, (0, 226), (900, 56), fit=True),
-    button("replay", "button_blue", BOTTOM, (-330, 115), (330, 160), "ending.replay", 60),
-    button("nextlevel", "button_green", BOTTOM, (170, 115), (560, 160), "ending.next", 68),
+    button("replay", "button_blue", BOTTOM, (-330, 115), (330, 160), "ending.replay", 60, fit=True),
+    button("nextlevel", "button_green", BOTTOM, (170, 115), (560, 160), "ending.next", 68, fit=True),
 ])
 
 # The pause page: a card with its title clear of the close button and one row per action, in
