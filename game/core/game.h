@@ -5,8 +5,8 @@
 //                              CurrentRun, NewRun, MainCamera
 //   run/level_setup.cpp        StartLevel, ClearForLevel, ShowLevelPages, LoadPlayable,
 //                              MoveOnIfNothingToSort, DismissTutorial
-//   moves/game_moves.cpp       OnFrame, EndIfSolved, BoardTakesTouches, TapStep, OutOfPost, FlyTo,
-//                              HoopsInMotion, HoopInHand, Completed, TakesMoves, LiftedFrom,
+//   moves/game_moves.cpp       OnFrame, EndIfSolved, BoardTakesTouches, TapStep, OutOfPost,
+//                              ToPostShort, ToPost, Move, FlyTo, HoopsInMotion, HoopInHand, Completed, TakesMoves, LiftedFrom,
 //                              DropHeldTaps, HoldBoard, ResetMoves, Moves
 //   run/completion.cpp         End, Confetti, HurryEnding, Replay
 //   undo/game_undo.cpp         RecordMove, UpdateUndoButton, ClearUndo, Undo, UndoFlight, ResetLevel,
@@ -119,6 +119,11 @@ class Game : public rp::ComponentT<Game> {
   void OnFrame() override;
   // The hoop rises from `post` and floats clear of its top.
   void OutOfPost(const PostRef& post, const HoopRef& hoop);
+  // The short flight that sets a hoop straight into its place on `post`.
+  void ToPostShort(const PostRef& post, const HoopRef& hoop);
+  // The long flight to just below the top of `post`; the landing (Move) drops it on the stack.
+  void ToPost(const PostRef& post, const HoopRef& hoop);
+  rp::Task Move(PostRef post, HoopRef hoop);
   // The hoop flies down onto `post`, which receives it until it lands.
   void FlyTo(const PostRef& post, const HoopRef& hoop);
   // Hoops off the board's stacks: lifted, or flying to a post. The level is solved only at none.
