@@ -50,7 +50,6 @@
 #include "game/moves/move_controller.h"
 #include "game/progress/scene_names.h"
 #include "game/registration.h"
-#include "game/rules/level_maker.h"
 #include "game/score/scoring.h"
 #include "game/ui/registry.h"
 #include "plugins/ads/ad_sdk.h"
