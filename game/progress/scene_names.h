@@ -66,6 +66,8 @@ inline constexpr const char* kRestart = "restart";
 inline constexpr const char* kVibration = "vibration";
 inline constexpr const char* kSound = "sound";
 inline constexpr const char* kSymbols = "symbols";
+// The language switch: each press speaks the next of the six languages.
+inline constexpr const char* kLanguage = "language";
 inline constexpr const char* kUndo = "undo";
 inline constexpr const char* kHint = "hint";
 // The ending page: a tap anywhere lands the gems still to come; replay plays the level again.
