@@ -91,12 +91,19 @@ void PointerRouter::Route(const PointerEvent& e, Input& input) {
     case K::Wheel:
       input.Scroll(e.wheel);
       return;
+    case K::KeyDown:
+      input.PressKey(e.key, e.shift, e.repeat);
+      return;
+    case K::KeyUp:
+      input.ReleaseKey(e.key);
+      return;
     case K::FocusLost:
       // A press whose release the window will never see must not stay held for ever.
       if (mouseDown_) input.Cancel(0);
       mouseDown_ = false;
       for (auto& s : fingers_) input.Cancel(s.id);
       fingers_.clear();
+      input.ReleaseAllKeys();
       return;
   }
 }

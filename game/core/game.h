@@ -6,7 +6,7 @@
 //   core/level_setup.cpp       StartLevel, ClearForLevel, ShowLevelPages, LoadPlayable,
 //                              MoveOnIfNothingToSort, DismissTutorial
 //   core/move_controller.cpp   OnFrame, EndIfSolved, BoardTakesTouches, RunHeldTap, TouchBegan,
-//                              TouchMoved, TouchEnded, OutOfPost, ToPostShort, ToPost, Move,
+//                              TapPost, TouchMoved, TouchEnded, OutOfPost, ToPostShort, ToPost, Move,
 //                              HoopsInMotion, TapStep, BlockedByFlight, LandsWithin, OnHoopPlane,
 //                              PassedDragThreshold, DragTarget
 //   core/completion.cpp        End, Confetti, HurryEnding, Replay
@@ -19,7 +19,8 @@
 //   ui/registry.cpp            EstablishUI, page, text, image, button, UpdateGems
 //   ui/dispatch.cpp            OnButton, Wait
 //   core/game_haptics.cpp      HapticLight, HapticMed
-//   hint/game_hint.cpp         ConfigureHint, RequestHint, PollHint, ClearHint, SeedHint
+//   hint/game_hint.cpp         ConfigureHint, RequestHint, PollHint, ClearHint, SeedHint,
+//                              DismissHintMarks
 //   hint/tutorial.cpp          GuideTutorial
 //   score/game_score.cpp       StartScore, CountMove, ShowMoves, MovesLine, ScoredLevel,
 //                              MovesCounted, RestoreMoves, ScoreSolve
@@ -119,6 +120,9 @@ class Game : public rp::ComponentT<Game> {
   rp::Task Move(PostRef post, HoopRef hoop);
   // Hoops off the board's stacks: lifted, or flying to a post. The level is solved only at none.
   int HoopsInMotion() const;
+  // A tap on post `p` (nothing: a tap beside every post), from a finger or a key: lifts its top
+  // hoop or drops the lifted one, or waits for a landing on `p` as a finger's tap does.
+  void TapPost(const PostRef& p);
   // The tap on post `p`: lifts its top hoop or drops the lifted one. False when it was refused
   // only because a hoop is rising from `p` or flying to it.
   bool TapStep(const PostRef& p);
@@ -206,6 +210,8 @@ class Game : public rp::ComponentT<Game> {
   // it lists one that replays to solved on this board, is handed to the search, so its start and
   // every position along it answer at once. One that does not is refused with a warning.
   void SeedHint();
+  // A press that is not a touch (a key): the hinted move's marks go, as at a touch.
+  void DismissHintMarks();
   // How the hint searches (worker or inline, its budget); the next press uses it.
   void ConfigureHint(HintSearchDef def);
   // Every frame on a level with the tutorial finger: it points at the next move of a shortest

@@ -109,7 +109,10 @@ void Game::TouchBegan(const rp::Touch& touch, rp::PhysicsWorld& physics) {
   moves_.pressPoint = touch.position;
   moves_.touchDragged = false;
   auto hit = physics.Raycast(levels_.camera->ScreenPointToRay(touch.position), 1000, kPickMask);
-  PostRef p = hit ? Post::GoParentOf(hit->node) : nullptr;
+  TapPost(hit ? Post::GoParentOf(hit->node) : nullptr);
+}
+
+void Game::TapPost(const PostRef& p) {
   // Taps a moment apart around a landing (lift, drop, lift, drop) keep their order: one that
   // comes less than a lift's time before the held tap's flight lands goes right after it.
   if (p && moves_.heldTap && p != moves_.heldTap && LandsWithin(*moves_.heldTap, kTapAheadWindow)) {

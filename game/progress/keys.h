@@ -16,6 +16,8 @@ inline constexpr const char* kVibration = "vibration";
 inline constexpr const char* kSound = "sound";
 // The pause page's colour symbols on the hoops: 1 on, 0 off, off while unset.
 inline constexpr const char* kSymbols = "symbols";
+// The pause page's switch scan: 1 on (the focus moves by itself), 0 off, off while unset.
+inline constexpr const char* kScan = "scan";
 
 // Whether store cell `index` is unlocked ("unlock0", "unlock1", ...).
 inline std::string Unlock(int index) { return "unlock" + std::to_string(index); }

@@ -42,6 +42,8 @@ void ShowVibration(Game& g) { ShowSwitch(g, names::buttons::kVibration, Util::GI
 void ShowSound(Game& g) { ShowSwitch(g, names::buttons::kSound, Util::SoundOn()); }
 // The colour symbols switch ("symbols", off unless set to 1).
 void ShowSymbols(Game& g) { ShowSwitch(g, names::buttons::kSymbols, Util::SymbolsOn()); }
+// The switch scan ("scan", off unless set to 1).
+void ShowScan(Game& g) { ShowSwitch(g, names::buttons::kScan, Util::GInt(keys::kScan, 0) != 0); }
 
 // The pause page hides the board while it is open; closing it shows every post and hoop again.
 void ShowSettings(Game& g, bool shown) {
@@ -77,6 +79,7 @@ const ButtonRow kButtons[] = {
        ShowVibration(g);
        ShowSound(g);
        ShowSymbols(g);
+       ShowScan(g);
      }},
     {names::buttons::kSkip, true, false,
      [](Game& g) {
@@ -108,6 +111,12 @@ const ButtonRow kButtons[] = {
      [](Game& g) {
        Util::SetSymbolsOn(!Util::SymbolsOn());
        ShowSymbols(g);
+       ShowScan(g);
+     }},
+    {names::buttons::kScan, false, false,
+     [](Game& g) {
+       Util::Int(keys::kScan, Util::GInt(keys::kScan, 0) != 0 ? 0 : 1);
+       ShowScan(g);
      }},
     {names::buttons::kUndo, false, true, [](Game& g) { g.Undo(); }},
     {names::buttons::kHint, false, true, [](Game& g) { g.RequestHint(); }},

@@ -38,6 +38,7 @@ const std::vector<Turned>& Table() {
       {{"settings page", "card", "symbols"}, {0.5f, 0.5f}, {-340, -250}, {}},
       {{"settings page", "card", "vibration"}, {0.5f, 0.5f}, {340, 150}, {}},
       {{"settings page", "card", "sound"}, {0.5f, 0.5f}, {340, -50}, {}},
+      {{"settings page", "card", "switch scan"}, {0.5f, 0.5f}, {340, -250}, {}},
       // The store: the skin in use and the two buttons at the left, the grid at the right.
       {{"store page", "_headerpaper"}, {0.5f, 0.5f}, {-560, 170}, {}},
       {{"store page", "unlock random"}, {0.5f, 0.5f}, {-560, -170}, {}},

@@ -156,5 +156,29 @@ TEST_F(PointerRouterTest, AnOverlayTakesThePressesAndTheBackKeyAndTheGameLetsGoO
   EXPECT_FALSE(input.backPressed()) << "one press is one frame's back key";
 }
 
+// The keys take the pointer's road: to the game, or to nothing while an overlay covers it, which
+// lets go of a key held when it came.
+TEST_F(PointerRouterTest, KeysReachTheGameUnlessAnOverlayCoversIt) {
+  auto press = [](glm::vec2) {};
+  PointerEvent down{K::KeyDown};
+  down.key = Key::Right;
+  down.shift = true;
+  router.RouteUnlessCovered(down, input, false, press);
+  Frame();
+  ASSERT_EQ(input.keys().size(), 1u);
+  EXPECT_EQ(input.keys()[0].key, Key::Right);
+  EXPECT_TRUE(input.keys()[0].shift);
+  EXPECT_TRUE(input.KeyHeld(Key::Right));
+
+  PointerEvent enter{K::KeyDown};
+  enter.key = Key::Enter;
+  router.RouteUnlessCovered(enter, input, true, press);
+  Frame();
+  ASSERT_EQ(input.keys().size(), 1u) << "only the held key's release, for the overlay's cover";
+  EXPECT_FALSE(input.keys()[0].down);
+  EXPECT_FALSE(input.KeyHeld(Key::Enter));
+  EXPECT_FALSE(input.KeyHeld(Key::Right));
+}
+
 }  // namespace
 }  // namespace rp
