@@ -477,6 +477,7 @@ int main() {
     return &web->ads->Build(glm::vec2(web->canvas->drawableSize()), {in.left, in.bottom, in.right, in.top});
   };
   def.overlayPress = [](glm::vec2 p) { web->ads->Press(p); };
+  web->canvas->SetOverlayChoose([] { web->ads->Choose(); });
   def.afterFrame = [](int frame) {
     // The page learns when the first frame is on the canvas (time to first frame).
     if (frame == 1) EM_ASM({ if (Module["onFirstFrame"]) Module["onFirstFrame"](); });

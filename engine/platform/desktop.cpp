@@ -131,6 +131,8 @@ Result<std::unique_ptr<DesktopWindow>> DesktopWindow::Open(const WindowDef& def)
 
 DesktopWindow::~DesktopWindow() = default;
 
+void DesktopWindow::SetOverlayChoose(std::function<void()> choose) { impl_->router.SetOverlayChoose(std::move(choose)); }
+
 glm::ivec2 DesktopWindow::drawableSize() const {
   int x = 0, y = 0;
   SDL_GL_GetDrawableSize(impl_->window, &x, &y);

@@ -34,6 +34,8 @@ void PointerRouter::RouteUnlessCovered(const PointerEvent& e, Input& input, bool
     Route(e, input);
     return;
   }
+  if (e.kind == PointerEvent::Kind::KeyDown && !e.repeat && (e.key == Key::Enter || e.key == Key::Space) && overlayChoose_)
+    overlayChoose_();
   bool down = e.kind == PointerEvent::Kind::MouseDown || e.kind == PointerEvent::Kind::FingerDown;
   if (down && !e.synthesized && overlayPress) {
     // Fingers come as fractions of the window, the mouse in its points.

@@ -20,7 +20,19 @@ struct PointerEvent {
   // Back: the back key (Escape on the desktop and in the page, a phone's back button). Wheel: the
   // mouse wheel turned by `wheel` notches, positive away from the user. KeyDown, KeyUp: `key` went
   // down (or came again, `repeat`) or up.
-  enum class Kind { MouseDown, MouseUp, MouseMove, FingerDown, FingerUp, FingerMove, FocusLost, Back, Wheel, KeyDown, KeyUp };
+  enum class Kind {
+    MouseDown,
+    MouseUp,
+    MouseMove,
+    FingerDown,
+    FingerUp,
+    FingerMove,
+    FocusLost,
+    Back,
+    Wheel,
+    KeyDown,
+    KeyUp
+  };
   Kind kind = Kind::MouseMove;
   // Mouse: window points. Finger: fractions of the window, 0..1.
   glm::vec2 position{0};
@@ -45,6 +57,10 @@ class PointerRouter {
   void RouteUnlessCovered(const PointerEvent& e, Input& input, bool covered,
                           const std::function<void(glm::vec2)>& overlayPress);
 
+  // What Enter or Space does while an overlay covers the game: its one control (an ad's close) for a
+  // player without a pointer.
+  void SetOverlayChoose(std::function<void()> choose) { overlayChoose_ = std::move(choose); }
+
   // Pixels, origin bottom left, for a point of the window (origin top left).
   glm::vec2 ToPixels(glm::vec2 windowPoint) const;
   bool mouseDown() const { return mouseDown_; }
@@ -55,6 +71,7 @@ class PointerRouter {
   glm::vec2 drawablePixels_{540, 960};
   bool mouseDown_ = false;
   bool overlayHeld_ = false;
+  std::function<void()> overlayChoose_;
   struct Slot {
     int64_t finger;
     int id;

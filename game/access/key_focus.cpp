@@ -284,6 +284,7 @@ void KeyFocus::Walk(const std::vector<Stop>& stops, int by) {
   int at = it == stops.end() ? (by > 0 ? -1 : n) : int(it - stops.begin());
   focus_ = stops[size_t(((at + by) % n + n) % n)];
   if (focus_.IsPost()) lastPost_ = focus_.post;
+  moved_ = true;
 }
 
 void KeyFocus::StepPost(int by) {

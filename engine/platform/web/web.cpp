@@ -243,6 +243,8 @@ bool WebCanvas::FollowPageSize() {
   return changed;
 }
 
+void WebCanvas::SetOverlayChoose(std::function<void()> choose) { impl_->router.SetOverlayChoose(std::move(choose)); }
+
 bool WebCanvas::HasEvents() const { return !impl_->staged.empty(); }
 
 glm::ivec2 WebCanvas::drawableSize() const { return impl_->drawable; }
