@@ -212,7 +212,7 @@ void KeyFocus::Settle() {
     page_ = open;
     moved_ = false;
     focus_ = DefaultStop();
-    nextStep_ = scene().time().time + scanStep;
+    nextStep_ = Now() + scanStep;
     return;
   }
   auto stops = Stops(true);
@@ -259,7 +259,7 @@ void KeyFocus::Choose() {
   Game* g = TheGame();
   if (!g) return;
   Settle();
-  nextStep_ = scene().time().time + scanStep;
+  nextStep_ = Now() + scanStep;
   if (focus_.IsPost()) {
     if (!BoardOpen() || size_t(focus_.post) >= Post::pool.size()) return;
     // A choice is a touch to the hint: its marks go, as at a tap.
@@ -315,7 +315,7 @@ void KeyFocus::StepRow(int by) {
 
 void KeyFocus::Key(const rp::KeyEvent& e) {
   using K = rp::Key;
-  const double now = scene().time().time;
+  const double now = Now();
   const bool scan = ScanOn();
   if (!e.down) {
     if (e.key == K::Space && heldSince_ >= 0) {
@@ -367,8 +367,15 @@ void KeyFocus::Key(const rp::KeyEvent& e) {
   if (scan) nextStep_ = now + scanStep;
 }
 
+double KeyFocus::Now() const { return scene().time().realtimeSinceStartup(); }
+
 void KeyFocus::Scan() {
-  const double now = scene().time().time;
+  const double now = Now();
+  rp::FrameTime& time = scene().time();
+  if ((scanning_ || heldSince_ >= 0) && time.still) {
+    time.still = false;
+    time.targetFrameRate = kScanFrameRate;
+  }
   if (heldSince_ >= 0) {
     // A hold of the scan switch chooses, once, when it has lasted long enough; the scan waits
     // while the switch is down.
@@ -383,11 +390,6 @@ void KeyFocus::Scan() {
   if (now + rp::kTimeEpsilon >= nextStep_) {
     Walk(Stops(true), 1);
     nextStep_ = now + scanStep;
-  }
-  rp::FrameTime& time = scene().time();
-  if (time.still || time.targetFrameRate < kScanFrameRate) {
-    time.still = false;
-    time.targetFrameRate = std::max(time.targetFrameRate, kScanFrameRate);
   }
 }
 

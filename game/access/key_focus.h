@@ -3,7 +3,7 @@
 // of the open page, a ring around it that shows on every background, and the keys' actions:
 // choosing a post is a tap on it (Game::TapPost, the touch's own move path) and choosing a button
 // is its own click (the one button table of the dispatch). The single-switch scan moves the same
-// focus by itself, one stop every `scanStep` seconds.
+// focus by itself, one stop every `scanStep` seconds of real time.
 //
 // Keys (docs/playing.md): left and right arrows, or the digit keys (1 to 9 and 0 for posts 1 to
 // 10, with Shift for 11 to 20), move over the posts, up and down to the post above or below;
@@ -92,6 +92,9 @@ class KeyFocus : public rp::ComponentT<KeyFocus> {
   // Left, right, up and down over the posts.
   void StepPost(int by);
   void StepRow(int by);
+  // The scan keeps to the player's seconds (the real-time clock), not the game's, which a page
+  // drawn a few times a second at rest lets fall behind.
+  double Now() const;
   void Scan();
   void PlaceRing();
   void Show();

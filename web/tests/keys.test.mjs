@@ -22,6 +22,12 @@ after(async () => {
 // A laptop's browser: a keyboard, no touch screen.
 const desk = () => browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 2 });
 
+// A key pressed, and the frames that take it: the game reads its keys at its next frame.
+async function press(page, key) {
+  const before = (await s.board(page)).frames;
+  await page.keyboard.press(key);
+  await page.waitForFunction((f) => window.ringpeg.board().frames >= f + 2, before, { timeout: WAIT, polling: 20 });
+}
 const focusOf = async (page) => (await s.board(page)).focus;
 const focusName = (f) => (f.post !== null ? "post " + f.post : f.button);
 const waitFocus = (page, name) =>
@@ -65,56 +71,56 @@ test("the keyboard alone solves level 1 and opens, uses and closes the store and
     const b = await start(page);
     assert.ok(b.pages.tutorial);
     assert.equal(b.focus.ring, false, "no ring before a key");
-    await page.keyboard.press("Tab");
+    await press(page, "Tab");
     assert.deepEqual([(await focusOf(page)).ring, (await focusOf(page)).button], [true, "tutorial"]);
-    await page.keyboard.press("Enter");
+    await press(page, "Enter");
     await waitPage(page, "tutorial", false);
     const moves = s.solve((await s.waitSettled(page, WAIT)).posts);
     for (const [from, to] of moves) {
-      await page.keyboard.press(String(from + 1));
-      await page.keyboard.press("Enter");
+      await press(page, String(from + 1));
+      await press(page, "Enter");
       await page.waitForFunction(() => window.ringpeg.board().lifted === 1, null, { timeout: WAIT });
       // The post to drop on by the arrows.
-      for (let at = from; at !== to; at += to > at ? 1 : -1) await page.keyboard.press(to > at ? "ArrowRight" : "ArrowLeft");
+      for (let at = from; at !== to; at += to > at ? 1 : -1) await press(page, to > at ? "ArrowRight" : "ArrowLeft");
       assert.equal((await focusOf(page)).post, to);
-      await page.keyboard.press("Space");
+      await press(page, "Space");
       await page.waitForFunction(() => !window.ringpeg.board().flying, null, { timeout: WAIT });
     }
     await page.waitForFunction(() => window.ringpeg.board().buttons.nextlevel !== undefined, null, { timeout: WAIT });
     await waitFocus(page, "nextlevel");
-    await page.keyboard.press("Enter");
+    await press(page, "Enter");
     await page.waitForFunction(() => window.ringpeg.board().playingLevel === 2, null, { timeout: WAIT });
     await closeAd(page, () => page.keyboard.press("Enter"));
     await s.waitSettled(page, WAIT);
 
     // The store: three Tabs from the board; Enter on the chosen skin's cell plays on with it.
-    for (let i = 0; i < 3; i++) await page.keyboard.press("Tab");
+    for (let i = 0; i < 3; i++) await press(page, "Tab");
     assert.equal((await focusOf(page)).button, "store");
-    await page.keyboard.press("Enter");
+    await press(page, "Enter");
     await waitPage(page, "store");
     assert.equal((await focusOf(page)).button, "home");
-    await page.keyboard.press("Tab");
+    await press(page, "Tab");
     assert.equal((await focusOf(page)).button, "paperunlock(0)");
-    await page.keyboard.press("Enter");
+    await press(page, "Enter");
     await waitPage(page, "store", false);
     // Again, and Escape (the back key) leaves it.
-    for (let i = 0; i < 5; i++) await page.keyboard.press("Shift+Tab");
-    await page.keyboard.press("Enter");
+    for (let i = 0; i < 5; i++) await press(page, "Shift+Tab");
+    await press(page, "Enter");
     await waitPage(page, "store");
-    await page.keyboard.press("Escape");
+    await press(page, "Escape");
     await waitPage(page, "store", false);
 
     // The pause page: Escape from the board, the sound switch, then resume.
-    await page.keyboard.press("Escape");
+    await press(page, "Escape");
     await waitPage(page, "settings");
     assert.equal((await focusOf(page)).button, "resume");
-    for (let i = 0; i < 3; i++) await page.keyboard.press("Tab");
+    for (let i = 0; i < 3; i++) await press(page, "Tab");
     assert.equal((await focusOf(page)).button, "sound");
-    await page.keyboard.press("Space");
+    await press(page, "Space");
     await page.waitForFunction(() => true, null, { polling: 100 });
     assert.equal(await stored(page, "sound"), "i0");
-    for (let i = 0; i < 3; i++) await page.keyboard.press("Shift+Tab");
-    await page.keyboard.press("Enter");
+    for (let i = 0; i < 3; i++) await press(page, "Shift+Tab");
+    await press(page, "Enter");
     await waitPage(page, "settings", false);
     assert.ok((await s.board(page)).pages.game);
     assert.deepEqual(errors, []);
@@ -142,16 +148,21 @@ test("a single switch (Space) solves level 1 and opens, uses and closes the stor
     });
     await start(page);
 
+    const frames = async () => (await s.board(page)).frames;
+    const afterFrames = (f) => page.waitForFunction((n) => window.ringpeg.board().frames >= n + 2, f, { timeout: WAIT, polling: 20 });
     const tap = async () => {
       await page.keyboard.down("Space");
       await page.waitForTimeout(60);
+      const f = await frames();
       await page.keyboard.up("Space");
-      await page.waitForTimeout(60);
+      await afterFrames(f);
     };
     const hold = async () => {
       await page.keyboard.down("Space");
       await page.waitForTimeout(1200);
+      const f = await frames();
       await page.keyboard.up("Space");
+      await afterFrames(f);
     };
     // Steps the scan on by short presses to `name`, then holds the switch to choose it.
     const choose = async (name) => {
@@ -166,15 +177,21 @@ test("a single switch (Space) solves level 1 and opens, uses and closes the stor
     assert.deepEqual([f.scanning, f.button], [true, "tutorial"]);
     await hold();
     await waitPage(page, "tutorial", false);
-    // The scan's own pace: a step every 1.5 s, none before.
-    await tap();
-    const at = focusName(await focusOf(page));
-    await page.waitForTimeout(1100);
-    assert.equal(focusName(await focusOf(page)), at, "no step within 1.1 s");
-    await page.waitForFunction((a) => {
-      const f = window.ringpeg.board().focus;
-      return (f.post !== null ? "post " + f.post : f.button) !== a;
-    }, at, { timeout: 1500, polling: 50 });
+    // The scan's own pace: a step every 1.5 s, timed by the page's clock at the frames that show
+    // two steps one after the other.
+    const nextStep = async () => {
+      const from = focusName(await focusOf(page));
+      await page.waitForFunction((a) => {
+        const f = window.ringpeg.board().focus;
+        if ((f.post !== null ? "post " + f.post : f.button) === a) return false;
+        window.scanStepAt = performance.now();
+        return true;
+      }, from, { timeout: 5000, polling: 10 });
+      return page.evaluate(() => window.scanStepAt);
+    };
+    const first = await nextStep();
+    const second = await nextStep();
+    assert.ok(Math.abs(second - first - 1500) < 250, `a scan step every 1.5 s: ${(second - first).toFixed(0)} ms`);
 
     const moves = s.solve((await s.waitSettled(page, WAIT)).posts);
     for (const [from, to] of moves) {
@@ -243,15 +260,15 @@ test("the focus ring is seen on the dark board and on the light pause card", asy
       const [outside, ...ring] = await s.pixelsAt(page, points);
       return { outside, best: Math.max(...ring.map((c) => contrast(c, outside))) };
     };
-    await page.keyboard.press("Digit2");
+    await press(page, "Digit2");
     await page.waitForTimeout(300);
     const dark = await measure();
     assert.ok(contrast(dark.outside, [255, 255, 255]) > 3, `the board beside the post's ring is dark: ${dark.outside}`);
     assert.ok(dark.best >= 3, `ring on the dark board: contrast ${dark.best.toFixed(2)} (at least 3:1)`);
 
-    await page.keyboard.press("Escape");
+    await press(page, "Escape");
     await waitPage(page, "settings");
-    await page.keyboard.press("Tab");
+    await press(page, "Tab");
     await page.waitForTimeout(300);
     assert.equal((await focusOf(page)).button, "restart");
     const light = await measure();

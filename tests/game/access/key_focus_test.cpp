@@ -252,6 +252,9 @@ TEST_F(KeyFocusTest, TheScanStepsAtItsPaceOverPostsAndButtonsAndAHoldChooses) {
   EXPECT_NEAR(changes[1] - changes[0], 90, 1);
   EXPECT_NEAR(changes[2] - changes[1], 90, 1);
   EXPECT_EQ(Focused(), "post 3");
+  // A board at rest would be drawn a few times a second; the scan keeps its frames coming.
+  EXPECT_FALSE(h->scene().time().still);
+  EXPECT_GE(h->scene().time().targetFrameRate, 10);
   // A short press steps on at once.
   Press(Key::Space);
   EXPECT_EQ(Focused(), "post 4");
