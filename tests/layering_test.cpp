@@ -73,15 +73,18 @@ const std::vector<Layer> kLayers = {
     {"game/made", {"game/made/"}, {"game/names", "rules", "engine"}},
     {"game/levelmap", {"game/levelmap/"}, {"engine"}},
     {"game/layout", {"game/ui/orientation_layout.h", "game/ui/orientation_layout.cpp"}, {"game/motion", "engine"}},
-    {"game/core", {"game/core/"}, {"game/components", "game/feedback", "game/geometry", "game/made", "game/layout", "rules"}},
+    {"game/core", {"game/core/"}, {"game/components", "game/feedback", "game/geometry", "game/made", "rules"}},
     {"game/score", {"game/score/"}, {"game/core"}},
     {"game/hint", {"game/hint/"}, {"game/score"}},
     {"game/roads", {"game/made/roads.cpp"}, {"game/hint", "game/levelmap"}},
     {"game/progress", {"game/progress/"}, {"game/core", "game/ads"}},
+    {"game/store", {"game/store/"}, {"game/core", "game/ads"}},
+    {"game/undo", {"game/undo/"}, {"game/core"}},
+    {"game/run", {"game/run/"}, {"game/core", "game/layout"}},
     {"game/ui", {"game/ui/"}, {"game/core", "game/ads"}},
     {"game/devtools", {"game/devtools/"}, {"game/core"}},
     {"game/access", {"game/access/"}, {"game/ui"}},
-    {"game", {"game/"}, {"game/access", "game/progress", "game/hint", "game/devtools", "rules", "plugins", "engine"}},
+    {"game", {"game/"}, {"game/access", "game/store", "game/undo", "game/run", "game/hint", "game/devtools", "rules", "plugins", "engine"}},
     {"app", {"app/"}, {"game", "game/levelmap"}},
     {"tools", {"tools/"}, {"rules"}},
     {"support", {"support/"}, {"physics", "render"}},
@@ -374,11 +377,11 @@ TEST(Layering, TheStateCheckFindsOnePartIncludingAnothersState) {
   rp::testing::TempDir tree;
   Plant(tree.Path(), "game/score/score.cpp", "#include \"game/score/score_state.h\"\n#include \"game/hint/hint_state.h\"\n");
   Plant(tree.Path(), "game/hint/hint.cpp", "#include \"game/hint/hint_state.h\"\n#include \"game/hint/hint_search.h\"\n");
-  Plant(tree.Path(), "app/play.cpp", "#include \"game/progress/store_state.h\"\n");
-  Plant(tree.Path(), "game/parts.cpp", "#include \"game/progress/store_state.h\"\n");
+  Plant(tree.Path(), "app/play.cpp", "#include \"game/store/store_state.h\"\n");
+  Plant(tree.Path(), "game/parts.cpp", "#include \"game/store/store_state.h\"\n");
   Plant(tree.Path(), "tests/game/hint/hint_test.cpp", "#include \"game/hint/hint_state.h\"\n");
   EXPECT_EQ(StateViolations(Includes(tree.Path())), (std::vector<std::string>{
-                                                        "app/play.cpp includes game/progress/store_state.h",
+                                                        "app/play.cpp includes game/store/store_state.h",
                                                         "game/score/score.cpp includes game/hint/hint_state.h",
                                                     }));
 }

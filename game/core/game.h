@@ -1,20 +1,20 @@
 #pragma once
 // Game: the one central component, on the node "Game". Its operations belong to several parts of
 // the game and are defined in the file of the part that owns them:
-//   core/level_catalogue.cpp   Reflect, OnBegin, GetData, ReadLevel, FallbackLevel, ToVector2, ToV2,
-//                              ToNextLevel
-//   core/level_setup.cpp       StartLevel, ClearForLevel, ShowLevelPages, LoadPlayable,
+//   run/level_catalogue.cpp    Reflect, OnBegin, GetData, ToVector2, ToV2, ToNextLevel, Levels,
+//                              CurrentRun, NewRun, MainCamera
+//   run/level_setup.cpp        StartLevel, ClearForLevel, ShowLevelPages, LoadPlayable,
 //                              MoveOnIfNothingToSort, DismissTutorial
 //   core/move_controller.cpp   OnFrame, EndIfSolved, BoardTakesTouches, RunHeldTap, TouchBegan,
 //                              TapPost, TouchMoved, TouchEnded, OutOfPost, ToPostShort, ToPost, Move,
-//                              HoopsInMotion, TapStep, BlockedByFlight, LandsWithin, OnHoopPlane,
+//                              HoopsInMotion, HoopInHand, TapStep, BlockedByFlight, LandsWithin, OnHoopPlane,
 //                              PassedDragThreshold, DragTarget
-//   core/completion.cpp        End, Confetti, HurryEnding, Replay
-//   core/undo.cpp              RecordMove, UpdateUndoButton, Undo, UndoFlight, HoopInHand,
-//                              ResetLevel, RestoreBeforeReset
+//   run/completion.cpp         End, Confetti, HurryEnding, Replay
+//   undo/game_undo.cpp         RecordMove, UpdateUndoButton, ClearUndo, Undo, UndoFlight, ResetLevel,
+//                              RestoreBeforeReset
 //   progress/gem_rewards.cpp   RewardGemsForLevel, RewardGems, RewardLevel, RewardVideo,
 //                              HurryLevelAward
-//   progress/store.cpp         ShowStore, HideStore, UpdateUnlocks, UpdateUnlockButtons, IsUnlocked,
+//   store/game_store.cpp       ShowStore, HideStore, UpdateUnlocks, UpdateUnlockButtons, IsUnlocked,
 //                              SetUnlocked, UnlockRandom, SelectSkin, Unlock
 //   ui/registry.cpp            EstablishUI, page, text, image, button, UpdateGems
 //   ui/dispatch.cpp            OnButton, Wait
@@ -29,9 +29,9 @@
 //                              ScrollMap, PressMapRow, StartMaking, PollMaking, MadeBoard,
 //                              StartMadeScore, RoadAwards, RoadSolved, RoadNext, RoadSkip
 //   parts.cpp                  Game
-// The moves and the level run keep their state here (MoveState, LevelState). The other parts own
-// theirs in their own folders: the hint (Hints), the score (Scoring) and the UI registry
-// (UiRegistry) as classes, the store (StoreState) as the state its operations work on. This
+// The moves keep their state here (MoveState). The other parts own theirs as classes in their own
+// folders: the level run (LevelRun), undo (UndoHistory), the hint (Hints), the score (Scoring), the
+// skin store (SkinStore) and the UI registry (UiRegistry). This
 // header names them and includes none of their headers, so only a part's own files can reach its
 // state, and what a part pulls in stays out of every file that includes the game; game/parts.cpp
 // makes, copies and destroys them with the game.
@@ -45,7 +45,6 @@
 #include "engine/render/camera.h"
 #include "game/core/hoop.h"
 #include "game/core/level_data.h"
-#include "game/core/level_state.h"
 #include "game/core/move_state.h"
 #include "game/core/owned.h"
 #include "game/core/post.h"
@@ -60,9 +59,11 @@ class PhysicsWorld;
 namespace game {
 
 class Hints;
+class LevelRun;
 class Scoring;
 struct HintSearchDef;
-struct StoreState;
+class SkinStore;
+class UndoHistory;
 class UiRegistry;
 struct RoadState;
 class LevelMap;
@@ -92,8 +93,11 @@ class Game : public rp::ComponentT<Game> {
   // state through the operations below.
   const MoveState& Moves() const { return moves_; }
   const UiRegistry& Ui() const { return *ui_; }
-  const LevelState& Levels() const { return levels_; }
-  rp::Camera* MainCamera() const { return levels_.camera.get(); }
+  const LevelRun& Levels() const;
+  const UndoHistory& History() const { return *undo_; }
+  rp::Camera* MainCamera() const;
+  // The level start the board belongs to: a task of an earlier start finds the board gone.
+  int CurrentRun() const;
 
   void Reflect(rp::FieldVisitor& v) override;
 
@@ -261,8 +265,9 @@ class Game : public rp::ComponentT<Game> {
   void RoadSkip();
 
  private:
-  bool ReadLevel(int levelNum, Data& out);
-  Data FallbackLevel() const;
+  // The board is built again without a level start (undo past a restart): tasks of the board
+  // before see that it is gone.
+  void NewRun();
   // The steps of a level start, in order: the last board and its moves go; the level's pages and
   // labels show; a playable record is found (another level, or the built-in one, when this one
   // cannot be played); and, once it is built, a board with nothing to sort moves on.
@@ -278,6 +283,8 @@ class Game : public rp::ComponentT<Game> {
   void TouchBegan(const rp::Touch& touch, rp::PhysicsWorld& physics);
   void TouchMoved(const rp::Touch& touch);
   void TouchEnded(const rp::Touch& touch, rp::PhysicsWorld& physics);
+  // A new level: nothing to take back, and the undo button dimmed.
+  void ClearUndo();
   rp::Task UndoFlight(PostRef back, HoopRef hoop, int run);
   // Builds again the board a reset replaced, with its moves, so undo can go on from there.
   void RestoreBeforeReset();
@@ -305,9 +312,10 @@ class Game : public rp::ComponentT<Game> {
   // A press of a row of the map's list.
   void PressMapRow(rp::Node* row);
   MoveState moves_;
-  LevelState levels_;
+  Owned<LevelRun> run_;
   Owned<UiRegistry> ui_;
-  Owned<StoreState> store_;
+  Owned<UndoHistory> undo_;
+  Owned<SkinStore> store_;
   Owned<Hints> hint_;
   Owned<Scoring> score_;
   // The latest level award; its own file knows its shape.

@@ -47,6 +47,15 @@ int Game::HoopsInMotion() const {
   return n;
 }
 
+bool Game::HoopInHand() const {
+  if (moves_.activePost || !moves_.activeHoops.empty()) return true;
+  for (const auto& p : Post::pool)
+    if (!p->projectedHoops.empty()) return true;
+  for (const auto& h : Hoop::pool)
+    if (h->rising || h->transfering) return true;
+  return false;
+}
+
 void Game::OnFrame() {
   PollMaking();
   ScrollMap();
@@ -57,7 +66,7 @@ void Game::OnFrame() {
   if (touches->empty()) return;
   const rp::Touch touch = touches->front();
   auto& physics = scene().Service<rp::PhysicsWorld>();
-  if (!levels_.camera) return;
+  if (!MainCamera()) return;
 
   switch (touch.phase) {
     case rp::TouchPhase::Began:
@@ -108,7 +117,7 @@ void Game::RunHeldTap() {
 void Game::TouchBegan(const rp::Touch& touch, rp::PhysicsWorld& physics) {
   moves_.pressPoint = touch.position;
   moves_.touchDragged = false;
-  auto hit = physics.Raycast(levels_.camera->ScreenPointToRay(touch.position), 1000, kPickMask);
+  auto hit = physics.Raycast(MainCamera()->ScreenPointToRay(touch.position), 1000, kPickMask);
   TapPost(hit ? Post::GoParentOf(hit->node) : nullptr);
 }
 
@@ -160,7 +169,7 @@ void Game::TouchEnded(const rp::Touch& touch, rp::PhysicsWorld& physics) {
   // The post under the finger where it let go: the first drop zone the ray from the camera
   // through that point meets (a zone behind it is hidden by it on the screen).
   std::optional<rp::RaycastHit> nearest;
-  for (const auto& hit : physics.RaycastAll(levels_.camera->ScreenPointToRay(touch.position), 1000, kDropMask)) {
+  for (const auto& hit : physics.RaycastAll(MainCamera()->ScreenPointToRay(touch.position), 1000, kDropMask)) {
     if (hit.node->name() != "box2" || !Post::GoParentOf(hit.node)) continue;
     if (!nearest || hit.distance < nearest->distance) nearest = hit;
   }
@@ -183,7 +192,7 @@ void Game::TouchEnded(const rp::Touch& touch, rp::PhysicsWorld& physics) {
 // A drag is measured where the hoop floats: on the plane across the board at the lifted hoop's
 // depth, so that under perspective the hoop and the finger travel alike on the screen.
 std::optional<glm::vec3> Game::OnHoopPlane(const Hoop& h, glm::vec2 screen) const {
-  rp::Ray ray = levels_.camera->ScreenPointToRay(screen);
+  rp::Ray ray = MainCamera()->ScreenPointToRay(screen);
   float z = h.startingPostPosition.z - kLiftForward;
   if (std::abs(ray.direction.z) < 1e-6f) return std::nullopt;
   float t = (z - ray.origin.z) / ray.direction.z;
@@ -211,7 +220,7 @@ bool Game::DragTarget(const Hoop& h, glm::vec2 finger, glm::vec3& out) const {
   // Where the hoop floats when lifted, moved on the screen as far as the finger has moved since
   // the drag began: the offset between them when the drag began stays as it was.
   glm::vec3 floats = LiftTarget(origin->go.get(), h.go.get(), h.startingPostPosition);
-  rp::Camera& cam = *levels_.camera;
+  rp::Camera& cam = *MainCamera();
   glm::vec2 start = glm::vec2(cam.WorldToScreenPoint(h.startingPointPosition));
   glm::vec2 at = glm::vec2(cam.WorldToScreenPoint(floats)) + finger - start;
   auto t = OnHoopPlane(h, at);

@@ -1,10 +1,7 @@
 #pragma once
-// The move controller's state: the lifted hoops, the posts of the move under way and the moves
-// made so far. `StartLevel` resets it; only the move controller, undo and completion change it.
+// The move controller's state: the lifted hoops and the posts of the move under way. `StartLevel`
+// resets it; only the move controller, undo and completion change it.
 #include <deque>
-#include <optional>
-#include <utility>
-#include <vector>
 
 #include "engine/core/math.h"
 #include "game/core/hoop.h"
@@ -20,16 +17,6 @@ struct MoveState {
   // Set once the board is solved at rest; the level's buttons and the board then wait for the
   // ending page.
   bool completed = false;
-  // Finished moves of this level as post indices (from, to), the latest last; undo takes them back.
-  std::vector<std::pair<int, int>> moveHistory;
-  // The board a reset replaced, while no move has been made since: undo brings it back.
-  struct BeforeReset {
-    std::vector<std::vector<BallColor>> posts;  // each post's resting hoops, bottom first
-    std::vector<std::pair<int, int>> moveHistory;
-    int moves = 0;
-    int level = 0;
-  };
-  std::optional<BeforeReset> beforeReset;
   bool ghostFading = false;
   // A tap on a post that could not give up its hoop only because a hoop was rising from it or
   // flying to it: carried out once that flight lands. One at most; any new tap replaces it, and

@@ -11,7 +11,7 @@ namespace {
 HintInputs Inputs(Game& g) {
   HintInputs in;
   in.host = &g;
-  in.run = g.Levels().levelRun;
+  in.run = g.CurrentRun();
   in.restingBoard = [] { return Post::RestingBoard(); };
   in.hoopsInMotion = [&g] { return g.HoopsInMotion(); };
   in.showLine = [&g](const std::string& line) {

@@ -33,7 +33,7 @@ void Game::GuideTutorial() {
   if (moves_.completed) return;
   const int before = finger->post;
   HintInputs in;
-  in.run = levels_.levelRun;
+  in.run = CurrentRun();
   in.restingBoard = [] { return Post::RestingBoard(); };
   hint_->Guide(*finger, in, moves_.activePost ? IndexOf(moves_.activePost) : -1, HoopInHand());
   if (finger->post != before) finger->Place();

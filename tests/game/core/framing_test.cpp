@@ -7,6 +7,7 @@
 
 #include "game/core/board_camera.h"
 #include "game/motion/node_extension.h"
+#include "game/run/level_run.h"
 #include "tests/support/game_harness.h"
 
 namespace game {
@@ -32,7 +33,7 @@ TEST(Framing, EveryLevelOfThePackFitsPortraitAndWideScreens) {
     // screen; the top bar takes its top 240 units and the buttons its bottom 330.
     float unit = std::min(screen.size.x / 1080.0f, screen.size.y / 1920.0f);
     float bottom = 330 * unit, top = screen.size.y - 240 * unit;
-    for (int level = 1; level <= g.Levels().levelCount; ++level) {
+    for (int level = 1; level <= g.Levels().levelCount(); ++level) {
       Util::Int("level", level);
       g.StartLevel();
       for (auto& p : Post::pool) {
@@ -99,7 +100,7 @@ TEST(Framing, ALiftedHoopShowsWholeOverNoOtherStackAndNoColumnLeans) {
     ASSERT_TRUE(h.ok());
     Game& g = h.game();
     rp::Camera& cam = *g.MainCamera();
-    for (int level = 1; level <= g.Levels().levelCount; ++level) {
+    for (int level = 1; level <= g.Levels().levelCount(); ++level) {
       Util::Int("level", level);
       g.StartLevel();
       std::string where = std::to_string(int(screen.x)) + "x" + std::to_string(int(screen.y)) + " level " + std::to_string(level);

@@ -1,16 +1,17 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "engine/assets/asset_store.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "game/core/board_camera.h"
 #include "game/core/game.h"
-#include "game/core/level_check.h"
 #include "game/core/util.h"
 #include "game/rules/level_limits.h"
 #include "game/motion/node_extension.h"
 #include "game/progress/keys.h"
 #include "game/progress/scene_names.h"
+#include "game/run/level_run.h"
 
 namespace game {
 
@@ -50,7 +51,7 @@ int StoredSkin() {
 
 // Seen from the camera, a lifted hoop floats above its post's top; rows built tighter than that
 // are spread apart, so it is never drawn over the stack of a post in the row above.
-glm::vec3 LiftUp(const rp::Handle<rp::Camera>& camera) { return camera ? camera->node()->rotation() * glm::vec3(0, 1, 0) : glm::vec3(0, 1, 0); }
+glm::vec3 LiftUp(const rp::Camera* camera) { return camera ? camera->node()->rotation() * glm::vec3(0, 1, 0) : glm::vec3(0, 1, 0); }
 
 // Every hoop before any post, so the hoop pool keeps the record's order, vial by vial.
 void BuildOnce(const Data& d, const std::vector<glm::vec2>& positions, int skin) {
@@ -89,12 +90,10 @@ void Game::StartLevel() {
   std::vector<glm::vec2> positions = ToVector2(record.vialPositions);
   LogRecord(record, positions);
 
-  rp::Node* cameraNode = scene().Find(names::nodes::kMainCamera);
-  levels_.camera = cameraNode ? cameraNode->GetComponent<rp::Camera>() : nullptr;
-  levels_.platform = scene().Find(names::nodes::kPlatform);
+  run_->FindView(scene());
 
   int skin = StoredSkin();
-  BuildBoard(record, positions, skin, LiftUp(levels_.camera));
+  BuildBoard(record, positions, skin, LiftUp(run_->camera()));
   text(names::labels::kLevel, made ? madeLabel : "level " + std::to_string(n));
   if (made) {
     StartMadeScore();
@@ -108,15 +107,13 @@ void Game::StartLevel() {
 void Game::ClearForLevel() {
   Post::Reset();
   Hoop::Reset();
-  ++levels_.levelRun;
+  run_->NewRun();
 
   moves_.activePost = nullptr;
   moves_.receivingPost = nullptr;
   moves_.activeHoops = {};
   moves_.heldTap = moves_.nextTap = nullptr;
-  moves_.moveHistory.clear();
-  moves_.beforeReset.reset();
-  UpdateUndoButton();
+  ClearUndo();
   ClearHint();
   moves_.ghostFading = false;
   moves_.interactable = true;
@@ -136,7 +133,7 @@ void Game::ShowLevelPages(int n) {
   if (n == 1 && CurrentRoad() == Road::Numbered) {
     text(names::labels::kTutorialHint, true);
     if (!fingers.empty()) NE::On(fingers.front());
-    if (!levels_.tutorialDismissed) NE::On(page(names::pages::kTutorial));
+    if (!run_->tutorialDismissed()) NE::On(page(names::pages::kTutorial));
   } else {
     text(names::labels::kTutorialHint, false);
     if (!fingers.empty()) NE::Off(fingers.front());
@@ -145,24 +142,7 @@ void Game::ShowLevelPages(int n) {
   UpdateGems();
 }
 
-Data Game::LoadPlayable(int n, int& played) {
-  std::optional<Data> record = GetData(n, &played);
-  if (record && !CheckRecord(n, *record)) record.reset();
-  if (record) return std::move(*record);
-  // Keep the game going: another level of the pack, or a built-in one if none can be played.
-  for (int tries = 0; tries < levels_.levelCount; ++tries) {
-    int other = levels_.levelCount > 1 ? scene().random().Range(1, levels_.levelCount) : 1;
-    Data d;
-    if (ReadLevel(other, d) && CheckRecord(other, d)) {
-      rp::LogWarning("level " + std::to_string(n) + " could not be loaded; playing level " + std::to_string(other) + " instead");
-      played = other;
-      return d;
-    }
-  }
-  rp::LogError("no level of the pack could be loaded; playing the built-in level");
-  played = 0;
-  return FallbackLevel();
-}
+Data Game::LoadPlayable(int n, int& played) { return run_->LoadPlayable(n, played, scene().Service<rp::AssetStore>(), scene().random()); }
 
 void Game::MoveOnIfNothingToSort(int n, int skin) {
   // A board that is solved before the first move has nothing to sort: no celebration, no gems,
@@ -173,30 +153,28 @@ void Game::MoveOnIfNothingToSort(int n, int skin) {
   // hint says it has no solution.
   rp::rules::StartState start = rp::rules::AtStart(Post::RestingBoard());
   if (start == rp::rules::StartState::Playable || start == rp::rules::StartState::Unsolvable) {
-    levels_.levelsSkipped = 0;
+    run_->Played();
     FrameBoard();
     return;
   }
-  if (levels_.levelsSkipped > levels_.levelCount) {
+  if (run_->SkipNothingToSort() == LevelRun::NothingToSort::PlayBuiltIn) {
     rp::LogError("no level with something to sort; playing the built-in level");
     Post::Reset();
     Hoop::Reset();
-    Data fallback = FallbackLevel();
-    BuildBoard(fallback, ToVector2(fallback.vialPositions), skin, LiftUp(levels_.camera));
+    Data fallback = LevelRun::FallbackLevel();
+    BuildBoard(fallback, ToVector2(fallback.vialPositions), skin, LiftUp(run_->camera()));
     StartScore(0);
     SeedHint();
-    levels_.levelsSkipped = 0;
     FrameBoard();
     return;
   }
-  ++levels_.levelsSkipped;
   rp::LogWarning("level " + std::to_string(n) + " " + rp::rules::StartStateText(start) + "; moving on to level " + std::to_string(n + 1));
   ToNextLevel();
 }
 
 void Game::DismissTutorial() {
   NE::Off(page(names::pages::kTutorial));
-  levels_.tutorialDismissed = true;
+  run_->DismissTutorial();
 }
 
 }  // namespace game

@@ -6,6 +6,7 @@
 #include "game/motion/node_extension.h"
 #include "game/progress/keys.h"
 #include "game/progress/scene_names.h"
+#include "game/run/level_run.h"
 
 namespace game {
 
@@ -16,7 +17,7 @@ constexpr double kReplayAfter = 0.35;
 }  // namespace
 
 rp::Task Game::End() {
-  int run = levels_.levelRun;
+  int run = run_->levelRun();
   Util::Sound(SoundEffect::Celebrate);
   StartTask(Confetti());
   // A replay earns no gems, nor a second solve of the day's puzzle: the next button comes at once.
@@ -25,7 +26,7 @@ rp::Task Game::End() {
   ScoreSolve();
   co_await rp::WaitSeconds(0.4f);
   // A level restarted or left meanwhile is not celebrated over the board that replaced it.
-  if (levels_.levelRun != run) co_return;
+  if (run_->levelRun() != run) co_return;
   // The ending page is the one page shown: a page the solve found open goes.
   NE::Off(page(names::pages::kStore));
   NE::Off(page(names::pages::kSettings));
@@ -35,7 +36,7 @@ rp::Task Game::End() {
   // What was solved and how well: the level's number and the moves against its par.
   text(names::labels::kEndScore, "level " + std::to_string(Util::GInt(keys::kLevel, 1)) + " \u2022 " + MovesLine());
   NE::On(page(names::pages::kEnding));
-  levels_.endingShownAt = scene().time().time;
+  run_->EndingShown(scene().time().time);
   auto next = button(names::buttons::kNextLevel);
   if (!next.empty()) next.front()->SetActive(!award);
   NE::Off(page(names::pages::kGame));
@@ -50,7 +51,7 @@ void Game::Replay() {
   if (!moves_.completed) return;
   // "replay" stands where the game page's buttons were: a tap meant for one of them that comes
   // as the page appears is not taken as a wish to play the level again.
-  if (scene().time().time - levels_.endingShownAt < kReplayAfter) {
+  if (scene().time().time - run_->endingShownAt() < kReplayAfter) {
     rp::Log("replay: the ending page has only just appeared; the tap is ignored");
     return;
   }

@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "game/run/level_run.h"
 #include "game/ui/registry.h"
 #include "tests/support/game_harness.h"
 
@@ -36,7 +37,7 @@ class CatalogueTest : public ::testing::Test {
 TEST_F(CatalogueTest, LevelsBelowTheCountLoadTheirOwnAssetAndTheRestARandomEarlierOne) {
   Start(20);
   Game& g = h->game();
-  EXPECT_EQ(g.Levels().levelCount, 20);
+  EXPECT_EQ(g.Levels().levelCount(), 20);
   for (int n = 1; n < 20; ++n) EXPECT_EQ(LevelOf(g.GetData(n)), n);
   std::set<int> seen;
   for (int i = 0; i < 400; ++i) {
@@ -54,7 +55,7 @@ TEST_F(CatalogueTest, EveryTextAssetWhoseNameBeginsWithDataCounts) {
       std::ofstream(dir / name) << "x";
   });
   // data1..data3, "datafoo" and "data" count; "Data9", "dat" and "mydata1" do not.
-  EXPECT_EQ(h->game().Levels().levelCount, 5);
+  EXPECT_EQ(h->game().Levels().levelCount(), 5);
 }
 
 TEST_F(CatalogueTest, AStreamThatDoesNotReadIsLoggedAndAnotherLevelIsPlayed) {

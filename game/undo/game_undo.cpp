@@ -1,3 +1,5 @@
+// Game's undo operations: the board's moves recorded as post indices, taken back by flying the
+// hoop home, and the board before a restart built again.
 #include <algorithm>
 
 #include "engine/core/log.h"
@@ -9,6 +11,7 @@
 #include "game/motion/node_extension.h"
 #include "game/progress/keys.h"
 #include "game/progress/scene_names.h"
+#include "game/undo/undo_history.h"
 
 namespace game {
 
@@ -22,47 +25,38 @@ int IndexOf(const PostRef& post) {
 }  // namespace
 
 void Game::RecordMove(const PostRef& from, const PostRef& to) {
-  int a = IndexOf(from), b = IndexOf(to);
   // A hoop that goes home is no move.
-  if (a < 0 || b < 0 || a == b) return;
-  moves_.moveHistory.emplace_back(a, b);
-  // Undo now takes back this move; the board before a reset is gone for good.
-  moves_.beforeReset.reset();
+  if (!undo_->Record(IndexOf(from), IndexOf(to))) return;
   UpdateUndoButton();
   CountMove();
 }
 
 void Game::UpdateUndoButton() {
   for (rp::Node* n : button(names::buttons::kUndo))
-    if (auto* im = n->GetComponent<rp::Image>()) im->color = moves_.moveHistory.empty() && !moves_.beforeReset ? disabledColor : buttonColor;
+    if (auto* im = n->GetComponent<rp::Image>()) im->color = undo_->CanUndo() ? buttonColor : disabledColor;
 }
 
-bool Game::HoopInHand() const {
-  if (moves_.activePost || !moves_.activeHoops.empty()) return true;
-  for (const auto& p : Post::pool)
-    if (!p->projectedHoops.empty()) return true;
-  for (const auto& h : Hoop::pool)
-    if (h->rising || h->transfering) return true;
-  return false;
+void Game::ClearUndo() {
+  undo_->Clear();
+  UpdateUndoButton();
 }
 
 void Game::Undo() {
   // A tap waiting for a landing belongs to the moves being taken back.
   moves_.heldTap = moves_.nextTap = nullptr;
   if (moves_.completed || !moves_.interactable || HoopInHand()) return;
-  if (moves_.moveHistory.empty()) {
-    if (moves_.beforeReset) RestoreBeforeReset();
+  if (undo_->moveHistory().empty()) {
+    if (undo_->hasBeforeReset()) RestoreBeforeReset();
     return;
   }
-  auto [from, to] = moves_.moveHistory.back();
-  moves_.moveHistory.pop_back();
+  auto [from, to] = *undo_->TakeLast();
   const int posts = static_cast<int>(Post::pool.size());
   PostRef back = from < posts ? Post::pool[static_cast<size_t>(from)] : nullptr;
   PostRef source = to < posts ? Post::pool[static_cast<size_t>(to)] : nullptr;
   // Moves are taken back in the order they were made, so this holds unless the history is wrong.
   if (!back || !source || source->hoops.empty() || back->Full()) {
     rp::LogWarning("undo: the board does not match the last move; history cleared");
-    moves_.moveHistory.clear();
+    undo_->ClearMoves();
     UpdateUndoButton();
     return;
   }
@@ -74,33 +68,26 @@ void Game::Undo() {
   // Hold its place at home while it rises, so no other hoop can take it or lift from under it.
   back->Project(h);
   OutOfPost(source, h);
-  StartTask(UndoFlight(back, h, levels_.levelRun));
+  StartTask(UndoFlight(back, h, CurrentRun()));
 }
 
 void Game::ResetLevel() {
-  std::optional<MoveState::BeforeReset> kept;
-  if (!moves_.moveHistory.empty()) {
-    MoveState::BeforeReset r;
-    for (const auto& p : Post::pool) {
-      std::vector<BallColor>& colours = r.posts.emplace_back();
-      for (const auto& h : p->hoops) colours.push_back(h->color);
-    }
-    r.moveHistory = moves_.moveHistory;
-    r.moves = MovesCounted();
-    r.level = ScoredLevel();
-    kept = std::move(r);
+  std::vector<std::vector<BallColor>> board;
+  for (const auto& p : Post::pool) {
+    std::vector<BallColor>& colours = board.emplace_back();
+    for (const auto& h : p->hoops) colours.push_back(h->color);
   }
+  std::optional<BoardBeforeReset> kept = undo_->BeforeReset(std::move(board), MovesCounted(), ScoredLevel());
   StartLevel();
   // Only over the same board: a restart that had to play another level cannot go back.
   if (kept && kept->level == ScoredLevel() && kept->posts.size() == Post::pool.size() && !moves_.completed) {
-    moves_.beforeReset = std::move(kept);
+    undo_->KeepBeforeReset(std::move(*kept));
     UpdateUndoButton();
   }
 }
 
 void Game::RestoreBeforeReset() {
-  MoveState::BeforeReset r = std::move(*moves_.beforeReset);
-  moves_.beforeReset.reset();
+  BoardBeforeReset r = undo_->TakeBeforeReset();
   std::vector<glm::vec2> positions;
   std::vector<int> capacities;
   for (const auto& p : Post::pool) {
@@ -112,7 +99,7 @@ void Game::RestoreBeforeReset() {
   Post::Reset();
   Hoop::Reset();
   // Tasks of the restarted board (a flight) see that it is gone.
-  ++levels_.levelRun;
+  NewRun();
   ClearHint();
   // Every hoop before any post, as a level start builds them; a post lists its hoops top first.
   std::vector<std::vector<HoopRef>> stacks;
@@ -121,7 +108,6 @@ void Game::RestoreBeforeReset() {
     for (auto c = colours.rbegin(); c != colours.rend(); ++c) stack.push_back(Hoop::Create(*c, skin));
   }
   for (size_t i = 0; i < stacks.size(); ++i) Post::Create(positions[i], stacks[i], capacities[i]);
-  moves_.moveHistory = std::move(r.moveHistory);
   UpdateUndoButton();
   RestoreMoves(r.moves);
   if (BoardCamera* framing = BoardCamera::Find(scene())) framing->Fit();
@@ -129,8 +115,8 @@ void Game::RestoreBeforeReset() {
 }
 
 rp::Task Game::UndoFlight(PostRef back, HoopRef hoop, int run) {
-  while (hoop->go && hoop->rising && levels_.levelRun == run) co_await rp::NextFrame();
-  if (!hoop->go || levels_.levelRun != run) co_return;
+  while (hoop->go && hoop->rising && CurrentRun() == run) co_await rp::NextFrame();
+  if (!hoop->go || CurrentRun() != run) co_return;
   // ToPost reserves the place itself.
   auto& held = back->projectedHoops;
   if (auto it = std::find(held.begin(), held.end(), hoop); it != held.end()) held.erase(it);

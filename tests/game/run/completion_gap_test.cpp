@@ -2,6 +2,7 @@
 // solved level pays its gems once.
 #include <gtest/gtest.h>
 
+#include "game/run/level_run.h"
 #include "game/ui/registry.h"
 #include "tests/support/game_harness.h"
 
@@ -45,7 +46,7 @@ void PressInTheGap(const std::string& name) {
     int gems = h.Stored("gemcount", 0);
     ASSERT_TRUE(h.driver().PlayMove(3, 0, false));
     ASSERT_TRUE(h.rt().RunUntil([&] { return g.Moves().completed; }, 120));
-    int run = g.Levels().levelRun;
+    int run = g.Levels().levelRun();
     h.Frames(wait);
     // Each click that reaches the dispatch logs the button's name; it can only have come from
     // the game page, which the ending page replaces 24 frames after the solve.
@@ -64,7 +65,7 @@ void PressInTheGap(const std::string& name) {
     h.Frames(30);
     EXPECT_EQ(odd, 0);
     EXPECT_EQ(PagesShown(g), std::vector<std::string>{"ending"});
-    EXPECT_EQ(g.Levels().levelRun, run) << "the solved level was restarted";
+    EXPECT_EQ(g.Levels().levelRun(), run) << "the solved level was restarted";
     EXPECT_TRUE(g.Moves().completed);
     EXPECT_EQ(h.Stored("gemcount", 0), gems + 12);
     ASSERT_TRUE(h.driver().PressButton("nextlevel"));
@@ -92,9 +93,9 @@ TEST(CompletionGap, AResetWaitingOnTheSolvingFlightIsDropped) {
   h.Frames(8);
   h.driver().TapPost(0);
   ASSERT_TRUE(h.driver().PressButton("reset"));  // the hoop is still on its way
-  int run = g.Levels().levelRun;
+  int run = g.Levels().levelRun();
   ASSERT_TRUE(h.rt().RunUntil([&] { return NextShown(g); }, 60 * 5));
-  EXPECT_EQ(g.Levels().levelRun, run);
+  EXPECT_EQ(g.Levels().levelRun(), run);
   EXPECT_EQ(PagesShown(g), std::vector<std::string>{"ending"});
   EXPECT_EQ(h.Stored("gemcount", 0), 12);
 }

@@ -3,6 +3,7 @@
 #include "engine/physics/rigid_body.h"
 #include "engine/ui/image.h"
 #include "game/score/scoring.h"
+#include "game/undo/undo_history.h"
 #include "tests/support/game_harness.h"
 
 namespace game {
@@ -71,7 +72,7 @@ TEST_F(UndoTest, TakesBackAMoveOntoAnEmptyPostAndOntoOneWithHoopsTappedOrDragged
     Undo();
     EXPECT_EQ(d().BoardLine(), start) << "to " << target << (drag ? ", dragged" : "");
     ExpectRestingOn(top, A);
-    EXPECT_TRUE(g().Moves().moveHistory.empty());
+    EXPECT_TRUE(g().History().moveHistory().empty());
   }
 }
 
@@ -81,7 +82,7 @@ TEST_F(UndoTest, TakesBackSeveralMovesLatestFirstAndThenNothing) {
     Move(from, to);
     boards.push_back(d().BoardLine());
   }
-  ASSERT_EQ(g().Moves().moveHistory.size(), 4u);
+  ASSERT_EQ(g().History().moveHistory().size(), 4u);
   rp::Image* icon = g().button("undo").front()->GetComponent<rp::Image>();
   EXPECT_EQ(icon->color, g().buttonColor);
   while (boards.size() > 1) {
@@ -127,7 +128,7 @@ TEST_F(UndoTest, NothingHappensWhileAHoopIsLiftedOrFlying) {
   ASSERT_TRUE(d().PressButton("undo"));
   ASSERT_TRUE(d().WaitSettled());
   EXPECT_EQ(d().BoardLine(), afterMove);
-  EXPECT_EQ(g().Moves().moveHistory.size(), 1u);
+  EXPECT_EQ(g().History().moveHistory().size(), 1u);
 }
 
 TEST_F(UndoTest, UndoThenTheSameMoveGivesTheSameBoard) {
@@ -142,7 +143,7 @@ TEST_F(UndoTest, UndoThenTheSameMoveGivesTheSameBoard) {
   EXPECT_EQ(d().BoardLine(), before);
   ExpectRestingOn(moved, C);
   EXPECT_NEAR(glm::distance(moved->go->position(), where), 0, 0.05f);
-  EXPECT_EQ(g().Moves().moveHistory.size(), 2u);
+  EXPECT_EQ(g().History().moveHistory().size(), 2u);
 }
 
 TEST_F(UndoTest, ResetClearsTheHistory) {
@@ -151,7 +152,7 @@ TEST_F(UndoTest, ResetClearsTheHistory) {
   ASSERT_TRUE(d().PressButton("reset"));
   h->Frames(3);
   EXPECT_EQ(d().BoardLine(), start);
-  EXPECT_TRUE(g().Moves().moveHistory.empty());
+  EXPECT_TRUE(g().History().moveHistory().empty());
   // After the restart only the new move is taken back, and then nothing.
   Move(B, C);
   Undo();
@@ -178,7 +179,7 @@ TEST_F(UndoTest, UndoRightAfterAResetBringsBackTheBoardBeforeIt) {
   EXPECT_TRUE(undoLit()) << "undo looks dimmed with a reset to take back";
   Undo();
   EXPECT_EQ(d().BoardLine(), before);
-  EXPECT_EQ(g().Moves().moveHistory.size(), 2u);
+  EXPECT_EQ(g().History().moveHistory().size(), 2u);
   EXPECT_EQ(g().Score().moves(), 2);
   // The board rebuilt is played like any other: real hoops on real posts, at rest.
   ASSERT_TRUE(d().WaitSettled());
@@ -199,7 +200,7 @@ TEST_F(UndoTest, UndoRightAfterAResetBringsBackTheBoardBeforeIt) {
     if (moveAfter) Undo();
     Undo();
     EXPECT_EQ(d().BoardLine(), start) << "undo went back past the reset";
-    EXPECT_TRUE(g().Moves().moveHistory.empty());
+    EXPECT_TRUE(g().History().moveHistory().empty());
   }
 }
 
@@ -212,7 +213,7 @@ TEST_F(UndoTest, AHoopThatGoesHomeIsNoMove) {
   h->Frames(8);
   d().TapPost(A);  // same post: back again
   ASSERT_TRUE(d().WaitSettled());
-  EXPECT_TRUE(g().Moves().moveHistory.empty());
+  EXPECT_TRUE(g().History().moveHistory().empty());
 }
 
 // One move from solved: A holds three reds, B the fourth.

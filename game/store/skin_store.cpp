@@ -1,3 +1,4 @@
+#include "engine/core/component.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/physics/rigid_body.h"
@@ -7,13 +8,13 @@
 #include "game/components/pulsar.h"
 #include "game/components/rotato.h"
 #include "game/core/board_camera.h"
-#include "game/core/game.h"
+#include "game/core/hoop.h"
 #include "game/core/util.h"
 #include "game/geometry/rounded_cube.h"
 #include "game/motion/node_extension.h"
 #include "game/progress/keys.h"
 #include "game/progress/scene_names.h"
-#include "game/progress/store_state.h"
+#include "game/store/skin_store.h"
 
 namespace game {
 
@@ -64,39 +65,27 @@ void PulseButton(rp::Node* b) {
 
 }  // namespace
 
-bool Game::IsUnlocked(int index) {
+bool SkinStore::IsUnlocked(int index) {
   if (index == 0) return Util::GBool(keys::Unlock(0), true);
   return Util::GBool(keys::Unlock(index), false);
 }
 
-void Game::SetUnlocked(int index) { Util::Bool(keys::Unlock(index), true); }
+void SkinStore::SetUnlocked(int index) { Util::Bool(keys::Unlock(index), true); }
 
-void Game::ShowStore() {
-  NE::On(page(names::pages::kStore));
-  NE::Off(page(names::pages::kGame));
-  Post::ShowBoard(false);
-}
-
-void Game::HideStore() {
-  rp::Log("hide store");
-  NE::Off(page(names::pages::kStore));
-  NE::On(page(names::pages::kGame));
-  Post::ShowBoard(true);
-}
-
-void Game::UpdateUnlocks() {
-  if (!store_->createdShopItems) {
-    for (rp::Node* grid : image(names::images::kGrid)) {
+void SkinStore::UpdateUnlocks(const StoreInputs& in) {
+  rp::Scene& scene = in.host->scene();
+  if (!createdShopItems_) {
+    for (rp::Node* grid : in.images(names::images::kGrid)) {
       auto cells = NE::Children(grid);
       for (size_t k = 0; k < cells.size(); ++k) {
         const char* templateName = k < 9 ? Hoop::kTemplateNames[k] : "hoop";
         BallColor color = k < 9 ? kStoreColors[k] : BallColor::Orange;
-        rp::Node* source = scene().Find(templateName);
+        rp::Node* source = scene.Find(templateName);
         if (!source) {
           rp::LogError(std::string("store model template missing: ") + templateName);
           continue;
         }
-        rp::Node* item = scene().Clone(source);
+        rp::Node* item = scene.Clone(source);
         item->SetName(names::cell::kItem);
         if (auto* cube = item->GetComponent<RoundedCube>()) cube->Generate(-1, true);
         if (auto* body = item->GetComponent<rp::RigidBody>()) body->SetKinematic(true);
@@ -104,29 +93,29 @@ void Game::UpdateUnlocks() {
         item->SetLocalPosition({0, 0, -30});
         // Sized as under the scene's own view: the canvas's scale follows the camera's field of
         // view, which the board's framing narrows, and the model would grow when it widens again.
-        BoardCamera* framing = BoardCamera::Find(scene());
+        BoardCamera* framing = BoardCamera::Find(scene);
         item->SetLocalScale(item->localScale() * 0.8f * (framing ? framing->Narrowing() : 1.0f));
-        Hoop::Paint(item, hoopColorValues.at(static_cast<size_t>(color)));
+        Hoop::Paint(item, in.palette->at(static_cast<size_t>(color)));
         // The cell's own picture shows the skin; the model keeps its place, spin and pulses but is
         // not drawn over that picture.
         for (auto* r : item->GetComponentsInChildren<rp::MeshRenderer>(true)) r->SetEnabled(false);
       }
     }
-    store_->createdShopItems = true;
+    createdShopItems_ = true;
   }
 
   int p = Util::GInt(keys::kPaperIndex, 0);
-  for (rp::Node* grid : image(names::images::kGrid)) {
+  for (rp::Node* grid : in.images(names::images::kGrid)) {
     auto cells = NE::Children(grid);
     for (size_t k = 0; k < cells.size(); ++k) {
       rp::Node* c = cells[k];
       rp::Node* outline = NE::Child(c, names::cell::kOutline);
       rp::Node* item = NE::Child(c, names::cell::kItem);
       if (static_cast<int>(k) == p) {
-        Tint(outline, brown);
+        Tint(outline, in.outline);
         SetActiveIf(outline, true);
         if (auto* picture = c->GetComponent<rp::Image>())
-          for (rp::Node* header : image(names::images::kHeaderPaper))
+          for (rp::Node* header : in.images(names::images::kHeaderPaper))
             if (auto* h = header->GetComponent<rp::Image>()) h->sprite = picture->sprite;
         SetSpin(item, true);
       } else {
@@ -140,22 +129,22 @@ void Game::UpdateUnlocks() {
   }
 }
 
-void Game::UpdateUnlockButtons() {
+void SkinStore::UpdateUnlockButtons(const StoreInputs& in) {
   bool anyLocked = false;
   for (int i = 1; i <= 8; ++i) anyLocked |= !IsUnlocked(i);
   bool affordable = anyLocked && Util::GInt(keys::kGemCount, 0) >= kPrice;
-  for (rp::Node* b : button(names::buttons::kUnlockRandom)) {
+  for (rp::Node* b : in.buttons(names::buttons::kUnlockRandom)) {
     if (auto* pulsar = b->GetComponent<Pulsar>()) pulsar->speed = affordable ? 0.5f : 0.0f;
-    Tint(b, affordable ? buttonColor : disabledColor);
+    Tint(b, affordable ? in.enabled : in.disabled);
   }
   bool ready = AdsManager::IsRewardedReady();
-  for (rp::Node* b : button(names::buttons::kWatchVideo)) {
+  for (rp::Node* b : in.buttons(names::buttons::kWatchVideo)) {
     if (auto* pulsar = b->GetComponent<Pulsar>()) pulsar->speed = ready && !affordable ? 0.5f : 0.0f;
-    Tint(b, ready ? buttonColor : disabledColor);
+    Tint(b, ready ? in.enabled : in.disabled);
   }
 }
 
-void Game::UnlockRandom() {
+void SkinStore::UnlockRandom(const StoreInputs& in) {
   std::vector<int> lockedIndices;
   for (int i = 1; i <= 8; ++i)
     if (!IsUnlocked(i)) lockedIndices.push_back(i);
@@ -163,65 +152,62 @@ void Game::UnlockRandom() {
   // The skin is drawn and stored with the payment, and the reveal only shows it: a game that
   // ends during the reveal keeps what it paid for. The twentieth hop lands on it.
   int count = static_cast<int>(lockedIndices.size());
-  int start = scene().random().Range(0, count);
+  int start = in.host->scene().random().Range(0, count);
   int s = lockedIndices[static_cast<size_t>((start + kRevealHops) % count)];
   if (!Util::Ints({{keys::kGemCount, Util::GInt(keys::kGemCount, 0) - kPrice}, {keys::Unlock(s), 1}, {keys::kPaperIndex, s}})) {
     rp::LogError("random unlock not stored; no gems spent");
     return;
   }
-  UpdateGems();
-  UpdateUnlockButtons();
-  StartTask(Unlock(std::move(lockedIndices), start));
+  in.gemsChanged();
+  UpdateUnlockButtons(in);
+  in.host->StartTask(Unlock(in, std::move(lockedIndices), start));
 }
 
-rp::Task Game::Unlock(std::vector<int> lockedIndices, int index) {
-  for (rp::Node* d : image(names::images::kDarkPanel)) NE::On(d);
+rp::Task SkinStore::Unlock(StoreInputs in, std::vector<int> lockedIndices, int index) {
+  for (rp::Node* d : in.images(names::images::kDarkPanel)) NE::On(d);
   int count = static_cast<int>(lockedIndices.size());
   const int hopCount = kRevealHops;
   for (int i = 0; i < hopCount; ++i) {
     index += 1;
     if (index >= count) index = 0;
     int s = lockedIndices[index];
-    for (rp::Node* grid : image(names::images::kGrid)) {
+    for (rp::Node* grid : in.images(names::images::kGrid)) {
       auto cells = NE::Children(grid);
       for (size_t k = 0; k < cells.size(); ++k) {
         rp::Node* outline = NE::Child(cells[k], names::cell::kOutline);
         if (static_cast<int>(k) == s) {
           SetActiveIf(outline, true);
-          Tint(outline, brown);
+          Tint(outline, in.outline);
         } else {
           SetActiveIf(outline, false);
         }
       }
     }
-    HapticLight();
+    in.hopped();
     float t = 0.2f + (0.8f - 0.2f) * (static_cast<float>(i) / static_cast<float>(hopCount));
     co_await rp::WaitSeconds(Tools::Juice(t, Motion::CUBE));
   }
-  for (rp::Node* d : image(names::images::kDarkPanel)) NE::Off(d);
+  for (rp::Node* d : in.images(names::images::kDarkPanel)) NE::Off(d);
   int s = lockedIndices[index];
-  UpdateUnlocks();
-  UpdateUnlockButtons();
-  for (rp::Node* grid : image(names::images::kGrid)) {
+  UpdateUnlocks(in);
+  UpdateUnlockButtons(in);
+  for (rp::Node* grid : in.images(names::images::kGrid)) {
     auto cells = NE::Children(grid);
     if (static_cast<size_t>(s) < cells.size()) PulseItem(NE::Child(cells[s], names::cell::kItem));
   }
 }
 
-void Game::SelectSkin(int index, rp::Node* cell) {
+bool SkinStore::SelectSkin(int index, rp::Node* cell, const StoreInputs& in) {
   int prev = Util::GInt(keys::kPaperIndex, 0);
   PulseItem(NE::Child(cell, names::cell::kItem));
   if (!IsUnlocked(index)) {
     // A locked skin is had only through the random unlock: point the player at it.
-    for (rp::Node* b : button(names::buttons::kUnlockRandom)) PulseButton(b);
-    return;
+    for (rp::Node* b : in.buttons(names::buttons::kUnlockRandom)) PulseButton(b);
+    return false;
   }
   Util::Int(keys::kPaperIndex, index);
-  UpdateUnlocks();
-  if (index == prev) {
-    HideStore();
-    StartLevel();
-  }
+  UpdateUnlocks(in);
+  return index == prev;
 }
 
 }  // namespace game
