@@ -34,7 +34,7 @@ struct Touch {
 // The keys the game plays with, by where they sit on the keyboard (a layout's letters do not
 // move them). The digit row's keys are Digit0 to Digit9 in order.
 enum class Key {
-  Left, Right, Up, Down, Enter, Space, Tab, Escape,
+  Left, Right, Up, Down, Enter, Space, Tab,
   Digit0, Digit1, Digit2, Digit3, Digit4, Digit5, Digit6, Digit7, Digit8, Digit9,
 };
 

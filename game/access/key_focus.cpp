@@ -282,6 +282,14 @@ void KeyFocus::Walk(const std::vector<Stop>& stops, int by) {
   if (it == stops.end() && focus_.IsPost())
     it = std::find_if(stops.begin(), stops.end(), [](const Stop& s) { return s.IsPost(); });
   int at = it == stops.end() ? (by > 0 ? -1 : n) : int(it - stops.begin());
+  // Past the map's first or last row shown, its list moves on a row, as the wheel moves it: the
+  // focus stays where it is, on the row that now shows the next level.
+  auto isRow = [](const Stop& s) { return !s.IsPost() && s.button && s.button->name().rfind(names::buttons::kMapRowPrefix, 0) == 0; };
+  if (it != stops.end() && isRow(*it) && (at + by < 0 || at + by >= n || !isRow(stops[size_t(at + by)])))
+    if (Game* g = TheGame(); g && g->ScrollMapRows(by)) {
+      moved_ = true;
+      return;
+    }
   focus_ = stops[size_t(((at + by) % n + n) % n)];
   if (focus_.IsPost()) lastPost_ = focus_.post;
   moved_ = true;
@@ -356,7 +364,6 @@ void KeyFocus::Key(const rp::KeyEvent& e) {
     case K::Space:
       if (wasShown) Choose();
       break;
-    case K::Escape: return;
     default: {
       int digit = int(e.key) - int(K::Digit0);
       if (board) FocusPost((digit == 0 ? 9 : digit - 1) + (e.shift ? 10 : 0));
@@ -425,6 +432,12 @@ void KeyFocus::OnFrame() {
       scanning_ = false;
       heldSince_ = -1;
     }
+  // A player who does not use the keys pays nothing for them: the focus is settled only once a
+  // key has come.
+  if (!ringShown_ && input.keys().empty() && !scanning_ && heldSince_ < 0) {
+    if (rp::Node* ring = RingNode(); ring && ring->activeSelf()) ring->SetActive(false);
+    return;
+  }
   Settle();
   for (const rp::KeyEvent& e : input.keys()) {
     Key(e);

@@ -26,7 +26,7 @@
 //                              MovesCounted, RestoreMoves, ScoreSolve
 //   made/roads.cpp             PlayDaily, PlayEndless, PlayReplay, BackToRoad, CurrentRoad, Making,
 //                              ReplayLevel, RoadOf, Today, SetToday, ShowLevels, HideLevels,
-//                              ScrollMap, PressMapRow, StartMaking, PollMaking, MadeBoard,
+//                              ScrollMap, ScrollMapRows, PressMapRow, StartMaking, PollMaking, MadeBoard,
 //                              StartMadeScore, RoadAwards, RoadSolved, RoadNext, RoadSkip
 //   parts.cpp                  Game
 // The moves keep their state here (MoveState). The other parts own theirs as classes in their own
@@ -256,6 +256,9 @@ class Game : public rp::ComponentT<Game> {
   void ShowLevels();
   // The map's list, once it has been opened; for the devtools and tests.
   const LevelMap* Map() const { return map_.get(); }
+  // The map's list moved by `rows` rows (positive: on to later levels), as the wheel moves it;
+  // false when it is at that end already, or not open.
+  bool ScrollMapRows(int rows);
   void HideLevels();
   // The player's local date, or the one set (tests, `--date`).
   rp::rules::Date Today() const;

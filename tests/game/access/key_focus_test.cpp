@@ -6,6 +6,7 @@
 #include "engine/input/input.h"
 #include "game/access/key_focus.h"
 #include "game/hint/hints.h"
+#include "game/levelmap/level_map.h"
 #include "game/progress/keys.h"
 #include "game/rules/solver.h"
 #include "tests/support/game_harness.h"
@@ -228,6 +229,40 @@ TEST_F(KeyFocusTest, AFingerHidesTheRingUntilTheNextKey) {
   EXPECT_TRUE(focus()->ringShown());
   EXPECT_EQ(h->game().Moves().activeHoops.size(), 0u) << "the first key after a touch only shows the ring";
   EXPECT_EQ(Focused(), "post 2");
+}
+
+// The level map's rows: Shift+Tab past the first row shown moves the list back a row, as the
+// wheel does, and Enter on a row plays its level.
+TEST_F(KeyFocusTest, TabScrollsTheLevelMapAndEnterPlaysARow) {
+  Start(40, true);
+  Press(Key::Tab);
+  ASSERT_TRUE(TabTo("levels"));
+  Press(Key::Enter);
+  ASSERT_TRUE(Shown("levels"));
+  h->Frames(2);
+  const LevelMap* map = h->game().Map();
+  ASSERT_NE(map, nullptr);
+  const auto before = map->Shown();
+  ASSERT_FALSE(before.empty());
+  ASSERT_GT(before.front(), 1) << "the list opens on the current level, far from its start";
+  // Back over the rows to the first one shown, then one more.
+  std::string first;
+  for (int i = 0; i < 40; ++i) {
+    Press(Key::Tab, true);
+    if (Focused().rfind("maprow(", 0) == 0) first = Focused();
+    if (map->Shown() != before) break;
+  }
+  ASSERT_NE(map->Shown(), before) << "Shift+Tab past the first row did not move the list";
+  EXPECT_EQ(map->Shown().front(), before.front() - 1);
+  ASSERT_EQ(Focused(), first) << "the focus stays on the top row, which shows the level before";
+  int level = 0;
+  for (auto [row, shown] : map->ShownRows())
+    if (row->name() == first) level = shown;
+  ASSERT_EQ(level, before.front() - 1);
+  Press(Key::Enter);
+  h->Frames(3);
+  EXPECT_FALSE(Shown("levels"));
+  EXPECT_EQ(h->game().ScoredLevel(), level);
 }
 
 TEST_F(KeyFocusTest, TheScanStepsAtItsPaceOverPostsAndButtonsAndAHoldChooses) {
