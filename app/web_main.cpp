@@ -46,6 +46,7 @@
 #include "game/devtools/autoplay.h"
 #include "game/devtools/level_bridge.h"
 #include "game/hint/hints.h"
+#include "game/moves/move_controller.h"
 #include "game/progress/scene_names.h"
 #include "game/registration.h"
 #include "game/score/scoring.h"
@@ -123,7 +124,7 @@ game::Game* CurrentGame() {
 }
 
 bool InFlight(game::Game& g) {
-  bool flying = !g.Moves().activeHoops.empty();
+  bool flying = !g.Moves().activeHoops().empty();
   for (const auto& h : game::Hoop::pool) flying |= h->transfering || h->rising;
   return flying;
 }
@@ -197,7 +198,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* ringpeg_board_json() {
     web->board = out.str();
     return web->board.c_str();
   }
-  bool flying = !g->Moves().activeHoops.empty();
+  bool flying = !g->Moves().activeHoops().empty();
   for (const auto& h : game::Hoop::pool) flying |= h->transfering || h->rising;
   bool busy = flying;
   for (const auto& h : game::Hoop::pool) {
@@ -205,7 +206,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* ringpeg_board_json() {
       if (auto* body = n->GetComponent<rp::RigidBody>()) busy |= !body->IsSleeping() && glm::length(body->velocity()) > 0.01f;
   }
   out << ",\"ready\":true,\"busy\":" << (busy ? "true" : "false") << ",\"flying\":" << (flying ? "true" : "false")
-      << ",\"lifted\":" << g->Moves().activeHoops.size() << ",\"playingLevel\":" << g->Score().level() << ",\"moves\":" << g->Score().moves() << ",\"par\":"
+      << ",\"lifted\":" << g->Moves().activeHoops().size() << ",\"playingLevel\":" << g->Score().level() << ",\"moves\":" << g->Score().moves() << ",\"par\":"
       << (g->Score().par() ? std::to_string(*g->Score().par()) : "null") << ",\"stars\":" << g->Score().stars()
       << ",\"making\":" << (g->Making() ? "true" : "false");
   if (auto label = g->Ui().texts().find(game::names::labels::kLevel); label != g->Ui().texts().end() && !label->second.empty() && label->second.front())

@@ -1,6 +1,7 @@
 // Where Game's parts are made, copied and destroyed: the one file that sees every part's class.
 #include "game/core/game.h"
 #include "game/hint/hints.h"
+#include "game/moves/move_controller.h"
 #include "game/run/level_run.h"
 #include "game/score/scoring.h"
 #include "game/store/skin_store.h"

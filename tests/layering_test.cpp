@@ -35,10 +35,11 @@ struct Layer {
 // tests over all of it. Inside the game: the two name tables (stored keys, scene names) and the
 // touch feed with the progress accessors and the mending of stored progress at the bottom, then the self-contained pieces (ads,
 // meshes, feedback, tweens), the board's types (posts, hoops, the level record), the components
-// (some follow a post), the made levels' pieces, the level map and the pages' turn with the screen, then core (Game, posts, hoops,
-// moves), which names the parts but includes none of them, then the parts on core (score; hint on
-// score; the roads on the hint and the map; store; UI registry and dispatch; devtools), and
-// game/'s own files, which make and register everything, on top. The web player reads the map.
+// (some follow a post), the made levels' pieces, the level map and the pages' turn with the screen, then core (Game, posts, hoops),
+// which names the parts but includes none of them, then the parts on core (score; hint on score;
+// the roads on the hint and the map; the level run; moves; undo; store; UI registry and dispatch;
+// devtools, which read the moves), and game/'s own files, which make and register everything, on
+// top. The web player reads the map.
 const std::vector<Layer> kLayers = {
     {"core", {"engine/core/"}, {}},
     {"input", {"engine/input/"}, {"core"}},
@@ -81,10 +82,11 @@ const std::vector<Layer> kLayers = {
     {"game/store", {"game/store/"}, {"game/core", "game/ads"}},
     {"game/undo", {"game/undo/"}, {"game/core"}},
     {"game/run", {"game/run/"}, {"game/core", "game/layout"}},
+    {"game/moves", {"game/moves/"}, {"game/core"}},
     {"game/ui", {"game/ui/"}, {"game/core", "game/ads"}},
-    {"game/devtools", {"game/devtools/"}, {"game/core"}},
+    {"game/devtools", {"game/devtools/"}, {"game/moves"}},
     {"game/access", {"game/access/"}, {"game/ui"}},
-    {"game", {"game/"}, {"game/access", "game/store", "game/undo", "game/run", "game/hint", "game/devtools", "rules", "plugins", "engine"}},
+    {"game", {"game/"}, {"game/access", "game/store", "game/undo", "game/run", "game/moves", "game/hint", "game/devtools", "rules", "plugins", "engine"}},
     {"app", {"app/"}, {"game", "game/levelmap"}},
     {"tools", {"tools/"}, {"rules"}},
     {"support", {"support/"}, {"physics", "render"}},

@@ -21,6 +21,7 @@
 #include "game/core/util.h"
 #include "game/devtools/autoplay.h"
 #include "game/geometry/rounded_cube.h"
+#include "game/moves/move_controller.h"
 #include "game/registration.h"
 
 namespace {
@@ -196,7 +197,7 @@ void BM_ContinuousPlay(benchmark::State& state) {
         // Lift from a post with a hoop, or drop on a post with room; round robin over the board.
         for (size_t k = 0; k < pool.size(); ++k) {
           const auto& p = pool[(next + k) % pool.size()];
-          bool ok = g.Moves().activePost ? (!p->Full() || p == g.Moves().activePost) : (!p->hoops.empty() && p->projectedHoops.empty() && p != g.Moves().receivingPost);
+          bool ok = g.Moves().activePost() ? (!p->Full() || p == g.Moves().activePost()) : (!p->hoops.empty() && p->projectedHoops.empty() && p != g.Moves().receivingPost());
           if (ok) {
             next = (next + k + 1) % pool.size();
             rt.input().Press(0, driver.ScreenOf(driver.PostTapPoint(static_cast<int>((next + pool.size() - 1) % pool.size()))));

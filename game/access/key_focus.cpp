@@ -112,8 +112,7 @@ std::string KeyFocus::OpenPage() const {
 
 bool KeyFocus::BoardOpen() const {
   Game* g = TheGame();
-  return g && OpenPage() == names::pages::kGame && g->Moves().interactable && !g->Moves().completed && !g->Making() &&
-         !Post::pool.empty();
+  return g && OpenPage() == names::pages::kGame && !g->Completed() && !g->Making() && !Post::pool.empty();
 }
 
 bool KeyFocus::BoxOf(const Stop& s, rp::Rect2& out) const {

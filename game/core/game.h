@@ -5,10 +5,9 @@
 //                              CurrentRun, NewRun, MainCamera
 //   run/level_setup.cpp        StartLevel, ClearForLevel, ShowLevelPages, LoadPlayable,
 //                              MoveOnIfNothingToSort, DismissTutorial
-//   core/move_controller.cpp   OnFrame, EndIfSolved, BoardTakesTouches, RunHeldTap, TouchBegan,
-//                              TapPost, TouchMoved, TouchEnded, OutOfPost, ToPostShort, ToPost, Move,
-//                              HoopsInMotion, HoopInHand, TapStep, BlockedByFlight, LandsWithin, OnHoopPlane,
-//                              PassedDragThreshold, DragTarget
+//   moves/game_moves.cpp       OnFrame, EndIfSolved, BoardTakesTouches, TapStep, OutOfPost, FlyTo,
+//                              TapPost, HoopsInMotion, HoopInHand, Completed, TakesMoves, LiftedFrom,
+//                              DropHeldTaps, HoldBoard, ResetMoves, Moves
 //   run/completion.cpp         End, Confetti, HurryEnding, Replay
 //   undo/game_undo.cpp         RecordMove, UpdateUndoButton, ClearUndo, Undo, UndoFlight, ResetLevel,
 //                              RestoreBeforeReset
@@ -29,12 +28,11 @@
 //                              ScrollMap, ScrollMapRows, PressMapRow, StartMaking, PollMaking, MadeBoard,
 //                              StartMadeScore, RoadAwards, RoadSolved, RoadNext, RoadSkip
 //   parts.cpp                  Game
-// The moves keep their state here (MoveState). The other parts own theirs as classes in their own
-// folders: the level run (LevelRun), undo (UndoHistory), the hint (Hints), the score (Scoring), the
-// skin store (SkinStore) and the UI registry (UiRegistry). This
-// header names them and includes none of their headers, so only a part's own files can reach its
-// state, and what a part pulls in stays out of every file that includes the game; game/parts.cpp
-// makes, copies and destroys them with the game.
+// Each part owns its state as a class of its own folder: the level run (LevelRun), the moves
+// (MoveController), undo (UndoHistory), the hint (Hints), the score (Scoring), the skin store
+// (SkinStore) and the UI registry (UiRegistry). This header names them and includes none of their
+// headers, so only a part's own files can reach its state, and what a part pulls in stays out of
+// every file that includes the game; game/parts.cpp makes, copies and destroys them with the game.
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,21 +43,16 @@
 #include "engine/render/camera.h"
 #include "game/core/hoop.h"
 #include "game/core/level_data.h"
-#include "game/core/move_state.h"
 #include "game/core/owned.h"
 #include "game/core/post.h"
 #include "game/made/road.h"
 #include "game/rules/level_maker.h"
 
-namespace rp {
-struct Touch;
-class PhysicsWorld;
-}  // namespace rp
-
 namespace game {
 
 class Hints;
 class LevelRun;
+class MoveController;
 class Scoring;
 struct HintSearchDef;
 class SkinStore;
@@ -91,7 +84,7 @@ class Game : public rp::ComponentT<Game> {
 
   // Read-only views of each part's state, for the devtools and tests; each part changes its own
   // state through the operations below.
-  const MoveState& Moves() const { return moves_; }
+  const MoveController& Moves() const;
   const UiRegistry& Ui() const { return *ui_; }
   const LevelRun& Levels() const;
   const UndoHistory& History() const { return *undo_; }
@@ -118,30 +111,30 @@ class Game : public rp::ComponentT<Game> {
 
   // Move controller.
   void OnFrame() override;
+  // The hoop rises from `post` and floats clear of its top.
   void OutOfPost(const PostRef& post, const HoopRef& hoop);
-  void ToPostShort(const PostRef& post, const HoopRef& hoop);
-  void ToPost(const PostRef& post, const HoopRef& hoop);
-  rp::Task Move(PostRef post, HoopRef hoop);
+  // The hoop flies down onto `post`, which receives it until it lands.
+  void FlyTo(const PostRef& post, const HoopRef& hoop);
   // Hoops off the board's stacks: lifted, or flying to a post. The level is solved only at none.
   int HoopsInMotion() const;
+  // Whether a hoop is lifted, rising or flying to a post.
+  bool HoopInHand() const;
   // A tap on post `p` (nothing: a tap beside every post), from a finger or a key: lifts its top
   // hoop or drops the lifted one, or waits for a landing on `p` as a finger's tap does.
   void TapPost(const PostRef& p);
   // The tap on post `p`: lifts its top hoop or drops the lifted one. False when it was refused
   // only because a hoop is rising from `p` or flying to it.
   bool TapStep(const PostRef& p);
-  // A hoop is rising from `p` or flying to it.
-  bool BlockedByFlight(const Post& p) const;
-  // Every hoop on its way to `p` is in flight and lands within `seconds`.
-  bool LandsWithin(const Post& p, float seconds) const;
-  // Where the ray through a screen point meets the plane across the board at which the lifted
-  // hoop `h` floats.
-  std::optional<glm::vec3> OnHoopPlane(const Hoop& h, glm::vec2 screen) const;
-  // Whether the finger at `finger` has dragged `h` past the drag threshold (recording where the
-  // drag started and that it has moved).
-  bool PassedDragThreshold(Hoop& h, glm::vec2 finger);
-  // Where the dragged hoop `h` heads for with the finger at `finger`.
-  bool DragTarget(const Hoop& h, glm::vec2 finger, glm::vec3& out) const;
+  // The board is solved at rest; the level's buttons and the board wait for the ending page.
+  bool Completed() const;
+  // The board takes a move of the player's now: not solved, not waiting, no hoop in hand.
+  bool TakesMoves() const;
+  // The post the lifted hoop came from, or none.
+  PostRef LiftedFrom() const;
+  // A tap on a post still waiting for a landing is dropped.
+  void DropHeldTaps();
+  // The board takes no touches until the next level start (a level is being made).
+  void HoldBoard();
 
   // Undo.
   void RecordMove(const PostRef& from, const PostRef& to);
@@ -150,8 +143,6 @@ class Game : public rp::ComponentT<Game> {
   // Flies the top hoop of the last move's target back to the post it came from; does nothing while
   // a hoop is lifted or flying, once the level is solved, or with no move to take back.
   void Undo();
-  // Whether a hoop is lifted, rising or flying to a post.
-  bool HoopInHand() const;
   // The reset button's restart, which keeps the board it replaces for an undo right after it.
   void ResetLevel();
 
@@ -279,13 +270,11 @@ class Game : public rp::ComponentT<Game> {
   Data LoadPlayable(int n, int& played);
   void MoveOnIfNothingToSort(int n, int skin);
   // The steps of a frame of the move controller, in order: the solve, whether the board takes
-  // touches, a tap held back for a landing, then the frame's first touch by its phase.
+  // touches, then the moves' own (a tap held back for a landing, the frame's first touch).
   bool EndIfSolved();
   bool BoardTakesTouches();
-  void RunHeldTap();
-  void TouchBegan(const rp::Touch& touch, rp::PhysicsWorld& physics);
-  void TouchMoved(const rp::Touch& touch);
-  void TouchEnded(const rp::Touch& touch, rp::PhysicsWorld& physics);
+  // A level start: nothing lifted or waiting, and the board takes touches.
+  void ResetMoves();
   // A new level: nothing to take back, and the undo button dimmed.
   void ClearUndo();
   rp::Task UndoFlight(PostRef back, HoopRef hoop, int run);
@@ -314,7 +303,7 @@ class Game : public rp::ComponentT<Game> {
   void ScrollMap();
   // A press of a row of the map's list.
   void PressMapRow(rp::Node* row);
-  MoveState moves_;
+  Owned<MoveController> moves_;
   Owned<LevelRun> run_;
   Owned<UiRegistry> ui_;
   Owned<UndoHistory> undo_;

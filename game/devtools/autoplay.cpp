@@ -10,6 +10,7 @@
 #include "game/core/game.h"
 #include "game/core/util.h"
 #include "game/motion/node_extension.h"
+#include "game/moves/move_controller.h"
 #include "game/progress/keys.h"
 #include "game/progress/scene_names.h"
 #include "game/rules/solver.h"
@@ -106,7 +107,7 @@ bool BoardDriver::WaitSettled(int maxFrames) {
   for (int f = 0; f < maxFrames; ++f) {
     rt_.Step();
     Game& g = game();
-    bool busy = !g.Moves().activeHoops.empty();
+    bool busy = !g.Moves().activeHoops().empty();
     std::vector<glm::vec3> now;
     for (const auto& h : Hoop::pool) {
       busy |= h->transfering || h->rising;
@@ -126,7 +127,7 @@ bool BoardDriver::WaitSettled(int maxFrames) {
 
 bool BoardDriver::WaitLanded(int maxFrames) {
   for (int f = 0; f < maxFrames; ++f) {
-    bool busy = !game().Moves().activeHoops.empty();
+    bool busy = !game().Moves().activeHoops().empty();
     for (const auto& h : Hoop::pool) busy |= h->transfering || h->rising;
     if (!busy) return true;
     rt_.Step();
@@ -137,7 +138,7 @@ bool BoardDriver::WaitLanded(int maxFrames) {
 bool BoardDriver::PlayMove(int from, int to, bool settle) {
   size_t before = Post::pool.at(static_cast<size_t>(to))->hoops.size();
   TapPost(from);
-  if (game().Moves().activeHoops.empty()) return false;
+  if (game().Moves().activeHoops().empty()) return false;
   for (int i = 0; i < 8; ++i) rt_.Step();  // the lift takes 0.1 s
   TapPost(to);
   if (!(settle ? WaitSettled() : WaitLanded())) return false;

@@ -26,13 +26,13 @@ HintInputs Inputs(Game& g) {
 void Game::ConfigureHint(HintSearchDef def) { hint_->Configure(std::move(def)); }
 
 void Game::RequestHint() {
-  if (moves_.completed || !moves_.interactable || HoopInHand()) return;
+  if (!TakesMoves()) return;
   hint_->Request(Inputs(*this));
 }
 
 void Game::PollHint() {
   GuideTutorial();
-  hint_->Poll(Inputs(*this), moves_.completed);
+  hint_->Poll(Inputs(*this), Completed());
 }
 
 void Game::ClearHint() { hint_->Clear(Inputs(*this)); }

@@ -30,12 +30,12 @@ void Game::GuideTutorial() {
   if (fingers.empty() || !fingers.front()->activeSelf()) return;
   auto* finger = fingers.front()->GetComponent<TutorialFinger>();
   if (!finger) return;
-  if (moves_.completed) return;
+  if (Completed()) return;
   const int before = finger->post;
   HintInputs in;
   in.run = CurrentRun();
   in.restingBoard = [] { return Post::RestingBoard(); };
-  hint_->Guide(*finger, in, moves_.activePost ? IndexOf(moves_.activePost) : -1, HoopInHand());
+  hint_->Guide(*finger, in, LiftedFrom() ? IndexOf(LiftedFrom()) : -1, HoopInHand());
   if (finger->post != before) finger->Place();
 }
 

@@ -116,7 +116,7 @@ void Game::StartMaking(const std::string& what, rp::rules::LevelMaker maker) {
   road.making = what;
   road.job->Start(std::move(maker));
   // The old board stays, hidden, until the new one is made; no move is taken meanwhile.
-  moves_.interactable = false;
+  HoldBoard();
   NE::Off(page(names::pages::kEnding));
   NE::Off(page(names::pages::kLevels));
   NE::On(page(names::pages::kGame));

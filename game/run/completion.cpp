@@ -43,12 +43,12 @@ rp::Task Game::End() {
 }
 
 void Game::HurryEnding() {
-  if (!moves_.completed) return;
+  if (!Completed()) return;
   if (HurryLevelAward()) rp::Log("ending hurried: the gems still to come landed at once");
 }
 
 void Game::Replay() {
-  if (!moves_.completed) return;
+  if (!Completed()) return;
   // "replay" stands where the game page's buttons were: a tap meant for one of them that comes
   // as the page appears is not taken as a wish to play the level again.
   if (scene().time().time - run_->endingShownAt() < kReplayAfter) {

@@ -109,15 +109,9 @@ void Game::ClearForLevel() {
   Hoop::Reset();
   run_->NewRun();
 
-  moves_.activePost = nullptr;
-  moves_.receivingPost = nullptr;
-  moves_.activeHoops = {};
-  moves_.heldTap = moves_.nextTap = nullptr;
+  ResetMoves();
   ClearUndo();
   ClearHint();
-  moves_.ghostFading = false;
-  moves_.interactable = true;
-  moves_.completed = false;
 
   rp::Node* confettis = scene().Find(names::nodes::kConfettis);
   for (int i = 0; i < 3; ++i) NE::Off(NE::Child(confettis, std::string(names::nodes::kConfettiPrefix).append(std::to_string(i))));

@@ -21,10 +21,9 @@ void BackKey::OnFrame() {
     if (!nodes.empty()) game->OnButton(nodes.front());
   };
   // A hoop in the hand goes back to its post first, as a tap on that post puts it back.
-  const MoveState& moves = game->Moves();
-  if (moves.activePost && moves.interactable && !moves.completed && shown(names::pages::kGame) &&
+  if (PostRef lifted = game->LiftedFrom(); lifted && !game->Completed() && shown(names::pages::kGame) &&
       !shown(names::pages::kSettings) && !shown(names::pages::kTutorial) && !shown(names::pages::kLevels)) {
-    game->TapPost(moves.activePost);
+    game->TapPost(lifted);
     return;
   }
   // Where the game cannot be ended (a browser's page), the pause page's back key resumes play.

@@ -163,7 +163,7 @@ void Game::OnButton(rp::Node* go) {
   const std::string name = go->name();
   rp::Log(name);
   // A press on a button is a new tap: a tap on a post still waiting for a landing is dropped.
-  moves_.heldTap = moves_.nextTap = nullptr;
+  DropHeldTaps();
   // The sound switch clicks once it is on, so turning sound on is heard and turning it off is not.
   if (name != names::buttons::kSound) Util::Sound(SoundEffect::Button);
   bool isCell = IsStoreCell(name);
@@ -176,7 +176,7 @@ void Game::OnButton(rp::Node* go) {
   }
   for (const ButtonRow& row : kButtons) {
     if (name != row.name) continue;
-    bool blocked = (moves_.completed && row.leavesLevel) || (Making() && (row.leavesLevel || row.onBoard));
+    bool blocked = (Completed() && row.leavesLevel) || (Making() && (row.leavesLevel || row.onBoard));
     if (!blocked) row.action(*this);
     return;
   }
@@ -201,7 +201,7 @@ rp::Task Game::Wait() {
     co_await rp::NextFrame();
     if (!transfering) {
       // The last flight may have solved the level; then the solve wins over the restart.
-      if (!moves_.completed) ResetLevel();
+      if (!Completed()) ResetLevel();
       co_return;
     }
   }

@@ -43,8 +43,8 @@ void Game::ClearUndo() {
 
 void Game::Undo() {
   // A tap waiting for a landing belongs to the moves being taken back.
-  moves_.heldTap = moves_.nextTap = nullptr;
-  if (moves_.completed || !moves_.interactable || HoopInHand()) return;
+  DropHeldTaps();
+  if (!TakesMoves()) return;
   if (undo_->moveHistory().empty()) {
     if (undo_->hasBeforeReset()) RestoreBeforeReset();
     return;
@@ -80,7 +80,7 @@ void Game::ResetLevel() {
   std::optional<BoardBeforeReset> kept = undo_->BeforeReset(std::move(board), MovesCounted(), ScoredLevel());
   StartLevel();
   // Only over the same board: a restart that had to play another level cannot go back.
-  if (kept && kept->level == ScoredLevel() && kept->posts.size() == Post::pool.size() && !moves_.completed) {
+  if (kept && kept->level == ScoredLevel() && kept->posts.size() == Post::pool.size() && !Completed()) {
     undo_->KeepBeforeReset(std::move(*kept));
     UpdateUndoButton();
   }
@@ -120,8 +120,7 @@ rp::Task Game::UndoFlight(PostRef back, HoopRef hoop, int run) {
   // ToPost reserves the place itself.
   auto& held = back->projectedHoops;
   if (auto it = std::find(held.begin(), held.end(), hoop); it != held.end()) held.erase(it);
-  moves_.receivingPost = back;
-  ToPost(back, hoop);
+  FlyTo(back, hoop);
 }
 
 }  // namespace game

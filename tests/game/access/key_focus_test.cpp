@@ -7,6 +7,7 @@
 #include "game/access/key_focus.h"
 #include "game/hint/hints.h"
 #include "game/levelmap/level_map.h"
+#include "game/moves/move_controller.h"
 #include "game/progress/keys.h"
 #include "game/rules/solver.h"
 #include "tests/support/game_harness.h"
@@ -94,7 +95,7 @@ TEST_F(KeyFocusTest, KeysAloneSolveLevelOneFromTheTutorialToTheNextLevel) {
     Press(Digit(m.from));
     EXPECT_EQ(Focused(), "post " + std::to_string(m.from));
     Press(Key::Space);
-    ASSERT_EQ(h->game().Moves().activeHoops.size(), 1u) << "Space lifts the focused post's top hoop";
+    ASSERT_EQ(h->game().Moves().activeHoops().size(), 1u) << "Space lifts the focused post's top hoop";
     for (int at = m.from; at != m.to; at += m.to > at ? 1 : -1)
       Press(m.to > at ? Key::Right : Key::Left);
     EXPECT_EQ(Focused(), "post " + std::to_string(m.to));
@@ -181,7 +182,7 @@ TEST_F(KeyFocusTest, EscapePutsTheHoopInHandBackThenPausesAndAChoiceIsATouchToTh
   const std::string start = h->driver().BoardLine();
   Press(Key::Right);
   Press(Key::Enter);
-  ASSERT_EQ(h->game().Moves().activeHoops.size(), 1u);
+  ASSERT_EQ(h->game().Moves().activeHoops().size(), 1u);
   input().PressBack();
   h->Frames(1);
   EXPECT_FALSE(Shown("settings")) << "the first Escape only puts the hoop back";
@@ -213,7 +214,7 @@ TEST_F(KeyFocusTest, EscapePutsTheHoopInHandBackThenPausesAndAChoiceIsATouchToTh
   Press(Key::Digit1);
   Press(Key::Enter);
   EXPECT_FALSE(Shown("settings")) << "Enter pressed resume, the pause page's first choice";
-  EXPECT_EQ(h->game().Moves().activeHoops.size(), 0u);
+  EXPECT_EQ(h->game().Moves().activeHoops().size(), 0u);
 }
 
 TEST_F(KeyFocusTest, AFingerHidesTheRingUntilTheNextKey) {
@@ -227,7 +228,7 @@ TEST_F(KeyFocusTest, AFingerHidesTheRingUntilTheNextKey) {
   EXPECT_EQ(h->scene().Find("focus ring"), nullptr);
   Press(Key::Enter);
   EXPECT_TRUE(focus()->ringShown());
-  EXPECT_EQ(h->game().Moves().activeHoops.size(), 0u) << "the first key after a touch only shows the ring";
+  EXPECT_EQ(h->game().Moves().activeHoops().size(), 0u) << "the first key after a touch only shows the ring";
   EXPECT_EQ(Focused(), "post 2");
 }
 
@@ -296,18 +297,18 @@ TEST_F(KeyFocusTest, TheScanStepsAtItsPaceOverPostsAndButtonsAndAHoldChooses) {
   // A hold chooses once, and the scan stands still while the switch is down.
   input().PressKey(Key::Space);
   h->Seconds(0.9f);
-  EXPECT_EQ(h->game().Moves().activeHoops.size(), 0u);
+  EXPECT_EQ(h->game().Moves().activeHoops().size(), 0u);
   h->Seconds(0.2f);
-  EXPECT_EQ(h->game().Moves().activeHoops.size(), 1u) << "held for 1 s, the switch chose post 4";
+  EXPECT_EQ(h->game().Moves().activeHoops().size(), 1u) << "held for 1 s, the switch chose post 4";
   h->Seconds(2);
   EXPECT_EQ(Focused(), "post 4");
-  EXPECT_EQ(h->game().Moves().activeHoops.size(), 1u);
+  EXPECT_EQ(h->game().Moves().activeHoops().size(), 1u);
   input().ReleaseKey(Key::Space);
   h->Frames(1);
   EXPECT_EQ(Focused(), "post 4") << "letting go of a hold does not step";
   // Enter, the second switch, chooses at once.
   Press(Key::Enter);
-  EXPECT_EQ(h->game().Moves().activeHoops.size(), 0u);
+  EXPECT_EQ(h->game().Moves().activeHoops().size(), 0u);
 }
 
 }  // namespace

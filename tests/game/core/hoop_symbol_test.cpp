@@ -10,6 +10,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/sprite_renderer.h"
 #include "game/core/hoop_symbol.h"
+#include "game/moves/move_controller.h"
 #include "game/ui/registry.h"
 #include "tests/support/game_harness.h"
 
@@ -163,7 +164,7 @@ TEST_F(HoopSymbolTest, TheShapeStaysOnTheNearSideSquareToTheCameraWhileItsHoopSp
     h->Frames(1);
     check("lifted");
   }
-  ASSERT_FALSE(g().Moves().activeHoops.empty());
+  ASSERT_FALSE(g().Moves().activeHoops().empty());
   d().TapPost(D);
   for (int f = 0; f < 12 && hoop->transfering; ++f) {
     h->Frames(1);

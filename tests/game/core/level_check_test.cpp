@@ -2,6 +2,7 @@
 
 #include "engine/mesh/mesh_filter.h"
 #include "game/core/level_check.h"
+#include "game/moves/move_controller.h"
 #include "tests/support/game_harness.h"
 
 namespace game {
@@ -96,7 +97,7 @@ TEST(OddLevelRecords, EachIsRefusedOrMendedWithOneLineAndTheGameStaysPlayable) {
 
     // Playable: not solved, and a move goes through.
     h.Frames(2);
-    EXPECT_FALSE(h.game().Moves().completed);
+    EXPECT_FALSE(h.game().Moves().completed());
     int from = -1, to = -1;
     for (int i = 0; i < int(Post::pool.size()); ++i) {
       if (from < 0 && !Post::pool[size_t(i)]->hoops.empty()) from = i;

@@ -20,6 +20,7 @@
 #include "game/core/util.h"
 #include "game/hint/hints.h"
 #include "game/motion/node_extension.h"
+#include "game/moves/move_controller.h"
 #include "game/rules/pack_record.h"
 #include "game/score/scoring.h"
 #include "tests/support/fixtures.h"
@@ -173,7 +174,7 @@ TEST_F(HintTest, FollowingHintsAloneSolvesALevelInItsPar) {
     SCOPED_TRACE(mode == HintSearchDef::Mode::Worker ? "worker" : "inline");
     Start(2, Generous(mode));
     int moves = 0;
-    while (!g().Moves().completed && moves < 40) {
+    while (!g().Moves().completed() && moves < 40) {
       AskHint();
       ASSERT_TRUE(g().Hint().shown()) << "no hint after " << moves << " moves: " << g().Hint().note();
       rp::rules::Move m = *g().Hint().shown();
@@ -183,7 +184,7 @@ TEST_F(HintTest, FollowingHintsAloneSolvesALevelInItsPar) {
       ++moves;
       h->Frames(2);
     }
-    EXPECT_TRUE(g().Moves().completed);
+    EXPECT_TRUE(g().Moves().completed());
     EXPECT_EQ(moves, PackPar(2));
     EXPECT_EQ(g().Score().moves(), PackPar(2));
     EXPECT_EQ(g().Score().stars(), 3);
@@ -324,14 +325,14 @@ TEST_F(HintTest, ThePacksLineAnswersTheHardestLevelWithoutASearch) {
   ASSERT_EQ(int(line.size()), PackPar(110));
   Start(110, NoSearch());
   int moves = 0;
-  while (!g().Moves().completed && moves < PackPar(110) + 5) {
+  while (!g().Moves().completed() && moves < PackPar(110) + 5) {
     AskHint();
     ASSERT_TRUE(g().Hint().shown()) << "no hint after " << moves << " moves: " << g().Hint().note();
     EXPECT_EQ(*g().Hint().shown(), line.at(size_t(moves)));
     ASSERT_TRUE(d().PlayMove(g().Hint().shown()->from, g().Hint().shown()->to));
     ++moves;
   }
-  EXPECT_TRUE(g().Moves().completed);
+  EXPECT_TRUE(g().Moves().completed());
   EXPECT_EQ(moves, PackPar(110));
   EXPECT_EQ(g().Score().stars(), 3);
 

@@ -8,6 +8,7 @@
 #include "engine/ui/rect.h"
 #include "game/components/tutorial_finger.h"
 #include "game/motion/node_extension.h"
+#include "game/moves/move_controller.h"
 #include "tests/support/game_harness.h"
 
 namespace game {
@@ -59,7 +60,7 @@ TEST_F(TutorialTest, TheFingerFollowsAShortestSolutionToTheSolve) {
     int from = Finger();
     d.TapPost(from);
     h->Frames(8);
-    ASSERT_TRUE(h->game().Moves().activePost) << "the finger's post had no hoop to lift";
+    ASSERT_TRUE(h->game().Moves().activePost()) << "the finger's post had no hoop to lift";
     int to = Finger();
     ASSERT_NE(to, from) << "with a hoop lifted the finger should show where it goes";
     ASSERT_TRUE(board.CanMove({from, to}));

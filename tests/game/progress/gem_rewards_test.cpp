@@ -3,6 +3,7 @@
 #include <set>
 
 #include "engine/ui/text.h"
+#include "game/moves/move_controller.h"
 #include "game/ui/registry.h"
 #include "tests/support/fake_java_bridge.h"
 #include "tests/support/game_harness.h"
@@ -53,7 +54,7 @@ class GemTest : public ::testing::Test {
     mediumBefore = vibrations->Count(kMedium);
     lightBefore = vibrations->Count(kLight);
     // Stops right after the frame in which the level is found solved and the award begins.
-    ASSERT_TRUE(h->rt().RunUntil([&] { return h->game().Moves().completed; }, 120));
+    ASSERT_TRUE(h->rt().RunUntil([&] { return h->game().Moves().completed(); }, 120));
   }
   int mediumBefore = 0, lightBefore = 0;
   void TearDown() override { h.reset(); }

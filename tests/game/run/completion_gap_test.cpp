@@ -2,6 +2,7 @@
 // solved level pays its gems once.
 #include <gtest/gtest.h>
 
+#include "game/moves/move_controller.h"
 #include "game/run/level_run.h"
 #include "game/ui/registry.h"
 #include "tests/support/game_harness.h"
@@ -45,7 +46,7 @@ void PressInTheGap(const std::string& name) {
     ASSERT_EQ(PagesShown(g), std::vector<std::string>{"game"});
     int gems = h.Stored("gemcount", 0);
     ASSERT_TRUE(h.driver().PlayMove(3, 0, false));
-    ASSERT_TRUE(h.rt().RunUntil([&] { return g.Moves().completed; }, 120));
+    ASSERT_TRUE(h.rt().RunUntil([&] { return g.Moves().completed(); }, 120));
     int run = g.Levels().levelRun();
     h.Frames(wait);
     // Each click that reaches the dispatch logs the button's name; it can only have come from
@@ -66,12 +67,12 @@ void PressInTheGap(const std::string& name) {
     EXPECT_EQ(odd, 0);
     EXPECT_EQ(PagesShown(g), std::vector<std::string>{"ending"});
     EXPECT_EQ(g.Levels().levelRun(), run) << "the solved level was restarted";
-    EXPECT_TRUE(g.Moves().completed);
+    EXPECT_TRUE(g.Moves().completed());
     EXPECT_EQ(h.Stored("gemcount", 0), gems + 12);
     ASSERT_TRUE(h.driver().PressButton("nextlevel"));
     h.Frames(2);
     EXPECT_EQ(PagesShown(g), std::vector<std::string>{"game"});
-    EXPECT_FALSE(g.Moves().completed);
+    EXPECT_FALSE(g.Moves().completed());
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include "engine/ui/text.h"
 #include "game/motion/node_extension.h"
+#include "game/moves/move_controller.h"
 #include "tests/support/game_harness.h"
 
 namespace game {
@@ -106,12 +107,12 @@ TEST_F(EndingTest, ReplayPlaysTheSameLevelAgainAsANewTry) {
     h->Frames(2);
     if (!c.replays) {
       EXPECT_TRUE(g().page("ending")->activeInHierarchy()) << "a tap as the page appeared replayed the level";
-      EXPECT_TRUE(g().Moves().completed);
+      EXPECT_TRUE(g().Moves().completed());
       continue;
     }
     EXPECT_FALSE(g().page("ending")->activeInHierarchy());
     EXPECT_TRUE(g().page("game")->activeInHierarchy());
-    EXPECT_FALSE(g().Moves().completed);
+    EXPECT_FALSE(g().Moves().completed());
     EXPECT_EQ(d().BoardLine(), start);
     EXPECT_EQ(g().Score().moves(), 0);
     EXPECT_EQ(Label("level#"), "level 2");

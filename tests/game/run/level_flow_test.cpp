@@ -6,6 +6,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/ui/text.h"
 #include "game/motion/node_extension.h"
+#include "game/moves/move_controller.h"
 #include "game/ui/registry.h"
 #include "tests/support/game_harness.h"
 
@@ -121,7 +122,7 @@ TEST(LevelFlow, SolvingLevelOneRewardsOneGemPerHoopAndOffersTheNextLevel) {
   for (int f = 0; f < 60 * 8 && nextFrame < 0; ++f) {
     h.Frames(1);
     int frame = h.scene().time().frameCount;
-    if (solvedFrame < 0 && g.Moves().completed) solvedFrame = frame;
+    if (solvedFrame < 0 && g.Moves().completed()) solvedFrame = frame;
     if (endingFrame < 0 && g.page("ending")->activeSelf()) endingFrame = frame;
     labels.insert(g.Ui().texts().at("gemcount").front()->text);
     auto next = g.button("nextlevel");
@@ -143,7 +144,7 @@ TEST(LevelFlow, SolvingLevelOneRewardsOneGemPerHoopAndOffersTheNextLevel) {
   EXPECT_EQ(h.Stored("level", 1), 2);
   EXPECT_FALSE(Shown(g, "tuttext"));
   EXPECT_TRUE(g.page("game")->activeSelf());
-  EXPECT_FALSE(g.Moves().completed);
+  EXPECT_FALSE(g.Moves().completed());
   EXPECT_FALSE(Post::pool.empty());
 }
 

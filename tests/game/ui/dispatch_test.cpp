@@ -6,6 +6,7 @@
 #include "game/ads/ad_broker.h"
 #include "game/ads/ads_manager.h"
 #include "game/motion/node_extension.h"
+#include "game/moves/move_controller.h"
 #include "plugins/ads/ad_sdk.h"
 #include "tests/plugins/ads/ad_test_support.h"
 #include "tests/support/game_harness.h"
@@ -197,7 +198,7 @@ TEST_F(DispatchTest, WhileTheSettingsPageIsOpenTapsOnPostsDoNothing) {
   h->Frames(10);
   h->driver().TapPost(0);
   h->Frames(30);
-  EXPECT_TRUE(g().Moves().activeHoops.empty());
+  EXPECT_TRUE(g().Moves().activeHoops().empty());
   EXPECT_FALSE(AnyInFlight());
   EXPECT_EQ(h->driver().BoardLine(), before);
   // The same taps with the page closed do move the hoop.
@@ -212,7 +213,7 @@ TEST_F(DispatchTest, TheLevelStillCompletesWhenTheLastHoopLandsBehindTheSettings
   h->driver().TapPost(0);
   ASSERT_TRUE(AnyInFlight());
   Press("burger");
-  ASSERT_TRUE(StepUntil([&] { return g().Moves().completed; }, 120));
+  ASSERT_TRUE(StepUntil([&] { return g().Moves().completed(); }, 120));
   EXPECT_TRUE(g().page("settings")->activeSelf());
 }
 
@@ -282,7 +283,7 @@ TEST_F(DispatchTest, NextLevelAdvancesAtOnceWhetherOrNotAnInterstitialShows) {
     Press("nextlevel");
     EXPECT_EQ(h->Stored("level", 0), 3);
     EXPECT_NE(Post::pool.at(0), before);
-    EXPECT_FALSE(g().Moves().completed);
+    EXPECT_FALSE(g().Moves().completed());
     EXPECT_TRUE(g().page("game")->activeSelf());
     if (adReady) {
       ASSERT_TRUE(static_cast<bool>(presenter.WaitForOverlay(shownBefore + 1)));

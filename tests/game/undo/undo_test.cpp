@@ -2,6 +2,7 @@
 
 #include "engine/physics/rigid_body.h"
 #include "engine/ui/image.h"
+#include "game/moves/move_controller.h"
 #include "game/score/scoring.h"
 #include "game/undo/undo_history.h"
 #include "tests/support/game_harness.h"
@@ -104,7 +105,7 @@ TEST_F(UndoTest, NothingHappensWhileAHoopIsLiftedOrFlying) {
   d().TapPost(B);
   h->Frames(8);
   ASSERT_TRUE(d().PressButton("undo"));
-  EXPECT_EQ(g().Moves().activePost, P(B));
+  EXPECT_EQ(g().Moves().activePost(), P(B));
   d().TapPost(B);  // put it back
   ASSERT_TRUE(d().WaitSettled());
   EXPECT_EQ(d().BoardLine(), afterMove);
@@ -230,7 +231,7 @@ TEST(UndoSolved, ASolvedLevelCannotBeUndone) {
   ASSERT_TRUE(h.driver().WaitSettled());
   ASSERT_TRUE(h.driver().PlayMove(1, 0, false));
   h.Frames(2);
-  ASSERT_TRUE(h.game().Moves().completed);
+  ASSERT_TRUE(h.game().Moves().completed());
   std::string solved = h.driver().BoardLine();
   // The game page is still up until the ending page replaces it.
   ASSERT_TRUE(h.driver().PressButton("undo"));

@@ -2,6 +2,7 @@
 // of the pack, played through real taps to a colour split over a 4-post and a 5-post.
 #include <gtest/gtest.h>
 
+#include "game/moves/move_controller.h"
 #include "tests/support/game_harness.h"
 
 namespace game {
@@ -27,29 +28,29 @@ TEST(SolvedAtRest, AColourSplitOverTwoPostsNeverEndsTheLevel) {
   for (auto [from, to] : moves) ASSERT_TRUE(d.PlayMove(from, to, false)) << from << " -> " << to;
   ASSERT_TRUE(d.WaitSettled());
   ASSERT_EQ(d.BoardLine(), "K . . . . | K K K K | O O O O | L L L L | . . . . . | C C C");
-  EXPECT_FALSE(g.Moves().completed);
+  EXPECT_FALSE(g.Moves().completed());
 
   // Lifting the lone hoop leaves every stack looking complete, but a hoop is in the air.
   d.TapPost(0);
-  ASSERT_EQ(g.Moves().activeHoops.size(), 1u);
+  ASSERT_EQ(g.Moves().activeHoops().size(), 1u);
   h.Seconds(1.0f);
-  EXPECT_FALSE(g.Moves().completed);
+  EXPECT_FALSE(g.Moves().completed());
   EXPECT_FALSE(EndingShown(g));
   // Put back, and the colour is still split: no completion either.
   d.TapPost(0);
   ASSERT_TRUE(d.WaitSettled());
-  EXPECT_FALSE(g.Moves().completed);
+  EXPECT_FALSE(g.Moves().completed());
 
   // The colour comes together on the 5-post: only when the last hoop has landed is it solved.
   for (int k = 0; k < 3; ++k) ASSERT_TRUE(d.PlayMove(1, 0, false));
-  EXPECT_FALSE(g.Moves().completed);
+  EXPECT_FALSE(g.Moves().completed());
   d.TapPost(1);
   for (int i = 0; i < 8; ++i) h.rt().Step();
   d.TapPost(0);
-  EXPECT_FALSE(g.Moves().completed) << "solved while the last hoop flies";
+  EXPECT_FALSE(g.Moves().completed()) << "solved while the last hoop flies";
   ASSERT_TRUE(d.WaitLanded());
   h.rt().Step();
-  EXPECT_TRUE(g.Moves().completed);
+  EXPECT_TRUE(g.Moves().completed());
   EXPECT_EQ(d.BoardLine(), "K K K K K | . . . . | O O O O | L L L L | . . . . . | C C C");
   h.Seconds(0.5f);
   EXPECT_TRUE(EndingShown(g));

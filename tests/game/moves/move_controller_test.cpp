@@ -5,6 +5,7 @@
 #include "game/components/rotato.h"
 #include "game/core/board_camera.h"
 #include "game/motion/node_extension.h"
+#include "game/moves/move_controller.h"
 #include "tests/support/drag_boards.h"
 #include "tests/support/game_harness.h"
 
@@ -55,9 +56,9 @@ TEST_F(MoveTest, ATapLiftsTheTopHoopAboveItsPostAndSpinsIt) {
   glm::vec3 before = top->go->position();
   float postTop = NE::Top(P(A)->go.get()).y;
   Lift(A);
-  EXPECT_EQ(g().Moves().activePost, P(A));
-  ASSERT_EQ(g().Moves().activeHoops.size(), 1u);
-  EXPECT_EQ(g().Moves().activeHoops.front(), top);
+  EXPECT_EQ(g().Moves().activePost(), P(A));
+  ASSERT_EQ(g().Moves().activeHoops().size(), 1u);
+  EXPECT_EQ(g().Moves().activeHoops().front(), top);
   EXPECT_EQ(Resting(A), 3u);
   // Straight up, clear of the post's top, and a little towards the camera.
   glm::vec3 at = top->go->position();
@@ -89,15 +90,15 @@ TEST_F(MoveTest, TheLegalMoveTable) {
     ASSERT_TRUE(c.landsOn < 0 || d().WaitSettled()) << c.what;
     if (c.landsOn < 0) {
       h->Frames(30);
-      EXPECT_EQ(g().Moves().activeHoops.size(), 1u) << c.what;
-      EXPECT_EQ(g().Moves().activePost, P(A)) << c.what;
+      EXPECT_EQ(g().Moves().activeHoops().size(), 1u) << c.what;
+      EXPECT_EQ(g().Moves().activePost(), P(A)) << c.what;
       continue;
     }
     EXPECT_EQ(P(c.landsOn)->hoops.back(), top) << c.what;
     EXPECT_TRUE(P(c.landsOn)->projectedHoops.empty()) << c.what;
     EXPECT_FALSE(top->transfering) << c.what;
-    EXPECT_EQ(g().Moves().receivingPost, nullptr) << c.what;
-    EXPECT_EQ(g().Moves().activePost, nullptr) << c.what;
+    EXPECT_EQ(g().Moves().receivingPost(), nullptr) << c.what;
+    EXPECT_EQ(g().Moves().activePost(), nullptr) << c.what;
     EXPECT_NEAR(top->go->position().x, P(c.landsOn)->go->position().x, 0.05f) << c.what;
     EXPECT_FALSE(top->go->GetComponent<rp::RigidBody>()->isKinematic()) << c.what;
   }
@@ -106,19 +107,19 @@ TEST_F(MoveTest, TheLegalMoveTable) {
 // The tap waits for the landing and lifts then (the table of quick taps below has the rest).
 TEST_F(MoveTest, NoLiftFromAPostWithAHoopFlyingToIt) {
   Lift(A);
-  ASSERT_EQ(g().Moves().activeHoops.size(), 1u);
-  HoopRef flying = g().Moves().activeHoops.front();
+  ASSERT_EQ(g().Moves().activeHoops().size(), 1u);
+  HoopRef flying = g().Moves().activeHoops().front();
   d().TapPost(C);  // 0.3 s flight to C begins
   ASSERT_EQ(P(C)->projectedHoops.size(), 1u);
   d().TapPost(C);
-  EXPECT_TRUE(g().Moves().activeHoops.empty());
-  EXPECT_EQ(g().Moves().activePost, nullptr);
-  EXPECT_EQ(g().Moves().heldTap, P(C));
+  EXPECT_TRUE(g().Moves().activeHoops().empty());
+  EXPECT_EQ(g().Moves().activePost(), nullptr);
+  EXPECT_EQ(g().Moves().heldTap(), P(C));
   h->Seconds(0.5f);
   EXPECT_EQ(Resting(C), 0u);
-  ASSERT_EQ(g().Moves().activeHoops.size(), 1u);
-  EXPECT_EQ(g().Moves().activeHoops.front(), flying);
-  EXPECT_EQ(g().Moves().activePost, P(C));
+  ASSERT_EQ(g().Moves().activeHoops().size(), 1u);
+  EXPECT_EQ(g().Moves().activeHoops().front(), flying);
+  EXPECT_EQ(g().Moves().activePost(), P(C));
 }
 
 TEST_F(MoveTest, APostWithOneFreePlaceAndAHoopFlyingToItCountsAsFull) {
@@ -141,7 +142,7 @@ TEST_F(MoveTest, OnlyTheFirstFingerCounts) {
   h->rt().input().Press(0, d().ScreenOf({0, 5.5f, 0}));
   h->rt().input().Press(1, d().ScreenOf(d().PostTapPoint(A)));
   h->Frames(2);
-  EXPECT_TRUE(g().Moves().activeHoops.empty());
+  EXPECT_TRUE(g().Moves().activeHoops().empty());
 }
 
 // A drag is a press on a post that lifts its hoop, then moves without lifting the finger.
@@ -184,14 +185,14 @@ TEST_F(MoveTest, AShortDragLeavesTheHoopLiftedAndKeepsItsStartPoint) {
   d().Release();
   h->Frames(10);
   EXPECT_FALSE(top->hasMoved);
-  EXPECT_EQ(g().Moves().activeHoops.size(), 1u);
+  EXPECT_EQ(g().Moves().activeHoops().size(), 1u);
   glm::vec3 recorded = top->startingPointPosition;
   EXPECT_NE(recorded, glm::vec3(0));
   // The next drag of the same lift measures from that recorded point (on the board's backing
   // plane). It starts beside the post, since a press on a post would drop the hoop there.
   d().Press(start + glm::vec3(0.34f, 0, 0));
   d().DragTo(start + glm::vec3(0.35f, 0, 0));
-  ASSERT_EQ(g().Moves().activeHoops.size(), 1u);  // the press missed the post, so the hoop is still up
+  ASSERT_EQ(g().Moves().activeHoops().size(), 1u);  // the press missed the post, so the hoop is still up
   EXPECT_EQ(top->startingPointPosition, recorded);
   EXPECT_FALSE(top->hasMoved);  // under 0.4 from the recorded start on the backing plane
   d().DragTo(start + glm::vec3(0.6f, 0, 0));
@@ -202,7 +203,7 @@ TEST_F(MoveTest, WithTheSettingsPageOpenTouchesAreIgnored) {
   ASSERT_TRUE(d().PressButton("burger"));
   h->Frames(2);
   Lift(A);
-  EXPECT_TRUE(g().Moves().activeHoops.empty());
+  EXPECT_TRUE(g().Moves().activeHoops().empty());
 }
 
 // Taps as fast as a player makes them, on the pack's level 2 (posts 0 to 4, post 4 full, post 0
@@ -247,15 +248,15 @@ TEST(QuickTaps, ATapOnAPostWithAFlightToItWaitsForTheLandingUnlessDropped) {
       }
     }
     if (c.button) {
-      ASSERT_NE(h.game().Moves().heldTap, nullptr);
+      ASSERT_NE(h.game().Moves().heldTap(), nullptr);
       ASSERT_TRUE(h.driver().PressButton(c.button));
       // At once, not at the landing that the restart waits for.
-      EXPECT_EQ(h.game().Moves().heldTap, nullptr);
+      EXPECT_EQ(h.game().Moves().heldTap(), nullptr);
     }
     h.Seconds(1.5f);
     for (size_t i = 0; i < 5; ++i) EXPECT_EQ(Post::pool[i]->hoops.size(), c.resting[i]) << "post " << i;
-    EXPECT_EQ(h.game().Moves().activeHoops.size(), c.lifted ? 1u : 0u);
-    EXPECT_EQ(h.game().Moves().heldTap, nullptr);
+    EXPECT_EQ(h.game().Moves().activeHoops().size(), c.lifted ? 1u : 0u);
+    EXPECT_EQ(h.game().Moves().heldTap(), nullptr);
   }
 }
 
@@ -344,8 +345,8 @@ TEST(MoveControllerEdges, APackWithoutPostsEndsOnTheBuiltInLevel) {
   EXPECT_TRUE(h.log().Contains("no level with something to sort; playing the built-in level"));
   EXPECT_EQ(Post::pool.size(), 3u);
   h.Frames(2);
-  EXPECT_FALSE(h.game().Moves().completed);
-  EXPECT_TRUE(h.game().Moves().interactable);
+  EXPECT_FALSE(h.game().Moves().completed());
+  EXPECT_TRUE(h.game().Moves().interactable());
 }
 
 }  // namespace
