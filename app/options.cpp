@@ -18,7 +18,7 @@ std::string Usage() {
   return "usage: ringpeg [--headless] [--autoplay] [--frames N] [--level N] [--levels N] [--seed S]\n"
          "               [--data-dir DIR] [--assets DIR] [--art DIR] [--scene FILE] [--screenshot FILE] [--dump-board]\n"
          "               [--post-level N] [--bridge-url URL] [--window-size WxH] [--visit N,N,...] [--verbose]\n"
-         "               [--date YYYY-MM-DD] [--daily] [--endless] [--help]\n"
+         "               [--date YYYY-MM-DD] [--daily] [--endless] [--open CODE] [--help]\n"
          "  --headless        run without a window, at a fixed 60 frames a second\n"
          "  --autoplay        the built-in solver plays through real taps (with --headless)\n"
          "  --frames N        stop after N frames\n"
@@ -42,7 +42,8 @@ std::string Usage() {
          "  --verbose         show every log line in the terminal, not only warnings and errors\n"
          "  --date YYYY-MM-DD take this as today's date (the day's puzzle, the days in a row)\n"
          "  --daily           start on the day's puzzle\n"
-         "  --endless         start on the endless road\n";
+         "  --endless         start on the endless road\n"
+         "  --open CODE       start on a shared level: its code, or the whole link\n";
 }
 
 ParseResult ParseOptions(const std::vector<std::string>& args) {
@@ -88,6 +89,11 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         r.error = a + ": not a date such as 2027-01-04: " + o.date;
         ok = false;
       }
+    }
+    else if (a == "--open") {
+      std::string link;
+      ok = text(link, "a level code or link");
+      if (ok) o.open = link;
     }
     else if (a == "--frames") ok = intValue(o.frames, false);
     else if (a == "--level") ok = intValue(o.level, true);
@@ -151,7 +157,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     if (!ok) return r;
   }
   if (o.autoplay && !o.headless) r.error = "--autoplay runs headless: add --headless";
-  if (o.daily && o.endless) r.error = "--daily and --endless: choose one road";
+  if (int(o.daily) + int(o.endless) + int(o.open.has_value()) > 1) r.error = "--daily, --endless and --open: choose one road";
   return r;
 }
 

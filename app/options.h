@@ -37,6 +37,8 @@ struct Options {
   // Start on the day's puzzle, or on the endless road, instead of the numbered level.
   bool daily = false;
   bool endless = false;
+  // A shared level to start on: its code, or a whole link with the code in its address.
+  std::optional<std::string> open;
 };
 
 struct ParseResult {

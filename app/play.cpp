@@ -16,8 +16,10 @@
 #include "game/core/util.h"
 #include "game/devtools/autoplay.h"
 #include "game/devtools/level_bridge.h"
+#include "game/made/level_share.h"
 #include "game/progress/keys.h"
 #include "game/registration.h"
+#include "game/rules/level_maker.h"
 
 #if RINGPEG_HAS_DESKTOP
 #include "app/desktop_play.h"
@@ -30,12 +32,12 @@ void StartRoad(rp::Runtime& rt, const Options& o, bool wait) {
   game::Game* g = node ? node->GetComponent<game::Game>() : nullptr;
   if (!g) return;
   if (auto date = rp::rules::ParseDate(o.date)) g->SetToday(*date);
-  if (!o.daily && !o.endless) return;
+  if (!o.daily && !o.endless && !o.open) return;
   // The first frame sets the game up (its pages, the stored level); the road starts after it.
   rt.Step();
   if (o.daily) g->PlayDaily();
   else if (o.endless) g->PlayEndless();
-  else return;
+  else if (!g->OpenLink(*o.open)) return;
   // Bounded by frames: a making that never ends shows as a log line, not a hang.
   if (wait && !rt.RunUntil([&] { return !g->Making(); }, 60 * 60)) rp::LogError("the level was not made within a minute of frames");
   if (wait) rt.Step();
@@ -52,6 +54,12 @@ rp::RuntimeOptions RuntimeOptionsFrom(const Options& o) {
   if (o.seed) r.seed = *o.seed;
   r.beforeLoad = [level = o.level](rp::Runtime&) {
     game::ResetStaticState();
+    // The desktop shares a level as the command that opens it.
+    game::LevelShare::SetSharer([](const std::string& code) {
+      std::printf("share: ringpeg --open %s\n", code.c_str());
+      std::fflush(stdout);
+      return std::string("the command that opens this level is in the terminal");
+    });
     if (level) game::Util::Int(game::keys::kLevel, *level);
   };
   return r;
@@ -159,7 +167,12 @@ int Play(const Options& o) {
   rp::StderrSink stderrSink(o.verbose ? rp::LogLevel::Info : rp::LogLevel::Warning);
   rp::AttachLogSink(&stderrSink);
   int status;
-  if (o.postLevel) {
+  // A shared level that cannot be opened is a bad flag: said in one line, before anything starts.
+  auto openable = o.open ? game::LevelShare::LevelOfLink(*o.open) : rp::Result<rp::nrbf::Level>(rp::nrbf::Level{});
+  if (!openable) {
+    std::fprintf(stderr, "ringpeg: --open %s is refused: %s\n", rp::Excerpt(*o.open, 48).c_str(), openable.error().c_str());
+    status = 2;
+  } else if (o.postLevel) {
     status = RunPostLevel(o);
   } else if (o.headless && !o.screenshot.empty()) {
     std::fprintf(stderr, "ringpeg: --screenshot draws the scene and needs a display; drop --headless (run it under Xvfb)\n");

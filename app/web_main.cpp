@@ -5,7 +5,8 @@
 //
 // The page asks for options in its address: ?level=N starts at level N (stored as the current
 // level, like --level), ?seed=S fixes the random seed, ?date=YYYY-MM-DD is taken as today,
-// ?verbose puts every log line in the console (else only warnings and errors), ?fixedclock steps
+// ?play=CODE opens a shared level (a link the ending page's "share" made), ?verbose puts every
+// log line in the console (else only warnings and errors), ?fixedclock steps
 // every frame by 1/60 s (for the benchmark). For tests and tools the page exposes the board:
 // window.ringpeg.board() (web/index.html) reads ringpeg_board_json().
 #include <emscripten/emscripten.h>
@@ -32,6 +33,7 @@
 #include "engine/audio/sound.h"
 #include "game/feedback/sound_effects.h"
 #include "engine/render/gl/renderer.h"
+#include "engine/text/font_atlas.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/ui/button.h"
@@ -52,6 +54,8 @@
 #include "game/score/scoring.h"
 #include "game/ui/registry.h"
 #include "plugins/ads/ad_sdk.h"
+#include "game/made/level_share.h"
+#include "game/rules/level_maker.h"
 #include "game/made/road.h"
 #include "game/progress/keys.h"
 #include "game/progress/stored_progress.h"
@@ -75,6 +79,40 @@ EM_JS(void, rp_follow_other_tabs, (), {
     var level = e.key === null || e.key.split(String.fromCharCode(10)).pop() === "level";
     Module["_ringpeg_progress_changed"](level ? 1 : 0);
   });
+});
+// The page's address, as a malloc'ed string, when it carries a shared level ("play=" in its query
+// or fragment); else 0.
+EM_JS(char*, rp_page_link, (), {
+  var href = globalThis.location ? location.href : "";
+  if (!/[?&#]play=/.test(href)) return 0;
+  var size = lengthBytesUTF8(href) + 1;
+  var out = _malloc(size);
+  stringToUTF8(href, out, size);
+  return out;
+});
+// Shares a level: a link to this page with the code in its address, through the phone's share
+// sheet where the browser has one, else copied to the clipboard. How it went comes back to
+// ringpeg_link_shared: 1 shared, 2 copied, 3 the player closed the sheet, 0 neither worked.
+EM_JS(void, rp_share_link, (const char* codePtr), {
+  var url = new URL(location.href);
+  url.search = "";
+  url.hash = "";
+  url.searchParams.set("play", UTF8ToString(codePtr));
+  var link = url.toString();
+  var done = function(how) { Module["_ringpeg_link_shared"](how); };
+  var copy = function() {
+    if (!navigator.clipboard || !navigator.clipboard.writeText) return done(0);
+    navigator.clipboard.writeText(link).then(function() { done(2); }, function(e) {
+      console.warn("the level link could not be copied (" + e + "): " + link);
+      done(0);
+    });
+  };
+  if (navigator.share) {
+    navigator.share({ title: "Ringpeg", text: "Can you solve this level?", url: link }).then(function() { done(1); },
+      function(e) { if (e && e.name === "AbortError") done(3); else copy(); });
+  } else {
+    copy();
+  }
 });
 // clang-format on
 
@@ -173,7 +211,8 @@ std::string PagePoint(glm::vec2 screen) {
 //   pages: {name: shown} (the ads' "interstitial" and "rewarded" among them), adLeft (the seconds
 //   the shown ad's countdown has left, null while none shows), buttons: {name: [x, y]} for the shown ones,
 //   moves (this level's count), par (null where none is proven), stars (of the last solve, 0 before),
-//   making (a level of the day's puzzle or the endless road is being made), playing (the level
+//   making (a level of the day's puzzle, the endless road or a shared link is being made), linkNote
+//   (the line about level links, while it shows), playing (the level
 //   label: "level 3", "today's puzzle", "endless 2"), playingLevel (the level number the board
 //   is, 0 for the built-in one), mapRows: {row button: level} of the map's shown rows,
 //   hint: [from, to] posts of the hinted move while it stands, else null,
@@ -211,6 +250,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* ringpeg_board_json() {
       << ",\"making\":" << (g->Making() ? "true" : "false");
   if (auto label = g->Ui().texts().find(game::names::labels::kLevel); label != g->Ui().texts().end() && !label->second.empty() && label->second.front())
     out << ",\"playing\":\"" << label->second.front()->text << "\"";
+  // The line about links while it shows (its texts hold no quote or backslash).
+  if (auto note = g->Ui().texts().find(game::names::labels::kLinkNote); note != g->Ui().texts().end() && !note->second.empty() &&
+                                                                        note->second.front() && note->second.front()->node()->activeInHierarchy())
+    out << ",\"linkNote\":\"" << note->second.front()->text << "\"";
   out << ",\"mapRows\":{";
   if (const game::LevelMap* map = g->Map()) {
     bool firstRow = true;
@@ -397,6 +440,15 @@ extern "C" EMSCRIPTEN_KEEPALIVE void ringpeg_post_level(int level, const char* e
   game::Util::PostLevel(level);
 }
 
+// How a share went (rp_share_link): the line the player reads.
+extern "C" EMSCRIPTEN_KEEPALIVE void ringpeg_link_shared(int how) {
+  game::Game* g = CurrentGame();
+  if (!g || how == 3) return;
+  g->ShowLinkNote(how == 1   ? "link shared"
+                  : how == 2 ? "link copied: paste it to share the level"
+                             : "the link could not be shared or copied");
+}
+
 extern "C" EMSCRIPTEN_KEEPALIVE int ringpeg_uploads_running() { return game::LevelBridge::UploadsRunning() ? 1 : 0; }
 
 int main() {
@@ -425,6 +477,10 @@ int main() {
     web->network = std::make_shared<rp::ads::AdSdk>(game::AdBroker::networkConfig);
     web->network->SetPresenter(web->ads.get());
     game::AdBroker::UseNetwork(web->network);
+    game::LevelShare::SetSharer([](const std::string& code) {
+      rp_share_link(code.c_str());
+      return std::string();
+    });
   };
 
   auto opened = rp::WebCanvas::Open("#canvas");
@@ -450,7 +506,13 @@ int main() {
     else if (auto* g = gameNode ? gameNode->GetComponent<game::Game>() : nullptr) g->SetToday(*parsed);
   }
   double t1 = rp::WebNow();
-  auto renderer = rp::gl::Renderer::Create({"/art", "/art/font.ttf", true});
+  // The atlas the build baked; the glyphs are baked here only when that file is refused.
+  auto font = rp::FontAtlas::LoadBakedOrBake("/art/font.atlas", "/art/font.ttf");
+  if (!font.ok()) {
+    rp::LogError("cannot draw: " + font.error());
+    return 1;
+  }
+  auto renderer = rp::gl::Renderer::Create({"/art", "/art/font.ttf", true}, std::move(font.value()));
   if (!renderer.ok()) {
     rp::LogError("cannot draw: " + renderer.error());
     return 1;
@@ -482,6 +544,13 @@ int main() {
   def.afterFrame = [](int frame) {
     // The page learns when the first frame is on the canvas (time to first frame).
     if (frame == 1) EM_ASM({ if (Module["onFirstFrame"]) Module["onFirstFrame"](); });
+    // A shared level's link opens that level once the game has set itself up; a link that is
+    // refused says so on screen and the game goes on as usual.
+    if (frame == 1)
+      if (char* link = rp_page_link()) {
+        if (game::Game* g = CurrentGame()) g->OpenLink(link);
+        std::free(link);
+      }
     FollowOtherTabs();
   };
   rp_follow_other_tabs();

@@ -39,6 +39,7 @@
 #include "game/ads/ads.h"
 #include "game/ads/ads_manager.h"
 #include "game/devtools/level_bridge.h"
+#include "game/made/level_share.h"
 #include "game/feedback/vibration.h"
 
 namespace game {
@@ -100,6 +101,7 @@ void ResetStaticState() {
   AdsManager::rewardedShowing = false;
   Vibration::Reset();
   LevelBridge::Reset();
+  LevelShare::Reset();
 }
 
 }  // namespace game

@@ -77,7 +77,7 @@ const std::vector<Layer> kLayers = {
     {"game/core", {"game/core/"}, {"game/components", "game/feedback", "game/geometry", "game/made", "rules"}},
     {"game/score", {"game/score/"}, {"game/core"}},
     {"game/hint", {"game/hint/"}, {"game/score"}},
-    {"game/roads", {"game/made/roads.cpp"}, {"game/hint", "game/levelmap"}},
+    {"game/roads", {"game/made/roads.cpp", "game/made/links.cpp"}, {"game/hint", "game/levelmap"}},
     {"game/progress", {"game/progress/"}, {"game/core", "game/ads"}},
     {"game/store", {"game/store/"}, {"game/core", "game/ads"}},
     {"game/undo", {"game/undo/"}, {"game/core"}},

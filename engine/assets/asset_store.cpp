@@ -43,10 +43,13 @@ AssetStore::AssetStore(fs::path root) : root_(std::move(root)) {
   }
   if (ec) LogError("assets: scanning " + root_.string() + " stopped early: " + ec.message());
   // Directory order differs between file systems; sorting makes the winner of a clash the same everywhere.
-  std::sort(files.begin(), files.end(), [this](const fs::path& a, const fs::path& b) {
-    return a.lexically_relative(root_).generic_string() < b.lexically_relative(root_).generic_string();
-  });
-  for (const fs::path& file : files) {
+  // Each file's key is made once: made inside the comparison, a slow phone's start spent tens of
+  // milliseconds on it.
+  std::vector<std::pair<std::string, fs::path>> keyed;
+  keyed.reserve(files.size());
+  for (fs::path& f : files) keyed.emplace_back(f.lexically_relative(root_).generic_string(), std::move(f));
+  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [key, file] : keyed) {
     std::string name = file.stem().string();
     auto [found, added] = entries_.try_emplace(name, Entry{file, nullptr});
     if (!added)

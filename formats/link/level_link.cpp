@@ -142,4 +142,17 @@ Result<nrbf::Level> DecodeLevel(std::string_view code) {
   return level;
 }
 
+std::string_view CodeOfLink(std::string_view text) {
+  const std::string key = std::string(kLinkParameter) + "=";
+  // Only a parameter of the query or the fragment counts: "play=" inside another one's value
+  // ("?x=play=...") is not it.
+  for (size_t at = text.find(key); at != std::string_view::npos; at = text.find(key, at + 1)) {
+    if (at == 0 || text[at - 1] == '?' || text[at - 1] == '&' || text[at - 1] == '#') {
+      std::string_view code = text.substr(at + key.size());
+      return code.substr(0, code.find_first_of("&#"));
+    }
+  }
+  return text;
+}
+
 }  // namespace rp::link

@@ -29,4 +29,10 @@ Result<std::string> EncodeLevel(const nrbf::Level& level);
 // known", ...).
 Result<nrbf::Level> DecodeLevel(std::string_view code);
 
+// The address parameter a link carries its code in: "https://host/ringpeg/?play=CODE".
+inline constexpr const char* kLinkParameter = "play";
+// The code a player was handed: the value of "play=" in a link's query or fragment, or the text
+// itself when it has no "play=" (a code alone). Never longer than the text it comes from.
+std::string_view CodeOfLink(std::string_view text);
+
 }  // namespace rp::link

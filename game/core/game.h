@@ -27,6 +27,7 @@
 //                              ReplayLevel, RoadOf, Today, SetToday, ShowLevels, HideLevels,
 //                              ScrollMap, ScrollMapRows, PressMapRow, StartMaking, PollMaking, MadeBoard,
 //                              StartMadeScore, RoadAwards, RoadSolved, RoadNext, RoadSkip
+//   made/links.cpp             ShareLevel, OpenLink, ShowLinkNote, KeepStarted, FrameLinkNote
 //   parts.cpp                  Game
 // Each part owns its state as a class of its own folder: the level run (LevelRun), the moves
 // (MoveController), undo (UndoHistory), the hint (Hints), the score (Scoring), the skin store
@@ -36,17 +37,25 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
-#include "engine/render/camera.h"
 #include "game/core/hoop.h"
 #include "game/core/level_data.h"
 #include "game/core/owned.h"
 #include "game/core/post.h"
 #include "game/made/road.h"
-#include "game/rules/level_maker.h"
+
+namespace rp {
+class Camera;
+}  // namespace rp
+
+namespace rp::rules {
+struct Date;
+class LevelMaker;
+}  // namespace rp::rules
 
 namespace game {
 
@@ -258,6 +267,16 @@ class Game : public rp::ComponentT<Game> {
   void RoadNext();
   void RoadSkip();
 
+  // Level links. The ending page's "share": the code of the level as it started goes to the
+  // platform's share (a link in the page, the command that opens it on the desktop).
+  void ShareLevel();
+  // A link or a code handed to the game: its level is proved off the frame, as a made level is,
+  // then played with its proven par. A link that is damaged, too long or holds no playable level
+  // is refused with a log line and a line on screen, and the game goes on as it was (false).
+  bool OpenLink(std::string_view link);
+  // A line about links on screen for a few seconds (the platform's word on a share, too).
+  void ShowLinkNote(const std::string& line);
+
  private:
   // The board is built again without a level start (undo past a restart): tasks of the board
   // before see that it is gone.
@@ -292,6 +311,10 @@ class Game : public rp::ComponentT<Game> {
   // The made level of the road being played, when it is made; false for the numbered road.
   bool MadeBoard(Data& out, std::string& label);
   void StartMadeScore();
+  // The level's record as it starts, kept for its link.
+  void KeepStarted(const Data& record);
+  // Every frame: the link line goes once its time is up.
+  void FrameLinkNote();
   // Whether this solve earns the level's gems, and what it records.
   bool RoadAwards() const;
   void RoadSolved(int stars);

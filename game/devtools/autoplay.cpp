@@ -7,6 +7,7 @@
 
 #include "engine/core/log.h"
 #include "engine/platform/runtime.h"
+#include "engine/render/camera.h"
 #include "game/core/game.h"
 #include "game/core/util.h"
 #include "game/motion/node_extension.h"

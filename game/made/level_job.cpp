@@ -43,7 +43,11 @@ std::optional<rp::rules::MadeLevel> LevelJob::Poll() {
   std::optional<rp::rules::MadeLevel> out;
   if (mode_ == Mode::Slices) {
     ++slices_;
-    if (!maker_->Step()) return std::nullopt;
+    // A few milliseconds of the making a frame, however long the rule's slice: the frame keeps
+    // its 16.7 ms beside the game's own step and drawing.
+    rp::rules::SolvePause pause;
+    pause.until = std::chrono::steady_clock::now() + kFrameShare;
+    if (!maker_->Step(pause)) return std::nullopt;
     out = maker_->Result();
     maker_.reset();
   } else {

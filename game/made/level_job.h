@@ -3,6 +3,7 @@
 // solver work: on a worker thread of its own on the desktop, and in the page (no threads there)
 // one slice of the making on each frame's poll. The level made is the same either way.
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -14,6 +15,9 @@ namespace game {
 
 class LevelJob {
  public:
+  // What one poll of the slices may spend making the level.
+  static constexpr std::chrono::microseconds kFrameShare{8000};
+
   enum class Mode { Worker, Slices };
   // Worker threads where the platform has them; the browser build without threads makes slices.
   static Mode DefaultMode();
@@ -27,11 +31,11 @@ class LevelJob {
   // Main thread. Starts making; a making still under way is dropped for this one.
   void Start(rp::rules::LevelMaker maker);
   // Main thread, once a frame: the level once it is made (once), else none. In slices, this
-  // makes one slice.
+  // makes kFrameShare's worth of it.
   std::optional<rp::rules::MadeLevel> Poll();
   // Main thread: a making started and not yet handed over by Poll.
   bool Busy() const { return busy_; }
-  // Slices made by this job's polls (none on a worker).
+  // Polls that made some of the level (none on a worker).
   int Slices() const { return slices_; }
 
  private:

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "formats/nrbf/level_record.h"
 #include "game/made/level_job.h"
 #include "game/made/road.h"
 #include "game/rules/level_maker.h"
@@ -27,6 +28,12 @@ struct RoadState {
   // What is being made, and for what; the board stays put meanwhile.
   std::unique_ptr<LevelJob> job;
   std::string making;
+  // Linked: the shared level's code, which names what is made for it.
+  std::string linkCode;
+  // The record the level being played started from, for its link.
+  std::optional<rp::nrbf::Level> started;
+  // A line about links (shared, copied, refused) shown until this game time.
+  double linkNoteUntil = -1;
 };
 
 }  // namespace game

@@ -122,11 +122,14 @@ void Game::StartMaking(const std::string& what, rp::rules::LevelMaker maker) {
   NE::On(page(names::pages::kGame));
   Post::ShowBoard(false);
   text(names::labels::kMaking, true);
-  text(names::labels::kMaking, road.road == Road::Daily ? "making today's puzzle" : "making endless level " + std::to_string(road.endlessLevel));
+  text(names::labels::kMaking, road.road == Road::Daily    ? std::string("making today's puzzle")
+                               : road.road == Road::Linked ? std::string("opening the shared level")
+                                                           : "making endless level " + std::to_string(road.endlessLevel));
   rp::Log("making " + what);
 }
 
 void Game::PollMaking() {
+  FrameLinkNote();
   RoadState& road = RoadOf();
   if (!road.job || !road.job->Busy()) return;
   std::optional<rp::rules::MadeLevel> made = road.job->Poll();
@@ -134,6 +137,21 @@ void Game::PollMaking() {
   text(names::labels::kMaking, false);
   std::string what = road.making;
   road.making.clear();
+  if (road.road == Road::Linked && made->unsolvable) {
+    rp::LogWarning("the shared level cannot be solved; back to the numbered levels");
+    ShowLinkNote("the shared level cannot be solved");
+    road.road = Road::Numbered;
+    StartLevel();
+    return;
+  }
+  if (road.road == Road::Linked && !made->made) {
+    // Past the proof's budget the level is still the player's to try, without a par.
+    rp::Log(what + ": " + std::to_string(made->level.vialContents.size()) + " posts, its shortest not proven within the search's budget");
+    road.made = std::move(made);
+    road.madeFor = what;
+    StartLevel();
+    return;
+  }
   if (!made->made) {
     rp::LogError(what + " could not be made; back to the numbered levels");
     road.road = Road::Numbered;
@@ -175,8 +193,10 @@ void Game::BackToRoad() {
 
 bool Game::MadeBoard(Data& out, std::string& label) {
   RoadState& road = RoadOf();
-  if (road.road != Road::Daily && road.road != Road::Endless) return false;
-  std::string what = road.road == Road::Daily ? "daily " + rp::rules::FormatDate(road.date) : "endless " + std::to_string(road.endlessLevel);
+  if (road.road != Road::Daily && road.road != Road::Endless && road.road != Road::Linked) return false;
+  std::string what = road.road == Road::Daily    ? "daily " + rp::rules::FormatDate(road.date)
+                     : road.road == Road::Linked ? "shared level " + road.linkCode
+                                                 : "endless " + std::to_string(road.endlessLevel);
   if (!road.made || road.madeFor != what) return false;
   out.vialContents.clear();
   out.vialPositions.clear();
@@ -186,13 +206,20 @@ bool Game::MadeBoard(Data& out, std::string& label) {
     out.vialContents.push_back(std::move(colors));
   }
   for (const auto& p : road.made->level.vialPositions) out.vialPositions.push_back(std::make_shared<V2>(V2{p[0], p[1]}));
-  label = road.road == Road::Daily ? "today's puzzle" : "endless " + std::to_string(road.endlessLevel);
+  label = road.road == Road::Daily    ? std::string("today's puzzle")
+          : road.road == Road::Linked ? std::string("shared level")
+                                      : "endless " + std::to_string(road.endlessLevel);
   return true;
 }
 
 void Game::StartMadeScore() {
   RoadState& road = RoadOf();
   StartScore(0);
+  // A shared level whose proof ran past its budget has no par; every other made level has one.
+  if (!road.made->made) {
+    ShowMoves();
+    return;
+  }
   score_->SetPar(road.made->par);
   ShowMoves();
   // The proof the making found is the hint's line, as the pack's record is for its levels.
@@ -201,7 +228,8 @@ void Game::StartMadeScore() {
 
 bool Game::RoadAwards() const {
   if (!road_) return true;
-  if (road_->road == Road::Replay) return false;
+  // A shared level is anyone's making: it earns no gems, or a link could be made to print them.
+  if (road_->road == Road::Replay || road_->road == Road::Linked) return false;
   // The day's puzzle awards its first solve of the date only, so replaying it earns nothing.
   if (road_->road == Road::Daily) return Progress().DailyStars(road_->date) == 0;
   return true;
@@ -228,6 +256,7 @@ void Game::RoadNext() {
       break;
     case Road::Replay:
     case Road::Daily:
+    case Road::Linked:
       BackToRoad();
       break;
   }

@@ -33,6 +33,8 @@ inline constexpr const char* kDailyState = "dailystate";
 inline constexpr const char* kEndlessState = "endlessstate";
 // What is being made while the board waits for it.
 inline constexpr const char* kMaking = "making";
+// A line about level links, over every page: shared, copied, or why a link was refused.
+inline constexpr const char* kLinkNote = "linknote";
 }  // namespace labels
 
 namespace images {
@@ -72,6 +74,8 @@ inline constexpr const char* kHint = "hint";
 inline constexpr const char* kHurry = "hurry";
 inline constexpr const char* kReplay = "replay";
 inline constexpr const char* kNextLevel = "nextlevel";
+// The ending page's link to the level just solved.
+inline constexpr const char* kShare = "share";
 // The level map: opened from the game page's level label, closed, and its two other roads.
 inline constexpr const char* kLevels = "levels";
 inline constexpr const char* kLevelsClose = "levelsclose";

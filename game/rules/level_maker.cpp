@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "game/rules/generator.h"
+#include "game/rules/level_limits.h"
 
 namespace rp::rules {
 
@@ -104,14 +105,24 @@ Recipe EndlessRecipe(int number) {
 
 LevelMaker::LevelMaker(uint64_t seed, Recipe recipe, MakeBudget budget)
     : seed_(seed), recipe_(std::move(recipe)), budget_(budget) {}
+LevelMaker LevelMaker::Prove(nrbf::Level level, MakeBudget budget) {
+  LevelMaker maker(0, Recipe{}, budget);
+  maker.given_ = std::move(level);
+  return maker;
+}
+
 LevelMaker::~LevelMaker() = default;
 LevelMaker::LevelMaker(LevelMaker&&) noexcept = default;
 LevelMaker& LevelMaker::operator=(LevelMaker&&) noexcept = default;
 
 void LevelMaker::StartSeed() {
-  std::mt19937_64 rng(Mix(seed_ ^ Mix(uint64_t(seedIndex_))));
-  board_ = SolvedBoard(recipe_.colourCapacity, recipe_.spareCapacity, rng);
-  Scramble(board_, recipe_.scrambleMoves, rng);
+  if (given_) {
+    board_ = PlayedBoard(*given_);
+  } else {
+    std::mt19937_64 rng(Mix(seed_ ^ Mix(uint64_t(seedIndex_))));
+    board_ = SolvedBoard(recipe_.colourCapacity, recipe_.spareCapacity, rng);
+    Scramble(board_, recipe_.scrambleMoves, rng);
+  }
   // Slices of the proof: a slice cut short answers at once, and the next one goes on from what
   // the table learned. Only positions limit it, so a slow machine makes the same level.
   SolveLimits limits;
@@ -120,6 +131,7 @@ void LevelMaker::StartSeed() {
   limits.maxPositions = budget_.slicePositions;
   limits.quickSearch = false;
   solver_ = std::make_unique<Solver>(limits);
+  sliceUnderWay_ = false;
   seedPositions_ = 0;
 }
 
@@ -130,12 +142,23 @@ void LevelMaker::Finish(MadeLevel level) {
   done_ = true;
 }
 
-bool LevelMaker::Step() {
+bool LevelMaker::Step() { return Work({}); }
+bool LevelMaker::Step(const SolvePause& pause) { return Work(pause); }
+
+bool LevelMaker::Work(const SolvePause& pause) {
   if (done_) return true;
   if (!solver_) StartSeed();
+  if (given_) return ProveStep(pause);
   bool next = board_.IsSolved();
   if (!next) {
-    Solution s = solver_->Solve(board_);
+    if (!sliceUnderWay_) {
+      solver_->Begin(board_);
+      sliceUnderWay_ = true;
+    }
+    std::optional<Solution> sliced = solver_->Continue(pause);
+    if (!sliced) return false;
+    sliceUnderWay_ = false;
+    Solution s = std::move(*sliced);
     seedPositions_ += s.positions;
     totalPositions_ += s.positions;
     if (s.status == Solution::Status::Proven) {
@@ -163,6 +186,42 @@ bool LevelMaker::Step() {
   if (seedIndex_ >= budget_.seeds && bestShort_.made && bestShort_.par >= 2) Finish(std::move(bestShort_));
   else if (seedIndex_ >= budget_.maxSeeds) Finish(MadeLevel{});
   return done_;
+}
+
+bool LevelMaker::ProveStep(const SolvePause& pause) {
+  MadeLevel out;
+  out.level = *given_;
+  out.seedIndex = 0;
+  std::vector<bool> seen(nrbf::kColorCount, false);
+  for (const auto& post : board_.posts)
+    for (int8_t c : post) seen[size_t(c)] = true;
+  out.colours = int(std::count(seen.begin(), seen.end(), true));
+  if (board_.IsSolved()) {
+    out.made = true;
+    Finish(std::move(out));
+    return true;
+  }
+  if (!sliceUnderWay_) {
+    solver_->Begin(board_);
+    sliceUnderWay_ = true;
+  }
+  std::optional<Solution> sliced = solver_->Continue(pause);
+  if (!sliced) return false;
+  sliceUnderWay_ = false;
+  Solution s = std::move(*sliced);
+  seedPositions_ += s.positions;
+  totalPositions_ += s.positions;
+  if (s.status == Solution::Status::Proven) {
+    out.made = true;
+    out.par = int(s.moves.size());
+    out.solution = std::move(s.moves);
+  } else if (s.status == Solution::Status::Unsolvable) {
+    out.unsolvable = true;
+  } else if (seedPositions_ < budget_.proofPositions) {
+    return false;
+  }
+  Finish(std::move(out));
+  return true;
 }
 
 LevelMaker DailyMaker(Date date, MakeBudget budget) { return LevelMaker(DailySeed(date), DailyRecipe(date), budget); }

@@ -3,6 +3,7 @@
 // levels of the endless road, each made from its number alone. Every level made has a par the
 // solver proved; the rule from date or number to level is versioned (docs/levels-daily-endless.md),
 // so a later release makes the same level for the same date or number.
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -71,6 +72,9 @@ struct MadeLevel {
   int seedIndex = -1;
   uint64_t positions = 0;
   bool made = false;
+  // A level proved rather than made (LevelMaker::Prove): the search showed that no sequence of
+  // moves sorts it. Neither this nor `made` when the budget ran out first.
+  bool unsolvable = false;
 };
 
 // Makes one level a step at a time: each step searches at most the budget's slice of positions,
@@ -79,21 +83,35 @@ struct MadeLevel {
 class LevelMaker {
  public:
   LevelMaker(uint64_t seed, Recipe recipe, MakeBudget budget = {});
+  // Proves a level given whole (a shared link, a level of the pack without a listed proof)
+  // instead of making one, a slice at a time: its result is the level itself, `made` with its
+  // par and solution once the shortest is proven, `unsolvable` once no solution can exist, or
+  // neither once `budget.proofPositions` are searched. The level must have passed
+  // CheckRecordLimits.
+  static LevelMaker Prove(nrbf::Level level, MakeBudget budget = {});
   ~LevelMaker();
   LevelMaker(LevelMaker&&) noexcept;
   LevelMaker& operator=(LevelMaker&&) noexcept;
 
   // One slice of work; true once the making is over (made, or failed).
   bool Step();
+  // As much of the making as fits before the pause (at least one position of the proof), so that
+  // a frame holds it however long a slice is: the slices, and so the level made, are Step's own,
+  // only paused between positions. True once the making is over.
+  bool Step(const SolvePause& pause);
   bool Done() const { return done_; }
   const MadeLevel& Result() const { return result_; }
 
  private:
   void StartSeed();
+  bool ProveStep(const SolvePause& pause);
   void Finish(MadeLevel level);
+  bool Work(const SolvePause& pause);
 
   uint64_t seed_;
   Recipe recipe_;
+  // Prove: the level given, the only "seed".
+  std::optional<nrbf::Level> given_;
   MakeBudget budget_;
   int seedIndex_ = 0;
   bool done_ = false;
@@ -101,6 +119,8 @@ class LevelMaker {
   // The seed being proved.
   Board board_;
   std::unique_ptr<Solver> solver_;
+  // A slice begun on the solver and not yet answered.
+  bool sliceUnderWay_ = false;
   uint64_t seedPositions_ = 0, totalPositions_ = 0;
 };
 

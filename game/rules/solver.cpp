@@ -21,6 +21,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kFound = -1;
 constexpr int kInf = 1 << 20;
+// What a piece of the search answers when its pause came before the search's end.
+constexpr int kPaused = -2;
+// What entering a position answers when its children are to be searched.
+constexpr int kChildren = -3;
 
 struct Child {
   uint8_t from, to;
@@ -175,18 +179,122 @@ struct Solver::Impl {
     for (int k = 0; k < 3; ++k) kids.insert(kids.end(), out[k], out[k] + counts[k]);
   }
 
-  // The lowest value of depth plus the moves still needed that this pass could not rule out, or
-  // kFound with `path` filled.
-  int Search(int depth, int bound, int lastFrom, int lastTo, int parentBound) {
+  // One position of a pass's depth-first walk: what the recursion kept on its stack, kept here so
+  // that a pass can stop between any two positions and go on later exactly where it stopped.
+  struct Frame {
+    enum State : uint8_t { kEnter, kNext, kBack };
+    State state = kEnter;
+    int depth = 0, bound = 0, lastFrom = -1, lastTo = -1, parentBound = 0;
+    int lb = 0, result = kInf, commuted = kInf;
+    bool undoSkipped = false;
+    uint64_t hash = 0;
+    // The next child in `ranked` order, and the one being searched with what its move changed.
+    size_t next = 0;
+    Child child{};
+    int slot = 0, savedFrom = 0, savedTo = 0, savedSlot = 0;
+  };
+  // Frame d is the position at depth d of the walk, frames[0..top] the line being searched; each
+  // depth's key beside it.
+  std::vector<Frame> frames;
+  std::vector<std::array<uint64_t, kMaxPosts>> frameKeys;
+  int top = -1;
+  // How much of the current piece is left: positions, and the clock's end.
+  uint64_t pieceLeft = UINT64_MAX;
+  Clock::time_point pieceEnd = Clock::time_point::max();
+  bool pieceStarted = false;
+
+  // Whether the piece ends before the next position; never before its first.
+  bool PieceOver() {
+    if (!pieceStarted) {
+      pieceStarted = true;
+    } else if (pieceLeft == 0 || (pieceEnd != Clock::time_point::max() && Clock::now() >= pieceEnd)) {
+      return true;
+    }
+    if (pieceLeft != UINT64_MAX) --pieceLeft;
+    return false;
+  }
+
+  void Push(int depth, int bound, int lastFrom, int lastTo, int parentBound) {
+    if (frames.size() <= size_t(depth)) {
+      frames.resize(size_t(depth) + 1);
+      frameKeys.resize(size_t(depth) + 1);
+    }
+    Frame& f = frames[size_t(depth)];
+    f = Frame{};
+    f.depth = depth, f.bound = bound, f.lastFrom = lastFrom, f.lastTo = lastTo, f.parentBound = parentBound;
+    top = depth;
+  }
+
+  // A pass from the root: the lowest value of depth plus the moves still needed that it could not
+  // rule out, or kFound with `path` filled; kPaused when the piece ended first, to be run again.
+  void BeginPass(int bound) { Push(0, bound, -1, -1, 0); }
+
+  int RunPass() {
+    int ret = 0;
+    while (top >= 0) {
+      Frame& f = frames[size_t(top)];
+      if (f.state == Frame::kEnter) {
+        if (PieceOver()) return kPaused;
+        ret = Enter(f);
+        if (ret != kChildren) {
+          --top;
+          continue;
+        }
+        f.next = 0;
+        f.state = Frame::kNext;
+      } else if (f.state == Frame::kBack) {
+        // `ret` is what the child just answered.
+        const Child c = f.child;
+        touched[c.from] = f.savedFrom, touched[c.to] = f.savedTo, arrived[c.to][f.slot] = f.savedSlot;
+        Lift(w, c.to, c.from);
+        if (ret == kFound) {
+          path.push_back({c.from, c.to});
+          --top;
+          continue;
+        }
+        if (aborted) {
+          ret = kInf;
+          --top;
+          continue;
+        }
+        f.result = std::min(f.result, ret);
+        ++f.next;
+        f.state = Frame::kNext;
+      }
+      const int depth = top;
+      if (f.next == ranked[size_t(depth)].size()) {
+        ret = Leave(f);
+        --top;
+        continue;
+      }
+      const Child c = children[size_t(depth)][ranked[size_t(depth)][f.next].child];
+      Lift(w, c.from, c.to);
+      f.child = c;
+      f.slot = Height(w[c.to]) - 1;
+      f.savedFrom = touched[c.from], f.savedTo = touched[c.to], f.savedSlot = arrived[c.to][f.slot];
+      touched[c.from] = touched[c.to] = arrived[c.to][f.slot] = depth + 1;
+      f.state = Frame::kBack;
+      const int lb = f.lb;
+      // `f` may move as the frames grow.
+      Push(depth + 1, c.bound, c.from, c.to, lb);
+    }
+    return ret;
+  }
+
+  // A position reached: its answer when it needs no children searched, else kChildren with its
+  // children expanded and ranked.
+  int Enter(Frame& f) {
+    const int depth = f.depth, bound = f.bound;
     // A position can cost a long weighing of its waits, so the clock is read often, and from the
     // first position on.
     if ((++nodes & 15) == 1 && (Now() > deadline || Stopped())) aborted = true;
     if (maxNodes && nodes > maxNodes) aborted = true;
     if (aborted) return kInf;
     if (bound == 0 && Solved(shape, w)) return kFound;
-    uint64_t key[kMaxPosts];
+    uint64_t* key = frameKeys[size_t(depth)].data();
     MakeKey(shape, w, key);
     uint64_t hash = HashKey(key, shape.keyWords);
+    f.hash = hash;
     int lb = bound;
     Table::Entry* known = table.Find(key, hash);
     if (known) {
@@ -213,15 +321,16 @@ struct Solver::Impl {
     e->stamp = stamp;
     e->depth = uint8_t(std::min(depth, 255));
     e->bound = uint8_t(std::max(int(e->bound), std::min(lb, kDead - 1)));
+    f.lb = lb;
 
     if (children.size() <= size_t(depth)) children.resize(size_t(depth) + 1);
-    bool undoSkipped = false;
-    int commuted = kInf;
-    Expand(depth, bound, lastFrom, lastTo, undoSkipped, commuted);
-    int result = kInf;
+    f.undoSkipped = false;
+    f.commuted = kInf;
+    Expand(depth, bound, f.lastFrom, f.lastTo, f.undoSkipped, f.commuted);
+    f.result = kInf;
     // The children are searched in the order of what the last pass learned they need at least,
     // so a pass that finds a solution goes first where the last one found the most room. The
-    // lists may move while deeper calls grow them, so they are walked by index.
+    // lists may move while deeper positions grow them, so they are walked by index.
     if (ranked.size() <= size_t(depth)) ranked.resize(size_t(depth) + 1);
     ranked[size_t(depth)].clear();
     for (size_t k = 0; k < children[size_t(depth)].size(); ++k) {
@@ -229,7 +338,7 @@ struct Solver::Impl {
       // Cut on the child's own bound before touching the table: it only ever raises the bound.
       if (depth + 1 + c.bound > threshold) {
         cutoff = true;
-        result = std::min(result, depth + 1 + int(c.bound));
+        f.result = std::min(f.result, depth + 1 + int(c.bound));
         break;  // the rest are sorted after it
       }
       Lift(w, c.from, c.to);
@@ -243,28 +352,20 @@ struct Solver::Impl {
     }
     std::stable_sort(ranked[size_t(depth)].begin(), ranked[size_t(depth)].end(),
                      [](const Ranked& a, const Ranked& b) { return a.bound < b.bound; });
-    for (size_t j = 0; j < ranked[size_t(depth)].size(); ++j) {
-      Child c = children[size_t(depth)][ranked[size_t(depth)][j].child];
-      Lift(w, c.from, c.to);
-      int slot = Height(w[c.to]) - 1;
-      int savedFrom = touched[c.from], savedTo = touched[c.to], savedSlot = arrived[c.to][slot];
-      touched[c.from] = touched[c.to] = arrived[c.to][slot] = depth + 1;
-      int r = Search(depth + 1, c.bound, c.from, c.to, lb);
-      touched[c.from] = savedFrom, touched[c.to] = savedTo, arrived[c.to][slot] = savedSlot;
-      Lift(w, c.to, c.from);
-      if (r == kFound) {
-        path.push_back({c.from, c.to});
-        return kFound;
-      }
-      if (aborted) return kInf;
-      result = std::min(result, r);
-    }
+    return kChildren;
+  }
+
+  // A position whose children were all searched: what it learned, kept, and its answer.
+  int Leave(const Frame& f) {
+    const int depth = f.depth;
+    int result = f.result;
     // Going straight back leads to the parent, which needs at least its own bound.
-    if (undoSkipped) result = std::min(result, depth + 1 + parentBound);
-    if (commuted < kInf) result = std::min(result, depth + 1 + commuted);
+    if (f.undoSkipped) result = std::min(result, depth + 1 + f.parentBound);
+    if (f.commuted < kInf) result = std::min(result, depth + 1 + f.commuted);
     // Every move from here led nowhere: a dead end whatever the depth.
     int learned = result >= kInf ? kDead : std::min(result - depth, kDead - 1);
-    if (Table::Entry* again = table.Find(key, hash)) again->bound = uint8_t(std::max(int(again->bound), learned));
+    if (Table::Entry* again = table.Find(frameKeys[size_t(depth)].data(), f.hash))
+      again->bound = uint8_t(std::max(int(again->bound), learned));
     return result;
   }
 
@@ -371,42 +472,69 @@ struct Solver::Impl {
 
   // Whether any solved position is reachable at all, walking every reachable position; none when
   // there are more than `limit` of them. Deepening alone takes long to give up on a board whose
-  // hoops can circle for ever without sorting.
-  std::optional<bool> Reachable(size_t limit, size_t room, size_t& held) {
-    const int n = shape.n;
-    const size_t bytes = sizeof(uint64_t) * size_t(shape.keyWords);
-    // A set entry: its node, the string and the key's bytes beside it when they do not fit inside.
-    const size_t entry = 32 + sizeof(std::string) + (bytes > 15 ? bytes + 16 : 0);
+  // hoops can circle for ever without sorting. In pieces like the passes: RunWalk answers
+  // kWalkPaused when the piece ended first, and goes on from there when called again.
+  enum WalkAnswer { kWalkPaused, kWalkReached, kWalkNone, kWalkUnknown };
+  struct Walk {
+    size_t limit = 0, room = 0, bytes = 0, entry = 0;
     uint64_t pops = 0;
     std::unordered_set<std::string> seen;
-    std::vector<uint64_t> stack(w, w + n), cur(static_cast<size_t>(n));
+    std::vector<uint64_t> stack, cur;
+  } walk;
+
+  void BeginWalk(size_t limit, size_t room) {
+    const int n = shape.n;
+    walk = Walk{};
+    walk.limit = limit;
+    walk.room = room;
+    walk.bytes = sizeof(uint64_t) * size_t(shape.keyWords);
+    // A set entry: its node, the string and the key's bytes beside it when they do not fit inside.
+    walk.entry = 32 + sizeof(std::string) + (walk.bytes > 15 ? walk.bytes + 16 : 0);
+    walk.stack.assign(w, w + n);
+    walk.cur.resize(static_cast<size_t>(n));
     uint64_t key[kMaxPosts];
     MakeKey(shape, w, key);
-    seen.emplace(reinterpret_cast<const char*>(key), bytes);
-    while (!stack.empty()) {
-      std::memcpy(cur.data(), &stack[stack.size() - size_t(n)], sizeof(uint64_t) * size_t(n));
-      stack.resize(stack.size() - size_t(n));
-      if (Solved(shape, cur.data())) return true;
+    walk.seen.emplace(reinterpret_cast<const char*>(key), walk.bytes);
+  }
+
+  WalkAnswer RunWalk(size_t& held) {
+    WalkAnswer answer = WalkStep(held);
+    // Its set is let go of at once: the search goes on beside it.
+    if (answer != kWalkPaused) walk = Walk{};
+    return answer;
+  }
+
+  WalkAnswer WalkStep(size_t& held) {
+    const int n = shape.n;
+    Walk& k = walk;
+    uint64_t key[kMaxPosts];
+    while (!k.stack.empty()) {
+      if (PieceOver()) return kWalkPaused;
+      std::memcpy(k.cur.data(), &k.stack[k.stack.size() - size_t(n)], sizeof(uint64_t) * size_t(n));
+      k.stack.resize(k.stack.size() - size_t(n));
+      if (Solved(shape, k.cur.data())) return kWalkReached;
       for (int a = 0; a < n; ++a) {
-        if (!cur[size_t(a)]) continue;
+        if (!k.cur[size_t(a)]) continue;
         for (int b = 0; b < n; ++b) {
-          if (b == a || Height(cur[size_t(b)]) == shape.cap[size_t(b)]) continue;
-          Lift(cur.data(), a, b);
-          MakeKey(shape, cur.data(), key);
-          if (seen.emplace(reinterpret_cast<const char*>(key), bytes).second) stack.insert(stack.end(), cur.begin(), cur.end());
-          Lift(cur.data(), b, a);
+          if (b == a || Height(k.cur[size_t(b)]) == shape.cap[size_t(b)]) continue;
+          Lift(k.cur.data(), a, b);
+          MakeKey(shape, k.cur.data(), key);
+          if (k.seen.emplace(reinterpret_cast<const char*>(key), k.bytes).second)
+            k.stack.insert(k.stack.end(), k.cur.begin(), k.cur.end());
+          Lift(k.cur.data(), b, a);
         }
       }
-      if (seen.size() > limit || (maxNodes && ++nodes > maxNodes)) return std::nullopt;
+      if (k.seen.size() > k.limit || (maxNodes && ++nodes > maxNodes)) return kWalkUnknown;
       // One position more adds at most a post's moves to the set: room for them is left each time.
-      held = std::max(held, seen.size() * entry + seen.bucket_count() * sizeof(void*) + stack.capacity() * sizeof(uint64_t));
-      if (held + size_t(n) * size_t(n) * (entry + 2 * sizeof(void*) + bytes) > room) {
+      held = std::max(held, k.seen.size() * k.entry + k.seen.bucket_count() * sizeof(void*) +
+                                k.stack.capacity() * sizeof(uint64_t));
+      if (held + size_t(n) * size_t(n) * (k.entry + 2 * sizeof(void*) + k.bytes) > k.room) {
         outOfMemory = true;
-        return std::nullopt;
+        return kWalkUnknown;
       }
-      if ((++pops & 15) == 0 && (Now() > deadline || Stopped())) return std::nullopt;
+      if ((++k.pops & 15) == 0 && (Now() > deadline || Stopped())) return kWalkUnknown;
     }
-    return false;
+    return kWalkNone;
   }
 
   // Every position along a proven shortest solution is that many moves from solved: kept, so
@@ -435,20 +563,60 @@ struct Solver::Impl {
   Move ToRecord(Move m) const { return {shape.record[size_t(m.from)], shape.record[size_t(m.to)]}; }
 };
 
+// One search under way, between the pieces it is made in.
+struct Solver::Run {
+  enum class Phase { Done, Pass, InPass, Walk };
+  Phase phase = Phase::Done;
+  Board board;
+  Solution out;
+  int start = 0, threshold = 0;
+  bool walked = false, wide = false;
+  size_t beamBytes = 0, walkBytes = 0;
+  // Some solution from the quick search, kept when shorter than the best so far.
+  std::vector<Move> best;
+};
+
 Solver::Solver(SolveLimits limits) : limits_(limits), impl_(std::make_unique<Impl>()) {}
 Solver::~Solver() = default;
 
+namespace {
+// The answer of a search, its moves in record order.
+Solution Finished(Solver::Impl& s, Solution& out, Solution::Status status, const std::vector<Move>& internal, int bound,
+                  size_t beamBytes, size_t walkBytes) {
+  out.status = status;
+  out.moves.clear();
+  for (Move m : internal) out.moves.push_back(s.ToRecord(m));
+  out.bound = bound;
+  out.positions = s.nodes;
+  out.peakBytes = std::max(s.table.PeakBytes(), s.table.Bytes() + std::max(beamBytes, walkBytes)) + s.StackBytes();
+  return out;
+}
+}  // namespace
+
 Solution Solver::Solve(const Board& board) {
-  Solution out;
+  Begin(board);
+  return *Continue();
+}
+
+void Solver::Begin(const Board& board) {
+  if (!run_) run_ = std::make_unique<Run>();
+  Run& r = *run_;
+  r = Run{};
   Impl& s = *impl_;
+  s.top = -1;
+  auto done = [&](Solution::Status status, const std::vector<Move>& internal, int bound) {
+    Finished(s, r.out, status, internal, bound, r.beamBytes, r.walkBytes);
+    r.phase = Run::Phase::Done;
+  };
   if (!ValidBoard(board) || !Partitionable(board)) {
-    out.status = Solution::Status::Unsolvable;
-    return out;
+    r.out.status = Solution::Status::Unsolvable;
+    return;
   }
   if (board.IsSolved()) {
-    out.status = Solution::Status::Proven;
-    return out;
+    r.out.status = Solution::Status::Proven;
+    return;
   }
+  r.board = board;
   s.clock = limits_.now;
   const Clock::time_point began = s.Now();
   auto after = [&](double seconds) { return began + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)); };
@@ -464,28 +632,17 @@ Solution Solver::Solve(const Board& board) {
   s.stop = limits_.stop;
   std::memset(s.touched, 0, sizeof s.touched);
   std::memset(s.arrived, 0, sizeof s.arrived);
-  int start = BaseBound(s.shape, s.w);
-  size_t beamBytes = 0, walkBytes = 0;
-  std::vector<Move> best;
-  auto finish = [&](Solution::Status status, const std::vector<Move>& internal, int bound) {
-    out.status = status;
-    out.moves.clear();
-    for (Move m : internal) out.moves.push_back(s.ToRecord(m));
-    out.bound = bound;
-    out.positions = s.nodes;
-    out.peakBytes = std::max(s.table.PeakBytes(), s.table.Bytes() + std::max(beamBytes, walkBytes)) + s.StackBytes();
-    return out;
-  };
+  r.start = BaseBound(s.shape, s.w);
   if (!fits) {
-    out.limit = Solution::Limit::Memory;
-    return finish(Solution::Status::Unproven, {}, start);
+    r.out.limit = Solution::Limit::Memory;
+    return done(Solution::Status::Unproven, {}, r.start);
   }
   // A suffix of a shortest solution is a shortest solution of the position it starts from.
   for (auto [line, moves] : {std::pair{&s.line, &s.lineMoves}, std::pair{&s.seedLine, &s.seedMoves}})
     for (size_t k = 0; k < line->size(); ++k)
       if (std::equal((*line)[k].begin(), (*line)[k].end(), s.w)) {
         std::vector<Move> rest(moves->begin() + std::ptrdiff_t(k), moves->end());
-        return finish(Solution::Status::Proven, rest, int(rest.size()));
+        return done(Solution::Status::Proven, rest, int(rest.size()));
       }
   uint64_t key[kMaxPosts];
   MakeKey(s.shape, s.w, key);
@@ -493,59 +650,93 @@ Solution Solver::Solve(const Board& board) {
   // inside one frame of the browser build must not overrun), and the bound reported is then the
   // weaker one it found.
   Interrupt interrupt{s.deadline, s.stop, s.clock};
-  int threshold = start + Blocked(s.shape, s.w, 0, &interrupt);
-  bool walked = false, wide = false;
-  // Some solution from the quick search, kept when shorter than the best so far.
+  r.threshold = r.start + Blocked(s.shape, s.w, 0, &interrupt);
+  if (Table::Entry* e = s.table.Find(key, HashKey(key, s.shape.keyWords))) r.threshold = std::max(r.threshold, int(e->bound));
+  r.phase = Run::Phase::Pass;
+}
+
+std::optional<Solution> Solver::Continue(const SolvePause& pause) {
+  if (!run_) return std::nullopt;
+  Run& r = *run_;
+  Impl& s = *impl_;
+  s.pieceLeft = pause.positions;
+  s.pieceEnd = pause.until;
+  s.pieceStarted = false;
+  auto finish = [&](Solution::Status status, const std::vector<Move>& internal, int bound) {
+    r.phase = Run::Phase::Done;
+    return Finished(s, r.out, status, internal, bound, r.beamBytes, r.walkBytes);
+  };
   auto quick = [&](size_t width) {
-    s.Prepare(board, limits_.memoryBytes);
+    s.Prepare(r.board, limits_.memoryBytes);
     size_t held = 0;
     std::vector<Move> found = s.Beam(width, held, s.Room());
-    beamBytes = std::max(beamBytes, held);
-    if (!found.empty() && (best.empty() || found.size() < best.size())) best = std::move(found);
+    r.beamBytes = std::max(r.beamBytes, held);
+    if (!found.empty() && (r.best.empty() || found.size() < r.best.size())) r.best = std::move(found);
     if (width >= 256) {
-      wide = true;
+      r.wide = true;
       // Once the wide pass has run, the proof may take the whole of the time.
       s.deadline = s.end;
     }
   };
-  if (Table::Entry* e = s.table.Find(key, HashKey(key, s.shape.keyWords))) threshold = std::max(threshold, int(e->bound));
   for (;;) {
-    if (!best.empty() && threshold >= int(best.size())) return finish(Solution::Status::Proven, best, int(best.size()));
-    s.threshold = threshold;
-    s.cutoff = false;
-    s.path.clear();
-    s.NextStamp();
-    int r = s.Search(0, start, -1, -1, 0);
-    if (r == kFound) {
-      std::reverse(s.path.begin(), s.path.end());
-      s.RememberPath();
-      return finish(Solution::Status::Proven, s.path, int(s.path.size()));
-    }
-    if (s.aborted) {
-      out.limit = s.Stopped()                          ? Solution::Limit::Stopped
-                  : s.maxNodes && s.nodes > s.maxNodes ? Solution::Limit::Positions
-                                                       : Solution::Limit::Time;
-    }
-    if (s.aborted && (s.Stopped() || !limits_.quickSearch)) return finish(Solution::Status::Unproven, {}, threshold);
-    if (s.aborted) {
-      // Cut short: a quick search for some solution in the time left before the deadline, and in
-      // a fifth more positions when those are counted.
-      if (s.maxNodes) s.maxNodes = s.nodes + std::max<uint64_t>(limits_.maxPositions / 5, 1000);
-      // A narrow pass finds some solution quickly even in a slow build; a wide one a shorter one.
-      quick(16);
-      if (!wide) quick(256);
-      return finish(Solution::Status::Unproven, best, threshold);
-    }
-    if (!s.cutoff) return finish(Solution::Status::Unsolvable, {}, threshold);
-    threshold = std::max(threshold + 1, r);
-    // Once the passes grow costly, a solution found by the quick search may already meet the next
-    // threshold: the pass that would find a solution of that length is then not needed.
-    // By default after about a second and a half of passes, against the few tenths the quick
-    // search takes on the largest boards.
-    if (limits_.quickSearch && !wide && s.nodes >= limits_.quickSearchAfter) quick(256);
-    if (!walked && threshold >= start + 4) {
-      walked = true;
-      if (s.Reachable(50'000, s.Room(), walkBytes) == false) return finish(Solution::Status::Unsolvable, {}, threshold);
+    switch (r.phase) {
+      case Run::Phase::Done:
+        return r.out;
+      case Run::Phase::Pass:
+        if (!r.best.empty() && r.threshold >= int(r.best.size()))
+          return finish(Solution::Status::Proven, r.best, int(r.best.size()));
+        s.threshold = r.threshold;
+        s.cutoff = false;
+        s.path.clear();
+        s.NextStamp();
+        s.BeginPass(r.start);
+        r.phase = Run::Phase::InPass;
+        break;
+      case Run::Phase::InPass: {
+        int found = s.RunPass();
+        if (found == kPaused) return std::nullopt;
+        if (found == kFound) {
+          std::reverse(s.path.begin(), s.path.end());
+          s.RememberPath();
+          return finish(Solution::Status::Proven, s.path, int(s.path.size()));
+        }
+        if (s.aborted) {
+          r.out.limit = s.Stopped()                          ? Solution::Limit::Stopped
+                        : s.maxNodes && s.nodes > s.maxNodes ? Solution::Limit::Positions
+                                                             : Solution::Limit::Time;
+        }
+        if (s.aborted && (s.Stopped() || !limits_.quickSearch)) return finish(Solution::Status::Unproven, {}, r.threshold);
+        if (s.aborted) {
+          // Cut short: a quick search for some solution in the time left before the deadline, and
+          // in a fifth more positions when those are counted.
+          if (s.maxNodes) s.maxNodes = s.nodes + std::max<uint64_t>(limits_.maxPositions / 5, 1000);
+          // A narrow pass finds some solution quickly even in a slow build; a wide one a shorter one.
+          quick(16);
+          if (!r.wide) quick(256);
+          return finish(Solution::Status::Unproven, r.best, r.threshold);
+        }
+        if (!s.cutoff) return finish(Solution::Status::Unsolvable, {}, r.threshold);
+        r.threshold = std::max(r.threshold + 1, found);
+        // Once the passes grow costly, a solution found by the quick search may already meet the
+        // next threshold: the pass that would find a solution of that length is then not needed.
+        // By default after about a second and a half of passes, against the few tenths the quick
+        // search takes on the largest boards.
+        if (limits_.quickSearch && !r.wide && s.nodes >= limits_.quickSearchAfter) quick(256);
+        r.phase = Run::Phase::Pass;
+        if (!r.walked && r.threshold >= r.start + 4) {
+          r.walked = true;
+          s.BeginWalk(50'000, s.Room());
+          r.phase = Run::Phase::Walk;
+        }
+        break;
+      }
+      case Run::Phase::Walk: {
+        auto answer = s.RunWalk(r.walkBytes);
+        if (answer == Impl::kWalkPaused) return std::nullopt;
+        if (answer == Impl::kWalkNone) return finish(Solution::Status::Unsolvable, {}, r.threshold);
+        r.phase = Run::Phase::Pass;
+        break;
+      }
     }
   }
 }

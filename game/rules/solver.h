@@ -37,6 +37,14 @@ struct SolveLimits {
   std::chrono::steady_clock::time_point (*now)() = nullptr;
 };
 
+// Where a search made in pieces (Solver::Begin and Continue) stops for now: after `positions`
+// more positions, or once the steady clock passes `until`, whichever comes first. A piece always
+// searches at least one position, so every piece makes headway.
+struct SolvePause {
+  uint64_t positions = UINT64_MAX;
+  std::chrono::steady_clock::time_point until = std::chrono::steady_clock::time_point::max();
+};
+
 struct Solution {
   enum class Status { Proven, Unproven, Unsolvable };
   Status status = Status::Unproven;
@@ -73,6 +81,14 @@ class Solver {
   // What one search learns about positions stays in the table, so asking again about positions of
   // the same level (a hint after every move) is quick.
   Solution Solve(const Board& board);
+  // The same search in pieces, so that a frame of the page can hold one: Begin sets out on the
+  // search Solve(board) would make, and each Continue goes on where the last piece stopped until
+  // the pause, giving the answer once the search is over. Where it pauses changes nothing of what
+  // is searched, counted, learned or answered: the answer and the table are Solve's own. A Begin
+  // drops a search still under way. The quick search and the first weighing of the waits are not
+  // cut into pieces: a search in pieces is meant for limits without the quick search.
+  void Begin(const Board& board);
+  std::optional<Solution> Continue(const SolvePause& pause = {});
   // The first move of a shortest solution from this position; none when the board is solved,
   // has no solution, or the shortest is not proven within the limits.
   std::optional<Move> NextMove(const Board& board);
@@ -82,10 +98,14 @@ class Solver {
   // shortest; false, and nothing learned, when it does not replay to solved from `board`.
   bool Seed(const Board& board, const std::vector<Move>& shortest);
 
- private:
+  // The search's state and a search under way, defined in solver.cpp only.
   struct Impl;
+  struct Run;
+
+ private:
   SolveLimits limits_;
   std::unique_ptr<Impl> impl_;
+  std::unique_ptr<Run> run_;
 };
 
 Solution SolveBoard(const Board& board, const SolveLimits& limits = {});

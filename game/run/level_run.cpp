@@ -90,6 +90,10 @@ void LevelRun::FindView(rp::Scene& scene) {
   platform_ = scene.Find(names::nodes::kPlatform);
 }
 
+rp::Camera* LevelRun::camera() const { return camera_.get(); }
+
+rp::Node* LevelRun::platform() const { return platform_.get(); }
+
 LevelRun::NothingToSort LevelRun::SkipNothingToSort() {
   // A pack of nothing but such levels ends on the built-in one rather than skipping for ever.
   if (levelsSkipped_ > levelCount_) {

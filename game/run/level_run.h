@@ -58,8 +58,8 @@ class LevelRun {
   // When the ending page last came up (game time), so a tap aimed at the game page just before
   // does not replay the level.
   double endingShownAt() const { return endingShownAt_; }
-  rp::Camera* camera() const { return camera_.get(); }
-  rp::Node* platform() const { return platform_.get(); }
+  rp::Camera* camera() const;
+  rp::Node* platform() const;
 
  private:
   static bool ReadLevel(rp::AssetStore& assets, int levelNum, Data& out);

@@ -4,6 +4,7 @@
 #include "engine/assets/asset_store.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
+#include "engine/render/camera.h"
 #include "game/core/board_camera.h"
 #include "game/core/game.h"
 #include "game/core/util.h"
@@ -89,6 +90,7 @@ void Game::StartLevel() {
   Data record = made ? std::move(madeRecord) : LoadPlayable(n, played);
   std::vector<glm::vec2> positions = ToVector2(record.vialPositions);
   LogRecord(record, positions);
+  KeepStarted(record);
 
   run_->FindView(scene());
 
@@ -156,6 +158,7 @@ void Game::MoveOnIfNothingToSort(int n, int skin) {
     Post::Reset();
     Hoop::Reset();
     Data fallback = LevelRun::FallbackLevel();
+    KeepStarted(fallback);
     BuildBoard(fallback, ToVector2(fallback.vialPositions), skin, LiftUp(run_->camera()));
     StartScore(0);
     SeedHint();

@@ -31,8 +31,9 @@ void Game::ScoreSolve() {
   std::vector<rp::Node*> stars;
   for (const char* name : names::images::kStars)
     for (rp::Node* n : image(name)) stars.push_back(n);
-  // The day's puzzle and the endless road keep their stars by date and by their own numbers.
-  bool ownStars = CurrentRoad() == Road::Daily || CurrentRoad() == Road::Endless;
+  // The day's puzzle and the endless road keep their stars by date and by their own numbers; a
+  // shared level keeps none.
+  bool ownStars = CurrentRoad() == Road::Daily || CurrentRoad() == Road::Endless || CurrentRoad() == Road::Linked;
   score_->Solve(stars, !ownStars);
   if (ownStars && score_->par()) RoadSolved(score_->stars());
 }

@@ -122,6 +122,7 @@ const ButtonRow kButtons[] = {
     {names::buttons::kHint, false, true, [](Game& g) { g.RequestHint(); }},
     {names::buttons::kHurry, false, false, [](Game& g) { g.HurryEnding(); }},
     {names::buttons::kReplay, false, false, [](Game& g) { g.Replay(); }},
+    {names::buttons::kShare, false, false, [](Game& g) { g.ShareLevel(); }},
     {names::buttons::kNextLevel, false, false,
      [](Game& g) {
        AdsManager::Interstitial({});

@@ -330,6 +330,8 @@ ENDING = page("ending page", active=False, colour=[0.05, 0.08, 0.2, 0.55], child
       for k in range(3)],
     node("_gem icon alt", components=[rect(TOP, (90, -170), (80, 80)), image("gem", WHITE, False)]),
     label("_gemcount_ending", "0", 64, TOP, (225, -170), (180, 80), align="middleLeft", fit=True),
+    # The level just solved, as a link for someone else to play, at the row's far end.
+    button("share", "button_blue", TOP_RIGHT, (-110, -170), (170, 132), "share", 46),
     # The bottom band: the level and its moves against the par over the two ways on.
     label("_endscore", "level 1 \u2022 moves 0", 40, BOTTOM, (0, 226), (900, 48), fit=True),
     button("replay", "button_blue", BOTTOM, (-330, 118), (330, 150), "replay", 60),
@@ -399,8 +401,12 @@ FOCUS_RING = node("focus ring", active=False, components=[rect((0.5, 0.5), (0, 0
 
 GEM = node("gemobject", components=[rect((0.5, 0.5), (6000, 6000), (90, 90)), image("gem", WHITE, False)])
 
+# A line about level links over whichever page shows, under the top bar: a link shared or copied,
+# or why the link the game was opened with was refused. Shown for a few seconds.
+LINK_NOTE = label("_linknote", "", 44, TOP, (0, -TOP_BAR - 50), (1000, 80), fit=True, active=False, raycast=False)
+
 CANVAS = node("Canvas", components=[{"type": "Canvas", "camera": "/Main Camera", "planeDistance": 12}], children=[
-    BOARD_AREA, STORE, GAME_PAGE, ENDING, LEVELS, SETTINGS, TUTORIAL, GEM, FOCUS_RING])
+    BOARD_AREA, STORE, GAME_PAGE, ENDING, LEVELS, SETTINGS, TUTORIAL, LINK_NOTE, GEM, FOCUS_RING])
 
 # ---------------------------------------------------------------- the game
 

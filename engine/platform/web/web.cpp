@@ -188,6 +188,9 @@ Result<std::unique_ptr<WebCanvas>> WebCanvas::Open(const std::string& selector) 
   // Kept, so a test or a screenshot can read what was drawn after the frame.
   attrs.preserveDrawingBuffer = EM_FALSE;
   attrs.powerPreference = EM_WEBGL_POWER_PREFERENCE_HIGH_PERFORMANCE;
+  // WebGL 2 itself has all the renderer draws with; turning every extension on at start costs a
+  // round trip to the GPU process for each of them (about a tenth of a slow phone's start).
+  attrs.enableExtensionsByDefault = EM_FALSE;
   d.context = emscripten_webgl_create_context(selector.c_str(), &attrs);
   if (d.context <= 0) return Error{"this browser gives the page no WebGL 2 context"};
   emscripten_webgl_make_context_current(d.context);

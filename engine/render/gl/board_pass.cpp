@@ -33,11 +33,15 @@ void Renderer::Impl::DrawBoard() {
   std::stable_partition(draws.begin(), draws.end(), [](const MeshDraw& d) { return !d.transparent; });
   auto firstClear = std::find_if(draws.begin(), draws.end(), [](const MeshDraw& d) { return d.transparent; });
   std::stable_sort(firstClear, draws.end(), [](const MeshDraw& a, const MeshDraw& b) { return a.depth > b.depth; });
-  for (auto it = draws.begin(); it != draws.end(); ++it) {
-    if (it == firstClear) glDepthMask(GL_FALSE);
-    DrawMesh(*it);
-  }
+  // The opaque ones in as few calls as their meshes allow (the depth test orders them); the
+  // transparent ones one by one, back to front.
+  for (auto it = draws.begin(); it != firstClear; ++it) QueueMesh(*it);
+  FlushMeshes();
   glDepthMask(GL_FALSE);
+  for (auto it = firstClear; it != draws.end(); ++it) {
+    QueueMesh(*it);
+    FlushMeshes();
+  }
   glDisable(GL_CULL_FACE);
   UseQuads(viewProj);
   std::stable_sort(sprites.begin(), sprites.end(),

@@ -31,7 +31,7 @@ void Renderer::Impl::WalkCanvas(Node* n, const glm::mat4& parent, bool& meshRun)
         UseMeshes(viewProj);
         meshRun = true;
       }
-      DrawMesh({m, r, &f->mesh, 0, false});
+      QueueMesh({m, r, &f->mesh, 0, false});
     }
   }
   bool drawsFlat = false;
@@ -41,6 +41,7 @@ void Renderer::Impl::WalkCanvas(Node* n, const glm::mat4& parent, bool& meshRun)
     auto* rich = n->GetComponent<RichText>();
     drawsFlat = (image && image->enabled() && image->color.a > 0) || (text && text->enabled()) || (rich && rich->enabled());
     if (drawsFlat && meshRun) {
+      FlushMeshes();
       glDisable(GL_DEPTH_TEST);
       glDepthMask(GL_FALSE);
       glDisable(GL_CULL_FACE);
@@ -88,6 +89,7 @@ void Renderer::Impl::DrawCanvases() {
     bool meshRun = false;
     WalkCanvas(c, parent, meshRun);
     if (meshRun) {
+      FlushMeshes();
       glDisable(GL_DEPTH_TEST);
       glDepthMask(GL_FALSE);
       glDisable(GL_CULL_FACE);

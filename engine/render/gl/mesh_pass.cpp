@@ -1,5 +1,6 @@
-// Meshes: uploaded when their version changes, culled against the view, drawn lit with one call per
-// run of submeshes that share a material.
+// Meshes: uploaded when their version changes, culled against the view, drawn lit and instanced:
+// one call for every run of submeshes that shares its indices and texture, whatever the colours and
+// places of the meshes that have it.
 #include "engine/render/gl/renderer_impl.h"
 
 #include <algorithm>
@@ -58,6 +59,11 @@ GpuMesh* Renderer::Impl::Upload(const std::shared_ptr<Mesh>& mesh) {
   glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), (void*)offsetof(MeshVertex, normal));
   glEnableVertexAttribArray(2);
   glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), (void*)offsetof(MeshVertex, uv));
+  // The instance's attributes come from the frame's instance buffer, pointed at per draw.
+  for (GLuint a = kFirstInstanceAttribute; a <= kLastInstanceAttribute; ++a) {
+    glEnableVertexAttribArray(a);
+    glVertexAttribDivisor(a, 1);
+  }
   return &g;
 }
 
@@ -70,16 +76,13 @@ void Renderer::Impl::UseMeshes(const glm::mat4& vp) {
   glUniform3fv(meshProgram.Uniform("uToLight"), 1, &toLight[0]);
   glUniform3fv(meshProgram.Uniform("uEye"), 1, &eye[0]);
   glUniform1i(meshProgram.Uniform("uTexture"), 0);
+  glActiveTexture(GL_TEXTURE0);
 }
 
-void Renderer::Impl::DrawMesh(const MeshDraw& d) {
+void Renderer::Impl::QueueMesh(const MeshDraw& d) {
   GpuMesh* g = Upload(*d.mesh);
   if (!g) return;
   const auto& materials = d.renderer->sharedMaterials;
-  glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(d.model)));
-  glUniformMatrix4fv(meshProgram.Uniform("uModel"), 1, GL_FALSE, &d.model[0][0]);
-  glUniformMatrix3fv(meshProgram.Uniform("uNormalMatrix"), 1, GL_FALSE, &normal[0][0]);
-  glBindVertexArray(g->vao);
   // Submesh i takes material i; submeshes past the list take the last material.
   auto materialOf = [&materials](size_t s) {
     return materials.empty() ? nullptr : materials[std::min(s, materials.size() - 1)].get();
@@ -93,18 +96,54 @@ void Renderer::Impl::DrawMesh(const MeshDraw& d) {
     while (s + 1 < g->ranges.size() && materialOf(s + 1) == mat && g->ranges[s + 1].first == first + count) {
       count += g->ranges[++s].second;
     }
-    Color color = mat ? mat->color : Color(1);
-    float gloss = mat ? mat->glossiness : 0.5f;
-    glUniform4fv(meshProgram.Uniform("uColor"), 1, &color[0]);
-    glUniform1f(meshProgram.Uniform("uGloss"), gloss);
     bool textured = mat && !mat->texture.empty();
-    glUniform1f(meshProgram.Uniform("uUseTexture"), textured ? 1.0f : 0.0f);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, textured ? Sprite(mat->texture).id : white);
-    glDrawElements(GL_TRIANGLES, GLsizei(count), GL_UNSIGNED_INT, (void*)(uintptr_t(first) * sizeof(uint32_t)));
-    stats->drawCalls++;
+    GLuint texture = textured ? Sprite(mat->texture).id : white;
+    MeshInstance instance{d.model, mat ? mat->color : Color(1), mat ? mat->glossiness : 0.5f};
+    // The groups keep the order in which they were first met; a frame has a few of them.
+    auto group = std::find_if(meshGroups.begin(), meshGroups.end(), [&](const MeshGroup& m) {
+      return m.mesh == g && m.first == first && m.count == count && m.texture == texture && m.textured == textured;
+    });
+    if (group == meshGroups.end()) {
+      meshGroups.push_back({g, first, count, texture, textured, {}});
+      group = std::prev(meshGroups.end());
+    }
+    group->instances.push_back(instance);
   }
   stats->meshes++;
+}
+
+void Renderer::Impl::FlushMeshes() {
+  if (meshGroups.empty()) return;
+  // Every instance of the flush in one upload, each group drawn from its stretch of it.
+  instanceData.clear();
+  for (const MeshGroup& m : meshGroups) instanceData.insert(instanceData.end(), m.instances.begin(), m.instances.end());
+  glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instanceData.size() * sizeof(MeshInstance)), instanceData.data(), GL_STREAM_DRAW);
+  size_t at = 0;
+  GLuint bound = 0;
+  int useTexture = -1;
+  for (const MeshGroup& m : meshGroups) {
+    glBindVertexArray(m.mesh->vao);
+    auto offset = [&](size_t field) { return (void*)(uintptr_t(at * sizeof(MeshInstance) + field)); };
+    for (GLuint c = 0; c < 4; ++c)
+      glVertexAttribPointer(kFirstInstanceAttribute + c, 4, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
+                            offset(offsetof(MeshInstance, model) + c * sizeof(glm::vec4)));
+    glVertexAttribPointer(kFirstInstanceAttribute + 4, 4, GL_FLOAT, GL_FALSE, sizeof(MeshInstance), offset(offsetof(MeshInstance, color)));
+    glVertexAttribPointer(kFirstInstanceAttribute + 5, 1, GL_FLOAT, GL_FALSE, sizeof(MeshInstance), offset(offsetof(MeshInstance, gloss)));
+    if (m.texture != bound) {
+      glBindTexture(GL_TEXTURE_2D, m.texture);
+      bound = m.texture;
+    }
+    if (int(m.textured) != useTexture) {
+      useTexture = int(m.textured);
+      glUniform1f(meshProgram.Uniform("uUseTexture"), m.textured ? 1.0f : 0.0f);
+    }
+    glDrawElementsInstanced(GL_TRIANGLES, GLsizei(m.count), GL_UNSIGNED_INT, (void*)(uintptr_t(m.first) * sizeof(uint32_t)),
+                            GLsizei(m.instances.size()));
+    stats->drawCalls++;
+    at += m.instances.size();
+  }
+  meshGroups.clear();
 }
 
 bool Renderer::Impl::IsTransparent(MeshRenderer* r) {

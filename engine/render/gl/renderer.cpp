@@ -17,6 +17,7 @@ Renderer::Impl::~Impl() {
   glDeleteTextures(1, &white);
   glDeleteTextures(1, &fontTexture);
   glDeleteBuffers(1, &quadVbo);
+  glDeleteBuffers(1, &instanceVbo);
   glDeleteVertexArrays(1, &quadVao);
   glDeleteVertexArrays(1, &presentVao);
   FreeTarget(scene);
@@ -89,6 +90,7 @@ Result<std::unique_ptr<Renderer>> Renderer::Create(const RendererDef& def, FontA
   // About a tenth of an em of outline around the letters.
   glUniform1f(impl->quadProgram.Uniform("uOutlineEdge"), f.edgeValue() - f.valuePerPixel() * f.bakePixels() * 0.085f);
 
+  glGenBuffers(1, &impl->instanceVbo);
   glGenVertexArrays(1, &impl->quadVao);
   glGenBuffers(1, &impl->quadVbo);
   glBindVertexArray(impl->quadVao);

@@ -44,6 +44,14 @@ struct MeshVertex {
   glm::vec2 uv;
 };
 
+// What each instance of a mesh draw brings (attributes 3 to 8 of the mesh program).
+struct MeshInstance {
+  glm::mat4 model;
+  Color color;
+  float gloss;
+};
+inline constexpr GLuint kFirstInstanceAttribute = 3, kLastInstanceAttribute = 8;
+
 struct GpuMesh {
   std::weak_ptr<Mesh> mesh;
   uint64_t version = 0;
@@ -77,6 +85,15 @@ struct Target {
   glm::ivec2 size{0};
 };
 
+// The instances of one run of a mesh's indices under one texture, drawn in one call.
+struct MeshGroup {
+  GpuMesh* mesh;
+  uint32_t first, count;
+  GLuint texture;
+  bool textured;
+  std::vector<MeshInstance> instances;
+};
+
 struct MeshDraw {
   glm::mat4 model;
   MeshRenderer* renderer;
@@ -91,7 +108,9 @@ struct Renderer::Impl {
   GLuint fontTexture = 0;
   GLuint white = 0;
   Program meshProgram, quadProgram, presentProgram;
-  GLuint quadVao = 0, quadVbo = 0, presentVao = 0;
+  GLuint quadVao = 0, quadVbo = 0, presentVao = 0, instanceVbo = 0;
+  std::vector<MeshGroup> meshGroups;
+  std::vector<MeshInstance> instanceData;
   std::vector<QuadVertex> batch;
   GLuint batchSprite = 0;
   std::unordered_map<const Mesh*, GpuMesh> meshes;
@@ -142,7 +161,10 @@ struct Renderer::Impl {
   static void FreeMesh(GpuMesh& m);
   GpuMesh* Upload(const std::shared_ptr<Mesh>& mesh);
   void UseMeshes(const glm::mat4& vp);
-  void DrawMesh(const MeshDraw& d);
+  // Meshes wait in groups until FlushMeshes draws them, each group in one instanced call; what
+  // must keep its order (transparent meshes back to front) is flushed one by one.
+  void QueueMesh(const MeshDraw& d);
+  void FlushMeshes();
   static bool IsTransparent(MeshRenderer* r);
   void CollectMesh(Node* n, const glm::mat4& m);
 

@@ -6,22 +6,24 @@
 namespace rp::gl {
 namespace {
 
-Result<GLuint> Compile(GLenum type, const char* body) {
+GLuint Compile(GLenum type, const char* body) {
   GLuint s = glCreateShader(type);
   const char* parts[2] = {kShaderVersion, body};
   glShaderSource(s, 2, parts, nullptr);
   glCompileShader(s);
+  return s;
+}
+
+// The driver's log of a shader that did not compile; empty when it did.
+std::string CompileError(GLuint s, GLenum type) {
   GLint ok = 0;
   glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    GLint len = 0;
-    glGetShaderiv(s, GL_INFO_LOG_LENGTH, &len);
-    std::string log(size_t(std::max(len, 1)), '\0');
-    glGetShaderInfoLog(s, len, nullptr, log.data());
-    glDeleteShader(s);
-    return Error{std::string(type == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader: " + log};
-  }
-  return s;
+  if (ok) return "";
+  GLint len = 0;
+  glGetShaderiv(s, GL_INFO_LOG_LENGTH, &len);
+  std::string log(size_t(std::max(len, 1)), '\0');
+  glGetShaderInfoLog(s, len, nullptr, log.data());
+  return std::string(type == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader: " + log;
 }
 
 }  // namespace
@@ -41,29 +43,32 @@ Program::~Program() {
 }
 
 Result<Program> Program::Build(const char* vertexBody, const char* fragmentBody) {
-  auto vs = Compile(GL_VERTEX_SHADER, vertexBody);
-  if (!vs.ok()) return Error{vs.error()};
-  auto fs = Compile(GL_FRAGMENT_SHADER, fragmentBody);
-  if (!fs.ok()) {
-    glDeleteShader(vs.value());
-    return Error{fs.error()};
-  }
+  // Each status asked of the driver waits for it (in a browser, a round trip to the GPU process):
+  // the shaders' own statuses are read only when the link fails, to say which one and why.
+  GLuint vs = Compile(GL_VERTEX_SHADER, vertexBody);
+  GLuint fs = Compile(GL_FRAGMENT_SHADER, fragmentBody);
   Program p;
   p.id = glCreateProgram();
-  glAttachShader(p.id, vs.value());
-  glAttachShader(p.id, fs.value());
+  glAttachShader(p.id, vs);
+  glAttachShader(p.id, fs);
   glLinkProgram(p.id);
-  glDeleteShader(vs.value());
-  glDeleteShader(fs.value());
   GLint ok = 0;
   glGetProgramiv(p.id, GL_LINK_STATUS, &ok);
+  std::string error;
   if (!ok) {
-    GLint len = 0;
-    glGetProgramiv(p.id, GL_INFO_LOG_LENGTH, &len);
-    std::string log(size_t(std::max(len, 1)), '\0');
-    glGetProgramInfoLog(p.id, len, nullptr, log.data());
-    return Error{"link: " + log};
+    error = CompileError(vs, GL_VERTEX_SHADER);
+    if (error.empty()) error = CompileError(fs, GL_FRAGMENT_SHADER);
+    if (error.empty()) {
+      GLint len = 0;
+      glGetProgramiv(p.id, GL_INFO_LOG_LENGTH, &len);
+      std::string log(size_t(std::max(len, 1)), '\0');
+      glGetProgramInfoLog(p.id, len, nullptr, log.data());
+      error = "link: " + log;
+    }
   }
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  if (!ok) return Error{error};
   return p;
 }
 

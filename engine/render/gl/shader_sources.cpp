@@ -3,21 +3,32 @@
 namespace rp::gl {
 
 // Shaders are written for GLSL 3.30 and GLSL ES 3.00 alike; only the first line differs.
+// Meshes are drawn instanced: each instance brings its model matrix and its material's colour and
+// gloss, so every mesh that shares a run of indices and a texture is one draw.
 const char* const kMeshVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
-uniform mat4 uModel;
+layout(location = 3) in vec4 iModel0;
+layout(location = 4) in vec4 iModel1;
+layout(location = 5) in vec4 iModel2;
+layout(location = 6) in vec4 iModel3;
+layout(location = 7) in vec4 iColor;
+layout(location = 8) in float iGloss;
 uniform mat4 uViewProj;
-uniform mat3 uNormalMatrix;
 out vec3 vNormal;
 out vec3 vWorld;
 out vec2 vUv;
+flat out vec4 vColor;
+flat out float vGloss;
 void main() {
-  vec4 world = uModel * vec4(aPos, 1.0);
+  mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
+  vec4 world = model * vec4(aPos, 1.0);
   vWorld = world.xyz;
-  vNormal = uNormalMatrix * aNormal;
+  vNormal = transpose(inverse(mat3(model))) * aNormal;
   vUv = aUv;
+  vColor = iColor;
+  vGloss = iGloss;
   gl_Position = uViewProj * world;
 }
 )";
@@ -27,8 +38,8 @@ precision mediump float;
 in vec3 vNormal;
 in vec3 vWorld;
 in vec2 vUv;
-uniform vec4 uColor;
-uniform float uGloss;
+flat in vec4 vColor;
+flat in float vGloss;
 uniform vec3 uToLight;
 uniform vec3 uEye;
 uniform float uUseTexture;
@@ -39,12 +50,12 @@ void main() {
   if (!gl_FrontFacing) n = -n;
   // Like the usual lit material, vertex colours are left out: meshes keep data there (the
   // rounded cube stores its grid coordinates) that is no colour.
-  vec4 base = uColor;
+  vec4 base = vColor;
   if (uUseTexture > 0.5) base *= texture(uTexture, vec2(vUv.x, 1.0 - vUv.y));
   float diffuse = max(dot(n, uToLight), 0.0);
   vec3 v = normalize(uEye - vWorld);
   vec3 h = normalize(uToLight + v);
-  float highlight = pow(max(dot(n, h), 0.0), mix(8.0, 90.0, uGloss)) * uGloss * 0.55;
+  float highlight = pow(max(dot(n, h), 0.0), mix(8.0, 90.0, vGloss)) * vGloss * 0.55;
   vec3 rgb = base.rgb * (0.45 + 0.65 * diffuse) + vec3(highlight);
   fragColor = vec4(rgb * base.a, base.a);
 }

@@ -87,3 +87,22 @@ TEST(LevelLink, LevelsNoCodeCanHoldAreRefused) {
 }
 
 }  // namespace
+
+TEST(LevelLink, TheCodeIsFoundInAWholeLinkOrStandsAlone) {
+  const std::string code = "AQECATAAAMA_AAAAwBYyJXk";
+  struct Case {
+    std::string given, code;
+  } cases[] = {
+      {code, code},
+      {"https://example.org/ringpeg/?play=" + code, code},
+      {"http://127.0.0.1:8080/?seed=3&play=" + code + "&verbose", code},
+      {"https://example.org/#play=" + code, code},
+      {"https://example.org/?play=", ""},
+      // "play=" inside another parameter's value is not the code's parameter.
+      {"https://example.org/?x=play=" + code, "https://example.org/?x=play=" + code},
+  };
+  for (const auto& c : cases) EXPECT_EQ(rp::link::CodeOfLink(c.given), c.code) << c.given;
+  auto level = DecodeLevel(rp::link::CodeOfLink(cases[1].given));
+  ASSERT_TRUE(level) << level.error();
+  EXPECT_EQ(level.value().vialContents.size(), 1u);
+}

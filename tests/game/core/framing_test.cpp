@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/render/camera.h"
 #include "game/core/board_camera.h"
 #include "game/motion/node_extension.h"
 #include "game/run/level_run.h"

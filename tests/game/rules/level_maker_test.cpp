@@ -112,6 +112,70 @@ TEST(LevelMaker, ASeedBeyondTheProofBudgetIsSkipped) {
   EXPECT_EQ(maker.Result().level, full.level);
 }
 
+// A made level's contents and solution, folded into one number for the table below.
+uint64_t Fingerprint(const MadeLevel& m) {
+  uint64_t h = 0xcbf29ce484222325ull;
+  auto mix = [&h](int32_t v) {
+    for (int i = 0; i < 4; ++i) h = (h ^ uint8_t(v >> (8 * i))) * 0x100000001b3ull;
+  };
+  for (const auto& post : m.level.vialContents) {
+    mix(int32_t(post.size()));
+    for (int32_t c : post) mix(c);
+  }
+  for (const Move& mv : m.solution) {
+    mix(mv.from);
+    mix(mv.to);
+  }
+  return h;
+}
+
+// What rule 1 makes for these endless numbers: par, the seed taken, the positions its proofs
+// searched in all, and the fingerprint of the board and its solution. 60 and 192 pass seeds over
+// at the proof's budget, twenty slices each. The page makes a slice in pieces a frame; the pieces
+// are cut anywhere between two positions and must change nothing of this.
+TEST(LevelMaker, EndlessLevelsAreTheRulesOwnWhereverTheSlicesPause) {
+  struct Case {
+    int number, par, seed;
+    uint64_t positions, fingerprint;
+  };
+  const Case cases[] = {
+      {1, 9, 0, 11u, 0xbba0cbb4a480a90dull},       {2, 8, 0, 9u, 0x3140497ea526e1e1ull},
+      {3, 8, 0, 12u, 0xa871de5f187497f0ull},       {5, 9, 0, 16u, 0xee8821a00d2799e6ull},
+      {8, 7, 0, 9u, 0x1d79b9bf059d1d1eull},        {12, 12, 0, 14u, 0x0157c53b64eb56d2ull},
+      {17, 17, 0, 61u, 0xb4ec0caf7f39241cull},     {24, 17, 1, 33u, 0x3eef7e65b0305081ull},
+      {25, 15, 0, 20u, 0xa79726af88812944ull},     {31, 22, 0, 49u, 0xffb9aeb01bb4d7d0ull},
+      {40, 20, 0, 120u, 0x5bf7c094643cac32ull},    {48, 30, 0, 54u, 0xacf5ab6b5260df69ull},
+      {50, 27, 0, 68u, 0xd7bf400993995b73ull},     {60, 31, 2, 100154u, 0x134be3c8742448e6ull},
+      {77, 28, 0, 54u, 0x7d62f55087e1d932ull},     {100, 25, 0, 40u, 0xdf368e0ac166395aull},
+      {150, 26, 0, 42u, 0xd9b62250908b69f9ull},    {192, 28, 1, 100206u, 0x3a3feef0d719b461ull},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.number);
+    MadeLevel whole = MakeEndless(c.number);
+    ASSERT_TRUE(whole.made);
+    EXPECT_EQ(whole.par, c.par);
+    EXPECT_EQ(whole.seedIndex, c.seed);
+    EXPECT_EQ(whole.positions, c.positions);
+    EXPECT_EQ(Fingerprint(whole), c.fingerprint);
+    // Pieces of a few positions, of varied length, as a frame's share of the clock would cut them.
+    LevelMaker maker = EndlessMaker(c.number);
+    int pieces = 0;
+    for (uint64_t k = 0;; ++k) {
+      SolvePause pause;
+      pause.positions = 1 + (k * 7919) % 97;
+      ++pieces;
+      if (maker.Step(pause)) break;
+    }
+    const MadeLevel& cut = maker.Result();
+    EXPECT_EQ(cut.level, whole.level);
+    EXPECT_EQ(cut.solution, whole.solution);
+    EXPECT_EQ(cut.par, whole.par);
+    EXPECT_EQ(cut.seedIndex, whole.seedIndex);
+    EXPECT_EQ(cut.positions, whole.positions);
+    EXPECT_GE(uint64_t(pieces), whole.positions / 97);
+  }
+}
+
 // A search cut short without its quick search answers at once with nothing, and the next call on
 // the same solver goes on to the proof.
 TEST(LevelMaker, ASlicedProofGoesOnWhereTheLastSliceStopped) {
@@ -131,6 +195,45 @@ TEST(LevelMaker, ASlicedProofGoesOnWhereTheLastSliceStopped) {
   EXPECT_GE(slices, 1);
   ASSERT_EQ(s.status, Solution::Status::Proven);
   EXPECT_EQ(s.moves.size(), SolveBoard(mixed).moves.size());
+}
+
+// A level given whole is proved rather than made: its par and solution once proven, "unsolvable"
+// once no order of moves sorts it, and neither once the budget's positions run out. The level
+// itself, positions included, is what comes back, however finely the slices pause.
+TEST(LevelMaker, ALevelGivenWholeIsProvedSliceBySlice) {
+  const nrbf::Level mixed{{{0, 3, 0, 3}, {3, 0, 3, 0}, {-1, -1, -1, -1}, {-1, -1, -1, -1}}, {{-2.5f, 0}, {-0.8f, 0}, {0.8f, 0}, {2.5f, 0}}};
+  const nrbf::Level stuck{{{3, 0}, {3, 0}, {-1}}, {{-1.65f, 0}, {0, 0}, {1.65f, 0}}};
+  for (bool paused : {false, true}) {
+    SCOPED_TRACE(paused ? "paused after every position" : "whole slices");
+    auto run = [&](LevelMaker maker) {
+      SolvePause pause;
+      for (int steps = 0; steps < 1'000'000; ++steps) {
+        pause.until = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+        if (paused ? maker.Step(pause) : maker.Step()) return maker.Result();
+      }
+      ADD_FAILURE() << "never done";
+      return MadeLevel{};
+    };
+    MadeLevel proved = run(LevelMaker::Prove(mixed));
+    ExpectProven(proved);
+    EXPECT_EQ(proved.level, mixed);
+    EXPECT_EQ(proved.colours, 2);
+    EXPECT_FALSE(proved.unsolvable);
+
+    MadeLevel none = run(LevelMaker::Prove(stuck));
+    EXPECT_FALSE(none.made);
+    EXPECT_TRUE(none.unsolvable);
+    EXPECT_EQ(none.level, stuck);
+  }
+  // Within a budget of a few positions: neither proven nor refuted.
+  MakeBudget tiny;
+  tiny.proofPositions = 10;
+  tiny.slicePositions = 5;
+  LevelMaker short_ = LevelMaker::Prove(mixed, tiny);
+  while (!short_.Step()) {
+  }
+  EXPECT_FALSE(short_.Result().made);
+  EXPECT_FALSE(short_.Result().unsolvable);
 }
 
 }  // namespace

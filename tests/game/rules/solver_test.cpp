@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <deque>
+#include <optional>
 #include <random>
 #include <string>
 #include <unordered_map>
@@ -319,6 +320,52 @@ TEST(Solver, OutOfTimeItSaysUnprovenAndGivesTheBestItFound) {
   Solution counted = SolveBoard(b, {60, size_t(1) << 20, 20});
   EXPECT_EQ(counted.status, Solution::Status::Unproven);
   EXPECT_EQ(counted.bound, SolveBoard(b, {60, size_t(1) << 20, 20}).bound);
+}
+
+// A search made in pieces, stopped after every few positions and taken up again, answers what one
+// Solve answers, counts the same positions and leaves the table as Solve would: the next search on
+// the same solver answers alike too. Boards solvable and not, found, cut short by positions, and a
+// walk over every reachable position among them.
+TEST(Solver, ASearchInPiecesAnswersAsOneSolveDoes) {
+  std::mt19937 rng(20270104);
+  std::vector<Board> boards;
+  for (int i = 0; i < 60; ++i) boards.push_back(RandomBoard(rng));
+  for (int i = 0; i < 12; ++i) boards.push_back(DenseBoard(rng, i % 3 == 0 ? 1 : 0));
+  boards.push_back(Crowded());
+  int unsolvable = 0, cut = 0;
+  for (size_t i = 0; i < boards.size(); ++i) {
+    const Board& b = boards[i];
+    SCOPED_TRACE("board " + std::to_string(i) + " " + KeyOf(b));
+    SolveLimits limits;
+    limits.quickSearch = false;
+    limits.maxPositions = i >= 60 && i % 2 == 0 ? 10 : 0;
+    Solver whole(limits), pieces(limits);
+    for (int round = 0; round < 2; ++round) {
+      Solution a = whole.Solve(b);
+      pieces.Begin(b);
+      std::optional<Solution> got;
+      int calls = 0;
+      for (uint64_t k = 0; !got; ++k) {
+        SolvePause pause;
+        pause.positions = 1 + k % 5;
+        got = pieces.Continue(pause);
+        ++calls;
+      }
+      EXPECT_EQ(got->status, a.status);
+      EXPECT_EQ(got->moves, a.moves);
+      EXPECT_EQ(got->bound, a.bound);
+      EXPECT_EQ(got->positions, a.positions);
+      EXPECT_EQ(got->limit, a.limit);
+      EXPECT_EQ(got->peakBytes, a.peakBytes);
+      if (a.positions > 10) {
+        EXPECT_GT(calls, 1);
+      }
+      unsolvable += round == 0 && a.status == Solution::Status::Unsolvable;
+      cut += round == 0 && a.limit == Solution::Limit::Positions;
+    }
+  }
+  EXPECT_GT(unsolvable, 3);
+  EXPECT_GT(cut, 1);
 }
 
 TEST(Solver, NextMoveFollowsAShortestSolution) {

@@ -214,6 +214,27 @@ TEST_F(RendererTest, SubmeshesTakeTheirMaterialSlotAndTheLastMaterialCoversTheRe
   EXPECT_EQ(renderer_->stats().drawCalls, 1 + 1);
 }
 
+// Meshes that share their mesh and texture are one draw, each still in its own colour, place and
+// size, lit as its own turn and scale say; another mesh is a draw of its own.
+TEST_F(RendererTest, MeshesSharingAMeshAreDrawnInOneCallEachInItsOwnColourAndPlace) {
+  auto mesh = primitives::Quad({1, 1});
+  const Color colours[] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 0, 1}};
+  for (int i = 0; i < 4; ++i) {
+    Node* n = MeshNode("quad", mesh, {Mat(colours[i])}, {-3 + 2.0f * float(i), 0, 0});
+    // Stretched and turned about its own facing axis: its normal still faces the camera.
+    n->SetLocalScale({1.0f + 0.3f * float(i), 1, 1});
+    n->SetLocalRotation(glm::angleAxis(glm::radians(20.0f * float(i)), glm::vec3(0, 0, 1)));
+  }
+  Draw();
+  for (int i = 0; i < 4; ++i) ExpectHue(AtWorld({-3 + 2.0f * float(i), 0, 0}), colours[i], ("quad " + std::to_string(i)).c_str());
+  EXPECT_EQ(renderer_->stats().meshes, 4);
+  EXPECT_EQ(renderer_->stats().drawCalls, 1 + 1);
+  MeshNode("other", primitives::Quad({1, 1}), {Mat({1, 0, 1, 1})}, {0, 2, 0});
+  Draw();
+  ExpectHue(AtWorld({0, 2, 0}), {1, 0, 1, 1}, "another mesh");
+  EXPECT_EQ(renderer_->stats().drawCalls, 2 + 1);
+}
+
 TEST_F(RendererTest, ChangedMeshesAndMaterialsShowInTheNextFrame) {
   auto mesh = primitives::Quad({1, 1});
   Node* n = MeshNode("quad", mesh, {Mat({1, 0, 0, 1})}, {0, 0, 0});
