@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "game/lang/texts.h"
+
 namespace app {
 
 AdOverlay::AdOverlay(std::function<double()> clock) : clock_(std::move(clock)) {}
@@ -66,16 +68,17 @@ const rp::gl::ScreenOverlay& AdOverlay::Build(glm::vec2 px, glm::vec4 insets) {
   glm::vec2 c = px * 0.5f;
   glm::vec2 half = glm::vec2(420, 520) * unit;
   item(c - half, c + half, {0.2f, 0.36f, 0.85f, 1}, "card");
-  text({c.x - half.x, c.y + 150 * unit}, {c.x + half.x, c.y + 420 * unit}, rewarded ? "Rewarded video" : "Advertisement", 80,
+  text({c.x - half.x, c.y + 150 * unit}, {c.x + half.x, c.y + 420 * unit}, rewarded ? game::Texts::T("ad.rewarded") : game::Texts::T("ad.advert"), 80,
        {1, 1, 1, 1});
   std::string count;
   if (left > 0)
-    count = (rewarded ? "Reward in " : "") + std::to_string(int(std::ceil(left)));
+    count = rewarded ? game::Texts::Format("ad.rewardin", {{"n", std::to_string(int(std::ceil(left)))}})
+                     : std::to_string(int(std::ceil(left)));
   else
-    count = rewarded ? "Reward earned!" : "Thanks for watching";
+    count = rewarded ? game::Texts::T("ad.earned") : game::Texts::T("ad.thanks");
   text({c.x - half.x, c.y - 150 * unit}, {c.x + half.x, c.y + 150 * unit}, count, left > 0 ? 100 : 80, {1, 0.87f, 0.3f, 1});
   text({c.x - half.x, c.y - 460 * unit}, {c.x + half.x, c.y - 200 * unit},
-       rewarded && left > 0 ? "Closing now gives no reward" : "Close to go on", 48, {0.85f, 0.9f, 1, 1});
+       rewarded && left > 0 ? game::Texts::T("ad.noreward") : game::Texts::T("ad.close"), 48, {0.85f, 0.9f, 1, 1});
   float s = 150 * unit, m = 40 * unit;
   closeMin_ = {px.x - insets.z - m - s, px.y - insets.w - m - s};
   closeMax_ = {px.x - insets.z - m, px.y - insets.w - m};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "game/lang/texts.h"
 #include "game/rules/level_maker.h"
 
 namespace app {
@@ -18,7 +19,7 @@ std::string Usage() {
   return "usage: ringpeg [--headless] [--autoplay] [--frames N] [--level N] [--levels N] [--seed S]\n"
          "               [--data-dir DIR] [--assets DIR] [--art DIR] [--scene FILE] [--screenshot FILE] [--dump-board]\n"
          "               [--post-level N] [--bridge-url URL] [--window-size WxH] [--visit N,N,...] [--verbose]\n"
-         "               [--date YYYY-MM-DD] [--daily] [--endless] [--open CODE] [--help]\n"
+         "               [--date YYYY-MM-DD] [--daily] [--endless] [--open CODE] [--language CODE] [--help]\n"
          "  --headless        run without a window, at a fixed 60 frames a second\n"
          "  --autoplay        the built-in solver plays through real taps (with --headless)\n"
          "  --frames N        stop after N frames\n"
@@ -43,7 +44,8 @@ std::string Usage() {
          "  --date YYYY-MM-DD take this as today's date (the day's puzzle, the days in a row)\n"
          "  --daily           start on the day's puzzle\n"
          "  --endless         start on the endless road\n"
-         "  --open CODE       start on a shared level: its code, or the whole link\n";
+         "  --open CODE       start on a shared level: its code, or the whole link\n"
+         "  --language CODE   speak en, es, pt-BR, fr, de or ru (stored, as the pause page's switch does)\n";
 }
 
 ParseResult ParseOptions(const std::vector<std::string>& args) {
@@ -94,6 +96,13 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       std::string link;
       ok = text(link, "a level code or link");
       if (ok) o.open = link;
+    }
+    else if (a == "--language") {
+      ok = text(o.language, "a language: en, es, pt-BR, fr, de or ru");
+      if (ok && !game::KnownLanguage(o.language)) {
+        r.error = a + ": not one of the game's languages (en, es, pt-BR, fr, de, ru): " + o.language;
+        ok = false;
+      }
     }
     else if (a == "--frames") ok = intValue(o.frames, false);
     else if (a == "--level") ok = intValue(o.level, true);

@@ -39,6 +39,9 @@ struct Options {
   bool endless = false;
   // A shared level to start on: its code, or a whole link with the code in its address.
   std::optional<std::string> open;
+  // The language to speak ("en", "es", "pt-BR", "fr", "de", "ru"), stored as the player's choice;
+  // empty: the stored choice, else the system's language.
+  std::string language;
 };
 
 struct ParseResult {

@@ -11,6 +11,7 @@
 #include "engine/core/log.h"
 #include "engine/platform/log_file.h"
 #include "engine/platform/runtime.h"
+#include "game/lang/texts.h"
 #include "game/core/game.h"
 #include "game/core/scene_contract.h"
 #include "game/core/util.h"
@@ -52,15 +53,16 @@ rp::RuntimeOptions RuntimeOptionsFrom(const Options& o) {
   if (!o.sceneFile.empty()) r.sceneFile = o.sceneFile;
   if (o.dataDir) r.dataDir = *o.dataDir;
   if (o.seed) r.seed = *o.seed;
-  r.beforeLoad = [level = o.level](rp::Runtime&) {
+  r.beforeLoad = [level = o.level, language = o.language](rp::Runtime&) {
     game::ResetStaticState();
     // The desktop shares a level as the command that opens it.
     game::LevelShare::SetSharer([](const std::string& code) {
       std::printf("share: ringpeg --open %s\n", code.c_str());
       std::fflush(stdout);
-      return std::string("the command that opens this level is in the terminal");
+      return game::Texts::T("link.terminal");
     });
     if (level) game::Util::Int(game::keys::kLevel, *level);
+    if (!language.empty()) game::Util::String(game::keys::kLanguage, language);
   };
   return r;
 }

@@ -22,6 +22,8 @@
 #include <sstream>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "app/ad_overlay.h"
 #include "app/identity.h"
 #include "app/play.h"
@@ -43,6 +45,8 @@
 #include "game/ads/ad_broker.h"
 #include "game/core/game.h"
 #include "game/core/hoop_symbol.h"
+#include "game/lang/texts.h"
+#include "engine/text/utf8.h"
 #include "game/core/util.h"
 #include "game/levelmap/level_map.h"
 #include "game/devtools/autoplay.h"
@@ -80,6 +84,19 @@ EM_JS(void, rp_follow_other_tabs, (), {
     Module["_ringpeg_progress_changed"](level ? 1 : 0);
   });
 });
+// The languages the browser's reader asks for, best first, one a line, as a malloc'ed string.
+EM_JS(char*, rp_page_languages, (), {
+  var list = navigator.languages && navigator.languages.length ? navigator.languages : [navigator.language || ""];
+  var v = list.join(String.fromCharCode(10));
+  var size = lengthBytesUTF8(v) + 1;
+  var out = _malloc(size);
+  stringToUTF8(v, out, size);
+  return out;
+});
+// The page's own words, in the language the game speaks (a JSON object of code and texts).
+EM_JS(void, rp_page_speak, (const char* json), {
+  if (Module["onLanguage"]) Module["onLanguage"](JSON.parse(UTF8ToString(json)));
+});
 // The page's address, as a malloc'ed string, when it carries a shared level ("play=" in its query
 // or fragment); else 0.
 EM_JS(char*, rp_page_link, (), {
@@ -93,7 +110,7 @@ EM_JS(char*, rp_page_link, (), {
 // Shares a level: a link to this page with the code in its address, through the phone's share
 // sheet where the browser has one, else copied to the clipboard. How it went comes back to
 // ringpeg_link_shared: 1 shared, 2 copied, 3 the player closed the sheet, 0 neither worked.
-EM_JS(void, rp_share_link, (const char* codePtr), {
+EM_JS(void, rp_share_link, (const char* codePtr, const char* textPtr), {
   var url = new URL(location.href);
   url.search = "";
   url.hash = "";
@@ -108,7 +125,7 @@ EM_JS(void, rp_share_link, (const char* codePtr), {
     });
   };
   if (navigator.share) {
-    navigator.share({ title: "Ringpeg", text: "Can you solve this level?", url: link }).then(function() { done(1); },
+    navigator.share({ title: "Ringpeg", text: UTF8ToString(textPtr), url: link }).then(function() { done(1); },
       function(e) { if (e && e.name === "AbortError") done(3); else copy(); });
   } else {
     copy();
@@ -117,6 +134,31 @@ EM_JS(void, rp_share_link, (const char* codePtr), {
 // clang-format on
 
 namespace {
+
+// The page's html lang and its own lines follow the game's language, at the first frame and at
+// every change on the pause page.
+void SpeakToPage() {
+  static std::string spoken;
+  if (game::Texts::Current() == spoken) return;
+  spoken = game::Texts::Current();
+  nlohmann::json words = {{"code", spoken},
+                          {"storage", game::Texts::T("page.storage")},
+                          {"update", game::Texts::T("page.update")}};
+  rp_page_speak(words.dump().c_str());
+}
+
+std::vector<std::string> PageLanguages() {
+  std::vector<std::string> tags;
+  char* list = rp_page_languages();
+  std::string all = list;
+  std::free(list);
+  for (size_t at = 0; at < all.size();) {
+    size_t end = std::min(all.find('\n', at), all.size());
+    if (end > at) tags.push_back(all.substr(at, end - at));
+    at = end + 1;
+  }
+  return tags;
+}
 
 // The page's address parameter `name` as an integer from `lowest` to `highest`, or nothing. A
 // number out of range is clamped and anything else ignored, each with a warning, so an address
@@ -221,7 +263,8 @@ std::string PagePoint(glm::vec2 screen) {
 //   focus: {post, button, ring, page, scanning, box} of the keys' focus: the post (0-based) or the
 //   button it is on, whether its ring shows and its box [[left, top], [right, bottom]] (null while
 //   hidden), the open page's key, whether the switch scan runs,
-//   smallestText: [CSS pixels, node name] of the smallest text shown (its size before any fit).
+//   smallestText: [CSS pixels, node name] of the smallest text shown (its size before any fit),
+//   language (the code of the language the game speaks: "en", "pt-BR", ...).
 // Points are CSS pixels of the page, origin top left. The text lives until the next call.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* ringpeg_board_json() {
   std::ostringstream out;
@@ -250,6 +293,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* ringpeg_board_json() {
       << ",\"making\":" << (g->Making() ? "true" : "false");
   if (auto label = g->Ui().texts().find(game::names::labels::kLevel); label != g->Ui().texts().end() && !label->second.empty() && label->second.front())
     out << ",\"playing\":\"" << label->second.front()->text << "\"";
+  out << ",\"language\":\"" << game::Texts::Current() << "\"";
   // The line about links while it shows (its texts hold no quote or backslash).
   if (auto note = g->Ui().texts().find(game::names::labels::kLinkNote); note != g->Ui().texts().end() && !note->second.empty() &&
                                                                         note->second.front() && note->second.front()->node()->activeInHierarchy())
@@ -415,6 +459,30 @@ extern "C" EMSCRIPTEN_KEEPALIVE int ringpeg_focus_button(const char* name) {
 // The last drawn frame's pixels, RGBA rows top row first (as the page shows them), for tests that
 // check what is drawn where; *width and *height give the size. Lives until the next call.
 // 1 while a hoop is lifted or on its way: the page offers a new version only between moves.
+// For the page's tests: every code point of every language's table that the page's atlas (the
+// one baked with the site, as the renderer loads it) has no glyph of, as a JSON object of language
+// to code points.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* ringpeg_missing_glyphs() {
+  static std::string out;
+  auto atlas = rp::FontAtlas::LoadBakedOrBake("/art/font.atlas", "/art/font.ttf");
+  if (!atlas.ok()) return (out = nlohmann::json{{"error", atlas.error()}}.dump()).c_str();
+  nlohmann::json missing = nlohmann::json::object();
+  for (const game::Language& l : game::kLanguages) {
+    auto text = web->runtime->assets().LoadText(l.asset);
+    auto table = text ? game::TextTable::Parse(*text) : rp::Result<game::TextTable>(rp::Error{"no table"});
+    nlohmann::json& list = missing[l.code] = nlohmann::json::array();
+    if (!table.ok()) {
+      list.push_back(table.error());
+      continue;
+    }
+    for (const auto& [key, words] : table.value().entries())
+      for (uint32_t cp : rp::DecodeUtf8(words))
+        if (cp != '\n' && !atlas.value().Covers(cp)) list.push_back(cp);
+  }
+  out = missing.dump();
+  return out.c_str();
+}
+
 extern "C" EMSCRIPTEN_KEEPALIVE int ringpeg_in_flight() {
   game::Game* g = CurrentGame();
   return g && InFlight(*g) ? 1 : 0;
@@ -444,9 +512,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void ringpeg_post_level(int level, const char* e
 extern "C" EMSCRIPTEN_KEEPALIVE void ringpeg_link_shared(int how) {
   game::Game* g = CurrentGame();
   if (!g || how == 3) return;
-  g->ShowLinkNote(how == 1   ? "link shared"
-                  : how == 2 ? "link copied: paste it to share the level"
-                             : "the link could not be shared or copied");
+  g->ShowLinkNote(game::Texts::T(how == 1 ? "link.shared" : how == 2 ? "link.copied" : "link.failed"));
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE int ringpeg_uploads_running() { return game::LevelBridge::UploadsRunning() ? 1 : 0; }
@@ -464,6 +530,7 @@ int main() {
 
   rp::RuntimeOptions o;
   o.assetsDir = "/assets";
+  o.languages = PageLanguages();
   o.dataDir = rp::DefaultDataDir(app::kDataFolderName);
   // The page's data folder, in memory: the level bridge reads a developer's files from it.
   std::error_code ec;
@@ -478,7 +545,7 @@ int main() {
     web->network->SetPresenter(web->ads.get());
     game::AdBroker::UseNetwork(web->network);
     game::LevelShare::SetSharer([](const std::string& code) {
-      rp_share_link(code.c_str());
+      rp_share_link(code.c_str(), game::Texts::T("link.sharetext").c_str());
       return std::string();
     });
   };
@@ -551,6 +618,7 @@ int main() {
         if (game::Game* g = CurrentGame()) g->OpenLink(link);
         std::free(link);
       }
+    SpeakToPage();
     FollowOtherTabs();
   };
   rp_follow_other_tabs();

@@ -27,7 +27,8 @@ function(ringpeg_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
-  set(env "RINGPEG_SOURCE_DIR=${PROJECT_SOURCE_DIR};RINGPEG_BINARY_DIR=${PROJECT_BINARY_DIR}")
+  # The game speaks the system's language: tests speak English unless they choose another.
+  set(env "RINGPEG_SOURCE_DIR=${PROJECT_SOURCE_DIR};RINGPEG_BINARY_DIR=${PROJECT_BINARY_DIR};LANGUAGE=;LC_ALL=;LC_MESSAGES=;LANG=C.UTF-8")
   if(ARG_IN)
     # Named for scripts that build only the programs the tests they pick run (scripts/test.sh).
     list(APPEND env "RINGPEG_TEST_PROGRAM=${ARG_IN}")

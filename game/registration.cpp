@@ -41,6 +41,8 @@
 #include "game/devtools/level_bridge.h"
 #include "game/made/level_share.h"
 #include "game/feedback/vibration.h"
+#include "game/lang/localized.h"
+#include "game/lang/texts.h"
 
 namespace game {
 
@@ -48,6 +50,7 @@ void RegisterComponents(rp::ComponentRegistry& registry) {
   registry.AddSceneCheck(CheckSceneContract);
   // The engine's.
   registry.Register<rp::Camera>();
+  registry.Register<Localized>();
   registry.Register<rp::MeshFilter>();
   registry.Register<rp::MeshRenderer>();
   registry.Register<rp::SpriteRenderer>();
@@ -102,6 +105,7 @@ void ResetStaticState() {
   Vibration::Reset();
   LevelBridge::Reset();
   LevelShare::Reset();
+  Texts::Load({});
 }
 
 }  // namespace game

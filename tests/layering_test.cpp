@@ -35,7 +35,8 @@ struct Layer {
 // tests over all of it. Inside the game: the two name tables (stored keys, scene names) and the
 // touch feed with the progress accessors and the mending of stored progress at the bottom, then the self-contained pieces (ads,
 // meshes, feedback, tweens), the board's types (posts, hoops, the level record), the components
-// (some follow a post), the made levels' pieces, the level map and the pages' turn with the screen, then core (Game, posts, hoops),
+// (some follow a post), the made levels' pieces, the text tables of the six languages, the level map (which speaks them) and
+// the pages' turn with the screen, then core (Game, posts, hoops),
 // which names the parts but includes none of them, then the parts on core (score; hint on score;
 // the roads on the hint and the map; the level run; moves; undo; store; UI registry and dispatch;
 // devtools, which read the moves), and game/'s own files, which make and register everything, on
@@ -72,18 +73,19 @@ const std::vector<Layer> kLayers = {
     {"game/board", {"game/core/post.h", "game/core/hoop.h", "game/core/level_data.h"}, {"rules"}},
     {"game/components", {"game/components/"}, {"game/motion", "game/names", "game/board", "plugins"}},
     {"game/made", {"game/made/"}, {"game/names", "rules", "engine"}},
-    {"game/levelmap", {"game/levelmap/"}, {"engine"}},
+    {"game/lang", {"game/lang/"}, {"game/util"}},
+    {"game/levelmap", {"game/levelmap/"}, {"game/lang"}},
     {"game/layout", {"game/ui/orientation_layout.h", "game/ui/orientation_layout.cpp"}, {"game/motion", "engine"}},
     {"game/core", {"game/core/"}, {"game/components", "game/feedback", "game/geometry", "game/made", "rules"}},
-    {"game/score", {"game/score/"}, {"game/core"}},
+    {"game/score", {"game/score/"}, {"game/core", "game/lang"}},
     {"game/hint", {"game/hint/"}, {"game/score"}},
     {"game/roads", {"game/made/roads.cpp", "game/made/links.cpp"}, {"game/hint", "game/levelmap"}},
     {"game/progress", {"game/progress/"}, {"game/core", "game/ads"}},
     {"game/store", {"game/store/"}, {"game/core", "game/ads"}},
     {"game/undo", {"game/undo/"}, {"game/core"}},
-    {"game/run", {"game/run/"}, {"game/core", "game/layout"}},
+    {"game/run", {"game/run/"}, {"game/core", "game/layout", "game/lang"}},
     {"game/moves", {"game/moves/"}, {"game/core"}},
-    {"game/ui", {"game/ui/"}, {"game/core", "game/ads"}},
+    {"game/ui", {"game/ui/"}, {"game/core", "game/ads", "game/lang"}},
     {"game/devtools", {"game/devtools/"}, {"game/moves"}},
     {"game/access", {"game/access/"}, {"game/ui"}},
     {"game", {"game/"}, {"game/access", "game/store", "game/undo", "game/run", "game/moves", "game/hint", "game/devtools", "rules", "plugins", "engine"}},

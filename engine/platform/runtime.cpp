@@ -1,8 +1,10 @@
 #include "engine/platform/runtime.h"
 
 #include <chrono>
+#include <cstdlib>
 
 #include "engine/assets/scene_loader.h"
+#include "engine/core/languages.h"
 #include "engine/core/log.h"
 #include "engine/core/main_thread.h"
 
@@ -24,6 +26,8 @@ Result<std::unique_ptr<Runtime>> Runtime::Start(const RuntimeOptions& options, c
   scene.time().fixedDeltaTime = 0.02f;
   if (options.realtimeClock) scene.time().realtimeClock = options.realtimeClock;
   scene.Service<Screen>().SetSize(options.screenSize);
+  scene.Service<Languages>().Set(options.languages ? *options.languages
+                                                   : LanguagesFromEnvironment([](const char* n) { return std::getenv(n); }));
 
   rt->settings_ = std::make_shared<SettingsStore>(SettingsStore::Open(rt->dataDir_));
   scene.ProvideService<SettingsStore>(rt->settings_);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "engine/assets/asset_store.h"
 #include "engine/assets/component_registry.h"
@@ -31,6 +32,8 @@ struct RuntimeOptions {
   std::optional<uint64_t> seed;     // empty: from the time of day
   float frameTime = 1.0f / 60;      // fixed frame time of headless runs
   glm::vec2 screenSize{540, 960};
+  // The languages the player reads, best first (BCP 47); unset: the locale's environment.
+  std::optional<std::vector<std::string>> languages;
   std::function<double()> realtimeClock;  // empty: the game clock, so headless runs repeat
   // Runs after the services exist and before the scene file loads (seed the store, add sinks).
   std::function<void(class Runtime&)> beforeLoad;

@@ -18,11 +18,11 @@ namespace {
 
 uint64_t PairKey(uint32_t a, uint32_t b) { return (uint64_t(a) << 32) | b; }
 
-// The code points baked at load: printable ASCII and the few signs the game's texts use.
+// The code points baked at load: what the six languages of the text tables write.
 std::vector<uint32_t> BakedCodepoints() {
   std::vector<uint32_t> cps;
-  for (uint32_t c = 32; c < 127; ++c) cps.push_back(c);
-  for (uint32_t c : {0xD7u, 0xE9u, 0x2022u, 0x2026u, kReplacementCharacter}) cps.push_back(c);
+  for (const auto& [first, last] : FontAtlas::kBakedRanges)
+    for (uint32_t c = first; c <= last; ++c) cps.push_back(c);
   return cps;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -35,7 +36,17 @@ struct TextLayoutDef {
 
 class FontAtlas {
  public:
-  // Bakes the glyphs of printable ASCII and Latin-1 at `bakePixels` per em.
+  // The code points every atlas bakes, first to last: printable ASCII, Latin-1 (the accents of
+  // Spanish, Portuguese, French and German, the no-break space, guillemets), the French
+  // ligatures, the Cyrillic of Russian, and typographic dashes, quotes, bullet and ellipsis. The
+  // page's cut of the font keeps the same ranges (web/CMakeLists.txt).
+  static constexpr std::pair<uint32_t, uint32_t> kBakedRanges[] = {
+      {0x20, 0x7E},     {0xA0, 0xFF},     {0x152, 0x153},   {0x178, 0x178},   {0x400, 0x45F},
+      {0x2013, 0x2014}, {0x2018, 0x201E}, {0x2022, 0x2022}, {0x2026, 0x2026}, {0xFFFD, 0xFFFD}};
+  // Whether the atlas has a glyph of its own for `codepoint` (the others draw as U+FFFD).
+  bool Covers(uint32_t codepoint) const { return glyphs_.count(codepoint) != 0; }
+
+  // Bakes the glyphs of kBakedRanges at `bakePixels` per em.
   static Result<FontAtlas> Load(const std::filesystem::path& ttf, float bakePixels = 40);
   // An atlas baked ahead of time (at build time) by Save, checked against the font file and the
   // bake's own settings: a file made from another font, another size or an older baker is refused.

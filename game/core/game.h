@@ -3,7 +3,7 @@
 // the game and are defined in the file of the part that owns them:
 //   run/level_catalogue.cpp    Reflect, OnBegin, GetData, ToVector2, ToV2, ToNextLevel, Levels,
 //                              CurrentRun, NewRun, MainCamera
-//   run/level_setup.cpp        StartLevel, ClearForLevel, ShowLevelPages, LoadPlayable,
+//   run/level_setup.cpp        StartLevel, ShowLevelLabel, ClearForLevel, ShowLevelPages, LoadPlayable,
 //                              MoveOnIfNothingToSort, DismissTutorial
 //   moves/game_moves.cpp       OnFrame, EndIfSolved, BoardTakesTouches, TapStep, OutOfPost, FlyTo,
 //                              TapPost, HoopsInMotion, HoopInHand, Completed, TakesMoves, LiftedFrom,
@@ -25,7 +25,7 @@
 //                              MovesCounted, RestoreMoves, ScoreSolve
 //   made/roads.cpp             PlayDaily, PlayEndless, PlayReplay, BackToRoad, CurrentRoad, Making,
 //                              ReplayLevel, RoadOf, Today, SetToday, ShowLevels, HideLevels,
-//                              ScrollMap, ScrollMapRows, PressMapRow, StartMaking, PollMaking, MadeBoard,
+//                              ScrollMap, ScrollMapRows, PressMapRow, StartMaking, ShowMaking, PollMaking, MadeBoard,
 //                              StartMadeScore, RoadAwards, RoadSolved, RoadNext, RoadSkip
 //   made/links.cpp             ShareLevel, OpenLink, ShowLinkNote, KeepStarted, FrameLinkNote
 //   parts.cpp                  Game
@@ -230,6 +230,10 @@ class Game : public rp::ComponentT<Game> {
   // A finished move: one more on the count.
   void CountMove();
   void ShowMoves();
+  // The level label as StartLevel writes it, in the language spoken now.
+  void ShowLevelLabel();
+  // What is being made, while a level is being made.
+  void ShowMaking();
   // "moves 7 • par 5", or without the par where the level has none.
   std::string MovesLine() const;
   // The level being scored (0 for the built-in one) and its moves so far.

@@ -6,6 +6,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "game/components/post_mark.h"
 #include "game/core/util.h"
+#include "game/lang/texts.h"
 #include "game/motion/node_extension.h"
 #include "game/progress/scene_names.h"
 #include "game/rules/replay.h"
@@ -25,9 +26,10 @@ constexpr float kTintShare = 0.6f;
 constexpr double kThinkingAfter = 0.3;
 constexpr double kNoteSeconds = 3.0;
 
-const char* const kThinking = "finding a hint\u2026";
-const char* const kTooHard = "no hint: too many moves to work out";
-const char* const kNoSolution = "no hint: this board cannot be sorted";
+// Keys of the note's words, looked up as they are shown, in the language spoken then.
+const char* const kThinking = "hint.thinking";
+const char* const kTooHard = "hint.toohard";
+const char* const kNoSolution = "hint.nosolution";
 
 // The drawn body of a post (not its base, marks or colliders).
 rp::Node* Body(const PostRef& post) {
@@ -156,7 +158,7 @@ void Hints::Poll(const HintInputs& in, bool levelOver) {
   std::optional<HintAnswer> answer = s_.slot.search->Take();
   if (!answer) {
     if (s_.display && s_.note.empty() && now - s_.askedAt >= kThinkingAfter) {
-      s_.note = kThinking;
+      s_.note = Texts::T(kThinking);
       in.showLine(s_.note);
     }
     return;
@@ -194,11 +196,11 @@ void Hints::Show(const HintInputs& in, const HintAnswer& answer) {
     }
     case HintAnswer::Kind::TooHard:
       rp::Log("hint: no shortest solution proven within the budget");
-      ShowNote(in, kTooHard);
+      ShowNote(in, Texts::T(kTooHard));
       break;
     case HintAnswer::Kind::NoSolution:
       rp::Log("hint: the board has no solution");
-      ShowNote(in, kNoSolution);
+      ShowNote(in, Texts::T(kNoSolution));
       break;
     case HintAnswer::Kind::Solved:
       ShowNote(in, "");

@@ -8,6 +8,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/rect.h"
 #include "engine/ui/text.h"
+#include "game/lang/texts.h"
 
 namespace game {
 
@@ -97,9 +98,10 @@ void LevelMap::Place() {
     if (auto* rect = row->GetComponent<rp::UIRect>()) rect->anchoredPosition.y = -(top + kRowPitch / 2);
     bool locked = level > current_;
     Entry e = locked ? Entry{} : entryOf_(level);
-    std::string line = "level " + std::to_string(level);
-    if (locked) line += "  \u2022  next";
-    else if (e.par) line += "  \u2022  par " + std::to_string(*e.par);
+    std::string n = std::to_string(level);
+    std::string line = locked ? Texts::Format("levels.row.next", {{"n", n}})
+                       : e.par ? Texts::Format("levels.row.par", {{"n", n}, {"par", std::to_string(*e.par)}})
+                               : Texts::Format("levels.row", {{"n", n}});
     if (rp::Node* label = ChildNamed(row, "label"))
       if (auto* text = label->GetComponent<rp::Text>()) text->text = line;
     if (auto* im = row->GetComponent<rp::Image>()) im->color = locked ? kRowLocked : level == current_ ? kRowCurrent : kRowPlain;

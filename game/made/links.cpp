@@ -4,6 +4,7 @@
 #include "engine/core/scene.h"
 #include "formats/link/level_link.h"
 #include "game/core/game.h"
+#include "game/lang/texts.h"
 #include "game/made/level_share.h"
 #include "game/made/road_state.h"
 #include "game/progress/scene_names.h"
@@ -30,11 +31,11 @@ rp::nrbf::Level RecordOf(const Data& record) {
 
 // What the player reads for a refused link.
 std::string RefusedLine(const std::string& why) {
-  if (why.find("too long") != std::string::npos) return "this level link is too long to open";
-  if (why.find("does not know") != std::string::npos) return "this level link needs a newer version of the game";
-  if (why.find("cannot be solved") != std::string::npos) return "the shared level cannot be solved";
-  if (why.find("damaged") != std::string::npos) return "this level link is damaged";
-  return "this level link holds no level to play";
+  if (why.find("too long") != std::string::npos) return Texts::T("link.toolong");
+  if (why.find("does not know") != std::string::npos) return Texts::T("link.newer");
+  if (why.find("cannot be solved") != std::string::npos) return Texts::T("link.unsolvable");
+  if (why.find("damaged") != std::string::npos) return Texts::T("link.damaged");
+  return Texts::T("link.nolevel");
 }
 
 }  // namespace
@@ -47,7 +48,7 @@ void Game::ShareLevel() {
   auto code = rp::link::EncodeLevel(*road.started);
   if (!code) {
     rp::LogWarning("this level cannot be shared: " + code.error());
-    ShowLinkNote("this level cannot be shared");
+    ShowLinkNote(Texts::T("link.cannotshare"));
     return;
   }
   rp::Log("share: level code " + code.value());
@@ -55,7 +56,7 @@ void Game::ShareLevel() {
     if (std::string line = share(code.value()); !line.empty()) ShowLinkNote(line);
   } else {
     rp::Log("no way to share here; open it with: ringpeg --open " + code.value());
-    ShowLinkNote("the level's code is in the log");
+    ShowLinkNote(Texts::T("link.inlog"));
   }
 }
 

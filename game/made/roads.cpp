@@ -11,6 +11,7 @@
 #include "game/core/game.h"
 #include "game/core/util.h"
 #include "game/hint/hints.h"
+#include "game/lang/texts.h"
 #include "game/made/made_progress.h"
 #include "game/made/road_state.h"
 #include "game/levelmap/level_map.h"
@@ -29,8 +30,8 @@ MadeProgress Progress() { return MadeProgress(Util::Settings()); }
 
 // "3 days in a row" under the day's entry, and the endless road's level under its own.
 std::string StreakLine(int streak) {
-  if (streak <= 0) return "no days in a row yet";
-  return std::to_string(streak) + (streak == 1 ? " day in a row" : " days in a row");
+  if (streak <= 0) return Texts::T("levels.streak.none");
+  return Texts::Count("levels.streak", streak);
 }
 }  // namespace
 
@@ -56,8 +57,9 @@ void Game::ShowLevels() {
   MadeProgress progress = Progress();
   rp::rules::Date today = Today();
   int stars = progress.DailyStars(today);
-  text(names::labels::kDailyState, StreakLine(progress.Streak(today)) + (stars ? " \u2022 solved today" : ""));
-  text(names::labels::kEndlessState, "level " + std::to_string(progress.EndlessLevel()));
+  std::string streak = StreakLine(progress.Streak(today));
+  text(names::labels::kDailyState, stars ? Texts::Format("levels.solvedtoday", {{"streak", streak}}) : streak);
+  text(names::labels::kEndlessState, Texts::Format("levels.endlessstate", {{"n", std::to_string(progress.EndlessLevel())}}));
   NE::On(page(names::pages::kLevels));
   NE::Off(page(names::pages::kGame));
   Post::ShowBoard(false);
@@ -122,10 +124,16 @@ void Game::StartMaking(const std::string& what, rp::rules::LevelMaker maker) {
   NE::On(page(names::pages::kGame));
   Post::ShowBoard(false);
   text(names::labels::kMaking, true);
-  text(names::labels::kMaking, road.road == Road::Daily    ? std::string("making today's puzzle")
-                               : road.road == Road::Linked ? std::string("opening the shared level")
-                                                           : "making endless level " + std::to_string(road.endlessLevel));
+  ShowMaking();
   rp::Log("making " + what);
+}
+
+void Game::ShowMaking() {
+  if (!Making()) return;
+  const RoadState& road = *road_;
+  text(names::labels::kMaking, road.road == Road::Daily    ? Texts::T("making.daily")
+                               : road.road == Road::Linked ? Texts::T("making.linked")
+                                                           : Texts::Format("making.endless", {{"n", std::to_string(road.endlessLevel)}}));
 }
 
 void Game::PollMaking() {
@@ -139,7 +147,7 @@ void Game::PollMaking() {
   road.making.clear();
   if (road.road == Road::Linked && made->unsolvable) {
     rp::LogWarning("the shared level cannot be solved; back to the numbered levels");
-    ShowLinkNote("the shared level cannot be solved");
+    ShowLinkNote(Texts::T("link.unsolvable"));
     road.road = Road::Numbered;
     StartLevel();
     return;
@@ -206,9 +214,9 @@ bool Game::MadeBoard(Data& out, std::string& label) {
     out.vialContents.push_back(std::move(colors));
   }
   for (const auto& p : road.made->level.vialPositions) out.vialPositions.push_back(std::make_shared<V2>(V2{p[0], p[1]}));
-  label = road.road == Road::Daily    ? std::string("today's puzzle")
-          : road.road == Road::Linked ? std::string("shared level")
-                                      : "endless " + std::to_string(road.endlessLevel);
+  label = road.road == Road::Daily    ? Texts::T("level.daily")
+          : road.road == Road::Linked ? Texts::T("level.linked")
+                                      : Texts::Format("level.endless", {{"n", std::to_string(road.endlessLevel)}});
   return true;
 }
 

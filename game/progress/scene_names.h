@@ -68,6 +68,8 @@ inline constexpr const char* kSound = "sound";
 inline constexpr const char* kSymbols = "symbols";
 // The pause page's switch for playing with a single switch: the focus moves by itself.
 inline constexpr const char* kScan = "switch scan";
+// The language switch: each press speaks the next of the six languages.
+inline constexpr const char* kLanguage = "language";
 inline constexpr const char* kUndo = "undo";
 inline constexpr const char* kHint = "hint";
 // The ending page: a tap anywhere lands the gems still to come; replay plays the level again.

@@ -3,6 +3,7 @@
 #include "game/core/game.h"
 #include "game/core/util.h"
 #include "game/feedback/sound_effects.h"
+#include "game/lang/texts.h"
 #include "game/motion/node_extension.h"
 #include "game/progress/keys.h"
 #include "game/progress/scene_names.h"
@@ -34,7 +35,8 @@ rp::Task Game::End() {
   Post::ShowBoard(true);
   text(names::labels::kLevel, false);
   // What was solved and how well: the level's number and the moves against its par.
-  text(names::labels::kEndScore, "level " + std::to_string(Util::GInt(keys::kLevel, 1)) + " \u2022 " + MovesLine());
+  text(names::labels::kEndScore, Texts::Format("ending.score", {{"level", Texts::Format("level", {{"n", std::to_string(Util::GInt(keys::kLevel, 1))}})},
+                                                                 {"moves", MovesLine()}}));
   NE::On(page(names::pages::kEnding));
   run_->EndingShown(scene().time().time);
   auto next = button(names::buttons::kNextLevel);

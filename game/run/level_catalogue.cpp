@@ -8,8 +8,10 @@
 #include "game/core/game.h"
 #include "game/core/util.h"
 #include "game/feedback/sound_effects.h"
+#include "game/lang/texts.h"
 #include "game/ui/orientation_layout.h"
 #include "game/progress/keys.h"
+#include "game/progress/scene_names.h"
 #include "game/progress/stored_progress.h"
 #include "game/run/level_run.h"
 
@@ -35,6 +37,8 @@ void Game::Reflect(rp::FieldVisitor& v) {
 void Game::OnBegin() {
   // Before anything shows a stored value: the gem counter, the level label, the skin.
   MendStoredProgress(Util::Settings());
+  // Every label speaks the player's language before the first frame shows one.
+  Texts::Start(scene(), scene().Find(names::nodes::kCanvas));
   auto& assets = scene().Service<rp::AssetStore>();
   std::vector<std::string> names = assets.Names();
   run_->CountLevels(names);

@@ -8,6 +8,7 @@
 #include "game/core/board_camera.h"
 #include "game/core/game.h"
 #include "game/core/util.h"
+#include "game/lang/texts.h"
 #include "game/rules/level_limits.h"
 #include "game/motion/node_extension.h"
 #include "game/progress/keys.h"
@@ -96,7 +97,7 @@ void Game::StartLevel() {
 
   int skin = StoredSkin();
   BuildBoard(record, positions, skin, LiftUp(run_->camera()));
-  text(names::labels::kLevel, made ? madeLabel : "level " + std::to_string(n));
+  text(names::labels::kLevel, made ? madeLabel : Texts::Format("level", {{"n", std::to_string(n)}}));
   if (made) {
     StartMadeScore();
   } else {
@@ -104,6 +105,14 @@ void Game::StartLevel() {
     SeedHint();
   }
   MoveOnIfNothingToSort(n, skin);
+}
+
+void Game::ShowLevelLabel() {
+  Data madeRecord;
+  std::string madeLabel;
+  bool made = MadeBoard(madeRecord, madeLabel);
+  int n = CurrentRoad() == Road::Replay ? ReplayLevel() : Util::GInt(keys::kLevel, 1);
+  text(names::labels::kLevel, made ? madeLabel : Texts::Format("level", {{"n", std::to_string(n)}}));
 }
 
 void Game::ClearForLevel() {

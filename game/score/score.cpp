@@ -5,6 +5,7 @@
 #include "engine/core/node.h"
 #include "engine/ui/image.h"
 #include "game/core/util.h"
+#include "game/lang/texts.h"
 #include "game/progress/keys.h"
 #include "game/score/stars.h"
 
@@ -48,9 +49,8 @@ void Scoring::Restore(int moves, const ShowLine& show) {
 }
 
 std::string Scoring::Line() const {
-  std::string line = "moves " + std::to_string(s_.moves);
-  if (s_.par) line += " \u2022 par " + std::to_string(*s_.par);
-  return line;
+  if (!s_.par) return Texts::Format("moves", {{"moves", std::to_string(s_.moves)}});
+  return Texts::Format("moves.par", {{"moves", std::to_string(s_.moves)}, {"par", std::to_string(*s_.par)}});
 }
 
 void Scoring::Show(const ShowLine& show) const { show(Line()); }

@@ -8,6 +8,7 @@
 #include "game/core/hoop_symbol.h"
 #include "game/core/util.h"
 #include "game/feedback/sound_effects.h"
+#include "game/lang/texts.h"
 #include "game/motion/node_extension.h"
 #include "game/progress/keys.h"
 #include "game/progress/scene_names.h"
@@ -31,7 +32,7 @@ std::optional<int> CellIndex(const std::string& name) {
 
 // A pause-page switch shows the stored choice: "vibration: on" in its label, dimmed when off.
 void ShowSwitch(Game& g, const std::string& name, bool on) {
-  g.text(name + names::labels::kSwitchStateSuffix, name + (on ? ": on" : ": off"));
+  g.text(name + names::labels::kSwitchStateSuffix, Texts::T("pause." + name + (on ? ".on" : ".off")));
   for (rp::Node* n : g.button(name))
     if (auto* im = n->GetComponent<rp::Image>()) im->color = on ? g.buttonColor : g.disabledColor;
 }
@@ -44,6 +45,18 @@ void ShowSound(Game& g) { ShowSwitch(g, names::buttons::kSound, Util::SoundOn())
 void ShowSymbols(Game& g) { ShowSwitch(g, names::buttons::kSymbols, Util::SymbolsOn()); }
 // The switch scan ("scan", off unless set to 1).
 void ShowScan(Game& g) { ShowSwitch(g, names::buttons::kScan, Util::GInt(keys::kScan, 0) != 0); }
+
+// Every label in the language now spoken: the canvas's fixed words, and the lines the game wrote.
+void SpeakAgain(Game& g) {
+  Texts::Apply(g.page(names::pages::kSettings)->parent());
+  ShowVibration(g);
+  ShowSound(g);
+  ShowSymbols(g);
+  ShowScan(g);
+  g.ShowLevelLabel();
+  g.ShowMoves();
+  g.ShowMaking();
+}
 
 // The pause page hides the board while it is open; closing it shows every post and hoop again.
 void ShowSettings(Game& g, bool shown) {
@@ -117,6 +130,11 @@ const ButtonRow kButtons[] = {
      [](Game& g) {
        Util::Int(keys::kScan, Util::GInt(keys::kScan, 0) != 0 ? 0 : 1);
        ShowScan(g);
+     }},
+    {names::buttons::kLanguage, false, false,
+     [](Game& g) {
+       Texts::Choose(Texts::Next());
+       SpeakAgain(g);
      }},
     {names::buttons::kUndo, false, true, [](Game& g) { g.Undo(); }},
     {names::buttons::kHint, false, true, [](Game& g) { g.RequestHint(); }},

@@ -11,6 +11,7 @@
 #include "engine/platform/pointer_router.h"
 #include "game/ads/ad_broker.h"
 #include "game/ads/ads_manager.h"
+#include "game/lang/texts.h"
 #include "plugins/ads/ad_sdk.h"
 #include "tests/support/game_harness.h"
 
@@ -20,6 +21,12 @@ namespace {
 using rp::ads::AdKind;
 
 struct Fixture {
+  // The overlay speaks the game's language; here English, from the game's own tables.
+  Fixture() {
+    rp::AssetStore assets(game::testing::SourceDir() / "assets");
+    game::Texts::Load(assets);
+  }
+  ~Fixture() { game::Texts::Load({}); }
   double now = 100;
   int closes = 0;
   AdOverlay overlay{[this] { return now; }};

@@ -106,6 +106,7 @@ void FingerDisplayTest::DragEverywhere(glm::ivec2 shape) {
   ASSERT_TRUE(row && rows);
   std::filesystem::create_directories(data_ / "assets" / "levels");
   std::filesystem::copy_file(pack / "scene.json", data_ / "assets" / "scene.json", std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::copy(pack / "lang", data_ / "assets" / "lang", std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
   // The last level of a pack is only ever played as a random pick: one more than the two played.
   for (int n = 1; n <= 4; ++n) {
     auto bytes = rp::nrbf::WriteLevel(rp::testing::HalfFull(n == 3 ? *rows : *row));

@@ -21,6 +21,7 @@ TEST(Options, FlagsAndTheirValues) {
   EXPECT_EQ(*r.options.levels, 30);
   EXPECT_EQ(*r.options.seed, 18446744073709551615ull);
   EXPECT_EQ(r.options.dataDir, std::optional<std::string>("/tmp/x"));
+  EXPECT_EQ(ParseOptions({"--language", "pt-BR"}).options.language, "pt-BR");
 }
 
 TEST(Options, BadLinesAreRefusedWithAReason) {
@@ -32,7 +33,9 @@ TEST(Options, BadLinesAreRefusedWithAReason) {
                         Case{{"--frames", "ten"}, "--frames: not a valid number: ten"},
                         Case{{"--level", "0"}, "--level: not a valid number: 0"},
                         Case{{"--level", "-2"}, "--level: not a valid number: -2"},
-                        Case{{"--autoplay"}, "--autoplay runs headless: add --headless"}})
+                        Case{{"--autoplay"}, "--autoplay runs headless: add --headless"},
+                        Case{{"--language", "pt"}, "--language: not one of the game's languages (en, es, pt-BR, fr, de, ru): pt"},
+                        Case{{"--language"}, "--language needs a language: en, es, pt-BR, fr, de or ru"}})
     EXPECT_EQ(ParseOptions(c.args).error, c.error);
 }
 

@@ -231,6 +231,7 @@ TEST_F(ScreenLayoutTest, EscapePausesFromTheBoardAndASecondEscapeQuits) {
 void WriteOneMovePack(const std::filesystem::path& dir) {
   std::filesystem::create_directories(dir / "levels");
   std::filesystem::copy_file(std::filesystem::path(RINGPEG_ASSETS) / "scene.json", dir / "scene.json");
+  std::filesystem::copy(std::filesystem::path(RINGPEG_ASSETS) / "lang", dir / "lang", std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
   rp::nrbf::Level level;
   for (int k = 0; k < 9; ++k) {
     std::vector<int32_t> vial(4, k < 7 ? k : 7);

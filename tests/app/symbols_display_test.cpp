@@ -27,6 +27,7 @@ namespace fs = std::filesystem;
 void WriteAssets(const fs::path& dir) {
   fs::create_directories(dir / "levels");
   fs::copy_file(fs::path(RINGPEG_ASSETS) / "scene.json", dir / "scene.json", fs::copy_options::overwrite_existing);
+  fs::copy(fs::path(RINGPEG_ASSETS) / "lang", dir / "lang", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   rp::nrbf::Level l;
   l.vialContents = {{0, 1, 2, 3}, {4, 5, 6, 7}, {8, 9, 10, 11}, {-1, -1, -1, -1}};
   l.vialPositions = {{-2.475f, 0}, {-0.825f, 0}, {0.825f, 0}, {2.475f, 0}};

@@ -63,6 +63,7 @@ inline void WriteLevelPack(const std::filesystem::path& dir, int count, const st
   std::filesystem::create_directories(dir / "levels");
   std::filesystem::copy_file(SourceDir() / "assets" / "scene.json", dir / "scene.json",
                              std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::copy(SourceDir() / "assets" / "lang", dir / "lang", std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
   for (int n = 1; n <= count; ++n) WriteLevelFile(dir / "levels" / ("data" + std::to_string(n) + ".bytes"), make(n));
 }
 

@@ -28,7 +28,8 @@ using Clock = std::chrono::steady_clock;
 // The player as a child process whose output is read line by line with a time limit.
 class Player {
  public:
-  explicit Player(std::vector<std::string> args) {
+  // `env`: variables set for the player alone (a locale, say), over the test's own.
+  explicit Player(std::vector<std::string> args, std::vector<std::pair<std::string, std::string>> env = {}) {
     int fds[2];
     if (pipe(fds) != 0) return;
     pid_ = fork();
@@ -36,6 +37,7 @@ class Player {
       dup2(fds[1], 1);
       close(fds[0]);
       close(fds[1]);
+      for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
       int devnull = open("/dev/null", O_WRONLY);
       dup2(devnull, 2);
       std::vector<char*> argv;

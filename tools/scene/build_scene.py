@@ -11,6 +11,24 @@ import json
 import math
 import os
 
+HERE = os.path.dirname(os.path.abspath(__file__))
+# The English table gives the scene its words; a label that shows a fixed text carries its key as
+# a Localized component, and the game writes the key's words in the language spoken.
+with open(os.path.join(HERE, "..", "..", "assets", "lang", "text_en.json"), encoding="utf-8") as f:
+    TEXTS = json.load(f)
+
+
+def localized(key):
+    return {"type": "Localized", "key": key}
+
+
+def words(key):
+    # A label names its text by key; new words go into every table first (docs/languages.md).
+    if key not in TEXTS:
+        raise SystemExit("build_scene.py: no text \"%s\" in assets/lang/text_en.json: add the key to all six tables "
+                         "(docs/languages.md)" % key)
+    return TEXTS[key]
+
 # BallColor 0-11: Red, Orange, Yellow, Blue, Cornflower, DarkGreen, Green, Pink, Magenta, Purple,
 # LightGrey, DarkGrey. Every two lie at least 20 apart in CIEDE2000, and DarkGrey as far from the
 # board's blue behind it (palette_test.py says why 20).
@@ -223,19 +241,24 @@ def image(sprite, colour=WHITE, raycast=True):
 
 
 def label(name, text, size, anchor=(0.5, 0.5), pos=(0, 0), box=(600, 120), colour=WHITE, align="middleCenter", rich=False,
-          fit=False, outline=True, active=None, raycast=True):
+          fit=False, outline=True, active=None, raycast=True, key=None):
+    # With a key, the text is that key's English words; without one, the game writes it.
+    if key is not None: text = words(key)
     text_component = {"type": "RichText" if rich else "Text", "text": text, "fontSize": size, "color": colour,
                       "alignment": align, "bold": True, "outline": outline, "bestFit": fit}
     if not raycast: text_component["raycastTarget"] = False
-    return node(name, active=active, components=[rect(anchor, pos, box), text_component])
+    comps = [rect(anchor, pos, box), text_component] + ([localized(key)] if key is not None else [])
+    return node(name, active=active, components=comps)
 
 
-def button(name, sprite, anchor, pos, size, text=None, text_size=60, extra=None, colour=WHITE, children=None):
+def button(name, sprite, anchor, pos, size, key=None, text_size=60, extra=None, colour=WHITE, children=None, fit=False):
     comps = [rect(anchor, pos, size), image(sprite, colour), {"type": "Button"}] + (extra or [])
     kids = list(children or [])
-    if text:
-        kids.append(node("label", components=[rect(stretch=True), {"type": "Text", "text": text, "fontSize": text_size,
-                                                                     "color": WHITE, "bold": True, "outline": True}]))
+    if key:
+        label_text = {"type": "Text", "text": words(key), "fontSize": text_size, "color": WHITE, "bold": True, "outline": True}
+        # A one-word label on a small button shrinks to its width rather than spill in a longer language.
+        if fit: label_text["bestFit"] = True
+        kids.append(node("label", components=[rect(stretch=True), label_text, localized(key)]))
     return node(name, components=comps, children=kids)
 
 
@@ -273,9 +296,9 @@ STORE = page("store page", active=False, colour=rgba("#22305A"), sprite="panel",
     *gem_counter("_store"),
     node("_headerpaper", components=[rect(TOP, (0, -360), (380, 380)), image("cell_0", WHITE, False)]),
     node("_grid", components=[rect((0.5, 0.5), (0, -120), (900, 900)), image("", [0, 0, 0, 0], False)], children=cells),
-    button("unlock random", "button_green", BOTTOM, (-235, 230), (420, 170), "300", 64, [{"type": "Pulsar", "speed": 0, "max": 0.1, "min": 1}],
+    button("unlock random", "button_green", BOTTOM, (-235, 230), (420, 170), "store.unlock", 64, [{"type": "Pulsar", "speed": 0, "max": 0.1, "min": 1}],
            children=[node("gem", components=[rect((0, 0.5), (60, 0), (70, 70)), image("gem", WHITE, False)])]),
-    button("watch video", "button_blue", BOTTOM, (235, 230), (420, 170), "+50", 64, [{"type": "Pulsar", "speed": 0, "max": 0.1, "min": 1}],
+    button("watch video", "button_blue", BOTTOM, (235, 230), (420, 170), "store.video", 64, [{"type": "Pulsar", "speed": 0, "max": 0.1, "min": 1}],
            children=[node("play", components=[rect((0, 0.5), (60, 0), (70, 70)), image("video", WHITE, False)])]),
     # Shown during the reveal; it takes the presses, so no second purchase can start meanwhile.
     node("_darkpanel", active=False, components=[rect(stretch=True), image("", [0, 0, 0, 0.35], True)]),
@@ -299,10 +322,10 @@ GAME_PAGE = page("game page", active=True, children=[
     button("hint", "hint", BOTTOM_RIGHT, (-320, 150), (170, 170)),
     button("undo", "undo", BOTTOM_RIGHT, (-120, 150), (170, 170)),
     # While the day's puzzle or an endless level is being made, in place of the board.
-    label("_making", "making today's puzzle", 64, (0.5, 0.5), (0, 0), (980, 120), fit=True, active=False),
+    label("_making", TEXTS["making.daily"], 64, (0.5, 0.5), (0, 0), (980, 120), fit=True, active=False),
     # Why the hint has no move to show, just above the bottom buttons; shown only for a moment.
     label("_hintnote", "", 46, BOTTOM, (0, 290), (980, 70), fit=True, active=False),
-    label("_tuttext", "Tap a post to lift its top hoop,\nthen tap another post to drop it", 54, BOTTOM, (0, 420), (980, 200)),
+    label("_tuttext", "", 54, BOTTOM, (0, 420), (980, 200), key="tutorial.tap"),
     # The hinted move: a gold arrow up over the post to lift from, a teal arrow down onto a bar
     # over the post to drop on; placed by the game, shown until the next touch.
     node("_hintlift", active=False, components=[rect((0.5, 0.5), (0, 0), (120, 120)), image("hint_lift", WHITE, False),
@@ -324,37 +347,40 @@ ENDING = page("ending page", active=False, colour=[0.05, 0.08, 0.2, 0.55], child
     # Under everything else on the page, so a tap anywhere but on its buttons lands the gems still
     # to come at once.
     node("hurry", components=[rect(stretch=True), image("", [0, 0, 0, 0], True), {"type": "Button"}]),
-    label("_headline", "Level complete!", 84, TOP, (0, -72), (1000, 110), fit=True),
+    label("_headline", "", 84, TOP, (0, -72), (1000, 110), fit=True, key="ending.headline"),
     # The solve's stars on the left of the row under the heading, the gems on its right.
     *[node("_star%d" % (k + 1), active=False, components=[rect(TOP, (-330 + k * 95, -170), (86, 86)), image("star", WHITE, False)])
       for k in range(3)],
     node("_gem icon alt", components=[rect(TOP, (90, -170), (80, 80)), image("gem", WHITE, False)]),
     label("_gemcount_ending", "0", 64, TOP, (225, -170), (180, 80), align="middleLeft", fit=True),
     # The level just solved, as a link for someone else to play, at the row's far end.
-    button("share", "button_blue", TOP_RIGHT, (-110, -170), (170, 132), "share", 46),
+    button("share", "button_blue", TOP_RIGHT, (-110, -170), (170, 132), "ending.share", 46, fit=True),
     # The bottom band: the level and its moves against the par over the two ways on.
     label("_endscore", "level 1 \u2022 moves 0", 40, BOTTOM, (0, 226), (900, 48), fit=True),
-    button("replay", "button_blue", BOTTOM, (-330, 118), (330, 150), "replay", 60),
-    button("nextlevel", "button_green", BOTTOM, (170, 118), (560, 150), "next level", 68),
+    button("replay", "button_blue", BOTTOM, (-330, 118), (330, 150), "ending.replay", 60),
+    button("nextlevel", "button_green", BOTTOM, (170, 118), (560, 150), "ending.next", 68),
 ])
 
 # The pause page: a card with its title clear of the close button and one row per action.
 SETTINGS = page("settings page", active=False, colour=[0, 0, 0, 0.6], raycast=True, children=[
-    node("card", components=[rect((0.5, 0.5), (0, 0), (820, 1530)), image("card", WHITE, False)], children=[
-        label("title", "Paused", 100, TOP, (0, -130), (520, 150), colour=rgba("#2B3A67"), fit=True, outline=False),
+    node("card", components=[rect((0.5, 0.5), (0, 0), (820, 1640)), image("card", WHITE, False)], children=[
+        label("title", "", 100, TOP, (0, -130), (520, 150), colour=rgba("#2B3A67"), fit=True, outline=False, key="pause.title"),
         button("x", "close", TOP_RIGHT, (-90, -90), (140, 140)),
-        button("resume", "button_green", (0.5, 0.5), (0, 395), (600, 170), "resume", 68),
-        button("restart", "button_blue", (0.5, 0.5), (0, 205), (600, 170), "restart", 68),
-        button("vibration", "button_blue", (0.5, 0.5), (0, 15), (600, 170), children=[
-            label("_vibrationstate", "vibration: on", 60, (0.5, 0.5), (0, 0), (560, 150), fit=True)]),
-        button("sound", "button_blue", (0.5, 0.5), (0, -175), (600, 170), children=[
-            label("_soundstate", "sound: on", 60, (0.5, 0.5), (0, 0), (560, 150), fit=True)]),
+        button("resume", "button_green", (0.5, 0.5), (0, 480), (600, 170), "pause.resume", 68),
+        button("restart", "button_blue", (0.5, 0.5), (0, 300), (600, 170), "pause.restart", 68),
+        button("vibration", "button_blue", (0.5, 0.5), (0, 120), (600, 170), children=[
+            label("_vibrationstate", TEXTS["pause.vibration.on"], 60, (0.5, 0.5), (0, 0), (560, 150), fit=True)]),
+        button("sound", "button_blue", (0.5, 0.5), (0, -60), (600, 170), children=[
+            label("_soundstate", TEXTS["pause.sound.on"], 60, (0.5, 0.5), (0, 0), (560, 150), fit=True)]),
         # Each hoop colour's own shape on its hoops, for players who tell some colours apart hardly.
-        button("symbols", "button_blue", (0.5, 0.5), (0, -365), (600, 170), children=[
-            label("_symbolsstate", "symbols: off", 60, (0.5, 0.5), (0, 0), (560, 150), fit=True)]),
+        button("symbols", "button_blue", (0.5, 0.5), (0, -240), (600, 170), children=[
+            label("_symbolsstate", TEXTS["pause.symbols.off"], 60, (0.5, 0.5), (0, 0), (560, 150), fit=True)]),
+        # The language the game speaks, named in itself; each press steps to the next of the six.
+        button("language", "button_blue", (0.5, 0.5), (0, -420), (600, 170), children=[
+            label("_languagestate", "", 60, (0.5, 0.5), (0, 0), (560, 150), fit=True, key="pause.language")]),
         # Play with one switch: the focus moves over the posts and buttons by itself.
-        button("switch scan", "button_blue", (0.5, 0.5), (0, -555), (600, 170), children=[
-            label("_switch scanstate", "switch scan: off", 60, (0.5, 0.5), (0, 0), (560, 150), fit=True)]),
+        button("switch scan", "button_blue", (0.5, 0.5), (0, -600), (600, 170), children=[
+            label("_switch scanstate", TEXTS["pause.switch scan.off"], 60, (0.5, 0.5), (0, 0), (560, 150), fit=True)]),
     ]),
 ])
 
@@ -372,10 +398,10 @@ map_rows = [button("maprow(%d)" % k, "button_blue", TOP, (0, -75 - 150 * k), (86
 
 LEVELS = page("levels page", active=False, colour=rgba("#22305A"), sprite="panel", raycast=True, children=[
     button("levelsclose", "close", TOP_RIGHT, (-110, -110), (150, 150)),
-    label("heading", "Levels", 96, TOP, (0, -110), (600, 130), fit=True),
-    button("daily", "button_green", TOP, (-265, -300), (500, 170), "today's puzzle", 60),
+    label("heading", "", 96, TOP, (0, -110), (600, 130), fit=True, key="levels.heading"),
+    button("daily", "button_green", TOP, (-265, -300), (500, 170), "levels.daily", 60),
     label("_dailystate", "no days in a row yet", 44, TOP, (-265, -425), (500, 70), fit=True),
-    button("endless", "button_blue", TOP, (265, -300), (500, 170), "endless", 60),
+    button("endless", "button_blue", TOP, (265, -300), (500, 170), "levels.endless", 60),
     label("_endlessstate", "level 1", 44, TOP, (265, -425), (500, 70), fit=True),
     node("_maplist", components=[
         {"type": "UIRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [-80, -520], "anchoredPosition": [0, -240]},
@@ -387,8 +413,8 @@ LEVELS = page("levels page", active=False, colour=rgba("#22305A"), sprite="panel
 TUTORIAL = page("tutorial page", active=False, colour=[0, 0, 0, 0.45], raycast=True, children=[
     node("band top", components=[rect(TOP, (0, -TOP_BAR / 2), (6000, TOP_BAR)), image("", [0.04, 0.06, 0.16, 0.92], False)]),
     node("band bottom", components=[rect(BOTTOM, (0, BOTTOM_BAR / 2), (6000, BOTTOM_BAR)), image("", [0.04, 0.06, 0.16, 0.92], False)]),
-    label("how", "Move the top hoop of a post\nonto any post with room.\nFill every post with one colour.", 46, TOP, (0, -TOP_BAR / 2), (1000, TOP_BAR - 20)),
-    button("tutorial", "button_green", BOTTOM, (0, BOTTOM_BAR / 2), (520, 170), "got it", 72),
+    label("how", "", 46, TOP, (0, -TOP_BAR / 2), (1000, TOP_BAR - 20), key="tutorial.how"),
+    button("tutorial", "button_green", BOTTOM, (0, BOTTOM_BAR / 2), (520, 170), "tutorial.gotit", 72),
 ])
 
 BOARD_AREA = node("board area", components=[

@@ -34,6 +34,8 @@ class BuildSceneTest(unittest.TestCase):
             os.makedirs(os.path.dirname(script))
             os.makedirs(os.path.join(tmp, "assets"))
             shutil.copy(SCRIPT, script)
+            # The scene's words come from the English text table beside it.
+            shutil.copytree(os.path.join(ROOT, "assets", "lang"), os.path.join(tmp, "assets", "lang"))
             default_out = os.path.join(tmp, "assets", "scene.json")
             for args, status in [(["--bogus"], 2), (["scene.json"], 2), (["--output"], 2), (["--help"], 0)]:
                 r = run(script, *args)
