@@ -1,5 +1,7 @@
 #include "game/made/level_job.h"
 
+#include <algorithm>
+
 namespace game {
 
 LevelJob::Mode LevelJob::DefaultMode() {
@@ -24,6 +26,7 @@ void LevelJob::Stop() {
 void LevelJob::Start(rp::rules::LevelMaker maker) {
   Stop();
   busy_ = true;
+  polled_.reset();
   if (mode_ == Mode::Slices) {
     maker_.emplace(std::move(maker));
     return;
@@ -44,10 +47,21 @@ std::optional<rp::rules::MadeLevel> LevelJob::Poll() {
   if (mode_ == Mode::Slices) {
     ++slices_;
     // A few milliseconds of the making a frame, however long the rule's slice: the frame keeps
-    // its 16.7 ms beside the game's own step and drawing.
+    // its 16.7 ms beside the game's own step and drawing. Where frames come slower than that
+    // anyway (a slow phone, a busy GPU), half of what the rest of the last frame took: the making
+    // then keeps up with the frames it is given, and they barely slow.
+    auto now = std::chrono::steady_clock::now();
+    auto share = kFrameShare;
+    if (polled_) {
+      auto rest = std::chrono::duration_cast<std::chrono::microseconds>(now - *polled_) - lastShare_;
+      share = std::clamp(rest / 2, kFrameShare, kMostFrameShare);
+    }
     rp::rules::SolvePause pause;
-    pause.until = std::chrono::steady_clock::now() + kFrameShare;
-    if (!maker_->Step(pause)) return std::nullopt;
+    pause.until = now + share;
+    bool done = maker_->Step(pause);
+    polled_ = std::chrono::steady_clock::now();
+    lastShare_ = std::chrono::duration_cast<std::chrono::microseconds>(*polled_ - now);
+    if (!done) return std::nullopt;
     out = maker_->Result();
     maker_.reset();
   } else {

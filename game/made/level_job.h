@@ -15,8 +15,9 @@ namespace game {
 
 class LevelJob {
  public:
-  // What one poll of the slices may spend making the level.
-  static constexpr std::chrono::microseconds kFrameShare{8000};
+  // What one poll of the slices spends making the level: at least kFrameShare, and where frames
+  // come slower, up to kMostFrameShare.
+  static constexpr std::chrono::microseconds kFrameShare{8000}, kMostFrameShare{40000};
 
   enum class Mode { Worker, Slices };
   // Worker threads where the platform has them; the browser build without threads makes slices.
@@ -45,6 +46,9 @@ class LevelJob {
   bool busy_ = false;
   int slices_ = 0;
   std::optional<rp::rules::LevelMaker> maker_;
+  // Slices only: when the last poll ended, and what it spent.
+  std::optional<std::chrono::steady_clock::time_point> polled_;
+  std::chrono::microseconds lastShare_{0};
   // Worker only: the stop flag and the finished level, shared under the mutex.
   std::thread worker_;
   std::shared_ptr<std::atomic<bool>> stop_;

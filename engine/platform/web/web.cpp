@@ -288,10 +288,14 @@ struct WebLoop {
     l.canvas->PumpEvents(rt.input(), overlayActive, l.def.overlayPress);
     glm::ivec2 px = l.canvas->drawableSize();
     rt.screen().SetSize(glm::vec2(px));
-    float in[4];
-    rp_safe_insets(in);
-    float r = float(l.canvas->pixelRatio());
-    rt.screen().SetSafeInsets({in[0] * r, in[1] * r, in[2] * r, in[3] * r});
+    // Reading the insets makes the browser work out the page's style: only when the page changed
+    // size, and once a second in case the browser moved its bars without a resize.
+    if (resized || l.frames % 60 == 0) {
+      float in[4];
+      rp_safe_insets(in);
+      float r = float(l.canvas->pixelRatio());
+      rt.screen().SetSafeInsets({in[0] * r, in[1] * r, in[2] * r, in[3] * r});
+    }
     float dt = l.def.fixedStep > 0 ? l.def.fixedStep : static_cast<float>(std::min(now - l.last, double(kMaxFrameTime)));
     l.last = now;
     double t0 = emscripten_get_now();
