@@ -57,6 +57,8 @@ bool Game::BoardTakesTouches() {
 
 bool Game::TapStep(const PostRef& p) { return moves_->TapStep(p, Inputs(*this)); }
 
+void Game::TapPost(const PostRef& p) { moves_->TapPost(p, Inputs(*this)); }
+
 void Game::OutOfPost(const PostRef& post, const HoopRef& hoop) { MoveController::OutOfPost(post, hoop); }
 
 void Game::ToPostShort(const PostRef& post, const HoopRef& hoop) { moves_->ToPostShort(post, hoop, Inputs(*this)); }

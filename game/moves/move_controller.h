@@ -46,6 +46,9 @@ class MoveController {
   // first, then the frame's first touch by its phase.
   void RunHeldTap(const MoveInputs& in);
   void OnTouch(const rp::Touch& touch, rp::PhysicsWorld& physics, const MoveInputs& in);
+  // A tap on post `p` (nothing: a tap beside every post), from a finger or a key: lifts its top
+  // hoop or drops the lifted one, or waits for a landing on `p` as a finger's tap does.
+  void TapPost(const PostRef& p, const MoveInputs& in);
   // The tap on post `p`: lifts its top hoop or drops the lifted one. False when it was refused
   // only because a hoop is rising from `p` or flying to it.
   bool TapStep(const PostRef& p, const MoveInputs& in);

@@ -16,6 +16,8 @@ inline constexpr const char* kVibration = "vibration";
 inline constexpr const char* kSound = "sound";
 // The pause page's colour symbols on the hoops: 1 on, 0 off, off while unset.
 inline constexpr const char* kSymbols = "symbols";
+// The pause page's switch scan: 1 on (the focus moves by itself), 0 off, off while unset.
+inline constexpr const char* kScan = "scan";
 // The language the player chose on the pause page ("en", "es", "pt-BR", "fr", "de", "ru"); unset
 // while the game follows the system's language.
 inline constexpr const char* kLanguage = "language";

@@ -43,6 +43,8 @@ void ShowVibration(Game& g) { ShowSwitch(g, names::buttons::kVibration, Util::GI
 void ShowSound(Game& g) { ShowSwitch(g, names::buttons::kSound, Util::SoundOn()); }
 // The colour symbols switch ("symbols", off unless set to 1).
 void ShowSymbols(Game& g) { ShowSwitch(g, names::buttons::kSymbols, Util::SymbolsOn()); }
+// The switch scan ("scan", off unless set to 1).
+void ShowScan(Game& g) { ShowSwitch(g, names::buttons::kScan, Util::GInt(keys::kScan, 0) != 0); }
 
 // Every label in the language now spoken: the canvas's fixed words, and the lines the game wrote.
 void SpeakAgain(Game& g) {
@@ -50,6 +52,7 @@ void SpeakAgain(Game& g) {
   ShowVibration(g);
   ShowSound(g);
   ShowSymbols(g);
+  ShowScan(g);
   g.ShowLevelLabel();
   g.ShowMoves();
   g.ShowMaking();
@@ -89,6 +92,7 @@ const ButtonRow kButtons[] = {
        ShowVibration(g);
        ShowSound(g);
        ShowSymbols(g);
+       ShowScan(g);
      }},
     {names::buttons::kSkip, true, false,
      [](Game& g) {
@@ -120,6 +124,12 @@ const ButtonRow kButtons[] = {
      [](Game& g) {
        Util::SetSymbolsOn(!Util::SymbolsOn());
        ShowSymbols(g);
+       ShowScan(g);
+     }},
+    {names::buttons::kScan, false, false,
+     [](Game& g) {
+       Util::Int(keys::kScan, Util::GInt(keys::kScan, 0) != 0 ? 0 : 1);
+       ShowScan(g);
      }},
     {names::buttons::kLanguage, false, false,
      [](Game& g) {

@@ -30,15 +30,16 @@ struct Turned {
 
 const std::vector<Turned>& Table() {
   static const std::vector<Turned> table = {
-      // The pause page: a card 1400 by 900, two columns of buttons under the title.
-      {{"settings page", "card"}, {0.5f, 0.5f}, {0, 0}, glm::vec2(1400, 900)},
+      // The pause page: a card 1400 by 1060, two columns of buttons under the title.
+      {{"settings page", "card"}, {0.5f, 0.5f}, {0, 0}, glm::vec2(1400, 1060)},
       {{"settings page", "card", "title"}, {0.5f, 1}, {0, -110}, {}},
-      {{"settings page", "card", "resume"}, {0.5f, 0.5f}, {-340, 150}, {}},
-      {{"settings page", "card", "restart"}, {0.5f, 0.5f}, {-340, -50}, {}},
-      {{"settings page", "card", "symbols"}, {0.5f, 0.5f}, {-340, -250}, {}},
-      {{"settings page", "card", "vibration"}, {0.5f, 0.5f}, {340, 150}, {}},
-      {{"settings page", "card", "sound"}, {0.5f, 0.5f}, {340, -50}, {}},
-      {{"settings page", "card", "language"}, {0.5f, 0.5f}, {340, -250}, {}},
+      {{"settings page", "card", "resume"}, {0.5f, 0.5f}, {-340, 230}, {}},
+      {{"settings page", "card", "restart"}, {0.5f, 0.5f}, {-340, 30}, {}},
+      {{"settings page", "card", "symbols"}, {0.5f, 0.5f}, {-340, -170}, {}},
+      {{"settings page", "card", "vibration"}, {0.5f, 0.5f}, {340, 230}, {}},
+      {{"settings page", "card", "sound"}, {0.5f, 0.5f}, {340, 30}, {}},
+      {{"settings page", "card", "language"}, {0.5f, 0.5f}, {340, -170}, {}},
+      {{"settings page", "card", "switch scan"}, {0.5f, 0.5f}, {-340, -370}, {}},
       // The store: the skin in use and the two buttons at the left, the grid at the right.
       {{"store page", "_headerpaper"}, {0.5f, 0.5f}, {-560, 170}, {}},
       {{"store page", "unlock random"}, {0.5f, 0.5f}, {-560, -170}, {}},

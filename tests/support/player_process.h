@@ -194,14 +194,13 @@ inline Report Parse(const std::vector<std::string>& lines) {
       in >> i >> p.x >> p.y >> c.r >> c.g >> c.b;
       r.hoops.emplace_back(p, c);
     } else if (kind == "button") {
-      std::string name, a;
-      in >> name >> a;
-      glm::vec2 p;
-      if (a != "shown" && a != "hidden") {
-        p.x = std::stof(a);
-        in >> p.y;
-        r.buttons[name] = p;
-      }
+      // A button's name may have spaces ("watch video"): the point is the line's last two words.
+      std::vector<std::string> words;
+      for (std::string w; in >> w;) words.push_back(w);
+      if (words.size() < 3 || words.back() == "shown" || words.back() == "hidden") continue;
+      std::string name = words[0];
+      for (size_t k = 1; k + 2 < words.size(); ++k) name += " " + words[k];
+      r.buttons[name] = {std::stof(words[words.size() - 2]), std::stof(words.back())};
     } else if (kind == "image") {
       std::string sprite;
       Box b;

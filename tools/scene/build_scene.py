@@ -363,21 +363,24 @@ ENDING = page("ending page", active=False, colour=[0.05, 0.08, 0.2, 0.55], child
 
 # The pause page: a card with its title clear of the close button and one row per action.
 SETTINGS = page("settings page", active=False, colour=[0, 0, 0, 0.6], raycast=True, children=[
-    node("card", components=[rect((0.5, 0.5), (0, 0), (820, 1460)), image("card", WHITE, False)], children=[
+    node("card", components=[rect((0.5, 0.5), (0, 0), (820, 1640)), image("card", WHITE, False)], children=[
         label("title", "", 100, TOP, (0, -130), (520, 150), colour=rgba("#2B3A67"), fit=True, outline=False, key="pause.title"),
         button("x", "close", TOP_RIGHT, (-90, -90), (140, 140)),
-        button("resume", "button_green", (0.5, 0.5), (0, 390), (600, 170), "pause.resume", 68),
-        button("restart", "button_blue", (0.5, 0.5), (0, 210), (600, 170), "pause.restart", 68),
-        button("vibration", "button_blue", (0.5, 0.5), (0, 30), (600, 170), children=[
+        button("resume", "button_green", (0.5, 0.5), (0, 480), (600, 170), "pause.resume", 68),
+        button("restart", "button_blue", (0.5, 0.5), (0, 300), (600, 170), "pause.restart", 68),
+        button("vibration", "button_blue", (0.5, 0.5), (0, 120), (600, 170), children=[
             label("_vibrationstate", TEXTS["pause.vibration.on"], 60, (0.5, 0.5), (0, 0), (560, 150), fit=True)]),
-        button("sound", "button_blue", (0.5, 0.5), (0, -150), (600, 170), children=[
+        button("sound", "button_blue", (0.5, 0.5), (0, -60), (600, 170), children=[
             label("_soundstate", TEXTS["pause.sound.on"], 60, (0.5, 0.5), (0, 0), (560, 150), fit=True)]),
         # Each hoop colour's own shape on its hoops, for players who tell some colours apart hardly.
-        button("symbols", "button_blue", (0.5, 0.5), (0, -330), (600, 170), children=[
+        button("symbols", "button_blue", (0.5, 0.5), (0, -240), (600, 170), children=[
             label("_symbolsstate", TEXTS["pause.symbols.off"], 60, (0.5, 0.5), (0, 0), (560, 150), fit=True)]),
         # The language the game speaks, named in itself; each press steps to the next of the six.
-        button("language", "button_blue", (0.5, 0.5), (0, -510), (600, 170), children=[
+        button("language", "button_blue", (0.5, 0.5), (0, -420), (600, 170), children=[
             label("_languagestate", "", 60, (0.5, 0.5), (0, 0), (560, 150), fit=True, key="pause.language")]),
+        # Play with one switch: the focus moves over the posts and buttons by itself.
+        button("switch scan", "button_blue", (0.5, 0.5), (0, -600), (600, 170), children=[
+            label("_switch scanstate", TEXTS["pause.switch scan.off"], 60, (0.5, 0.5), (0, 0), (560, 150), fit=True)]),
     ]),
 ])
 
@@ -418,6 +421,10 @@ BOARD_AREA = node("board area", components=[
     {"type": "UIRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [-40, -(TOP_BAR + BOTTOM_BAR)],
      "anchoredPosition": [0, (BOTTOM_BAR - TOP_BAR) / 2]}])
 
+# The ring around what the keys' focus is on: over every page, placed and shown by the game, never
+# in the way of a tap.
+FOCUS_RING = node("focus ring", active=False, components=[rect((0.5, 0.5), (0, 0), (200, 200)), image("focus", WHITE, False)])
+
 GEM = node("gemobject", components=[rect((0.5, 0.5), (6000, 6000), (90, 90)), image("gem", WHITE, False)])
 
 # A line about level links over whichever page shows, under the top bar: a link shared or copied,
@@ -425,13 +432,15 @@ GEM = node("gemobject", components=[rect((0.5, 0.5), (6000, 6000), (90, 90)), im
 LINK_NOTE = label("_linknote", "", 44, TOP, (0, -TOP_BAR - 50), (1000, 80), fit=True, active=False, raycast=False)
 
 CANVAS = node("Canvas", components=[{"type": "Canvas", "camera": "/Main Camera", "planeDistance": 12}], children=[
-    BOARD_AREA, STORE, GAME_PAGE, ENDING, LEVELS, SETTINGS, TUTORIAL, LINK_NOTE, GEM])
+    BOARD_AREA, STORE, GAME_PAGE, ENDING, LEVELS, SETTINGS, TUTORIAL, LINK_NOTE, GEM, FOCUS_RING])
 
 # ---------------------------------------------------------------- the game
 
+# The keys' focus runs after the game's frame, on the board the frame's touches left.
 GAME = node("Game", components=[{"type": "BackKey"}, {"type": "Game",
                                  "hoopColorValues": [rgba(c) for c in HOOP_COLOURS],
-                                 "brown": rgba("#8C5A33"), "buttonColor": WHITE, "disabledColor": [0.55, 0.55, 0.6, 1]}])
+                                 "brown": rgba("#8C5A33"), "buttonColor": WHITE, "disabledColor": [0.55, 0.55, 0.6, 1]},
+                                {"type": "KeyFocus", "scanStep": 1.5, "longPress": 1.0}])
 
 ADS = node("Ads", components=[{"type": "Ads",
                                "bannerUnitId": "ringpeg-banner-bottom",

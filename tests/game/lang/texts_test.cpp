@@ -77,7 +77,9 @@ TEST(TextTables, EveryLanguageHasEveryTextWithItsPlacesAndPluralForms) {
       for (const std::string& form : needed) {
         const std::string* own = table.Find(base + "." + form);
         EXPECT_TRUE(own) << "no \"" << base << "." << form << "\"";
-        if (own) EXPECT_EQ(Places(*own), std::set<std::string>{"n"}) << base << "." << form;
+        if (own) {
+          EXPECT_EQ(Places(*own), std::set<std::string>{"n"}) << base << "." << form;
+        }
       }
     }
     for (const auto& [key, words] : table.entries()) {
@@ -96,7 +98,9 @@ TEST(TextTables, TheBakedAtlasHasAGlyphForEveryCodePointOfEveryTable) {
   for (const auto& [code, table] : ReadTables())
     for (const auto& [key, words] : table.entries())
       for (char32_t cp : rp::DecodeUtf8(words))
-        if (cp != U'\n') EXPECT_TRUE(atlas.value().Covers(cp)) << code << " " << key << ": U+" << std::hex << uint32_t(cp);
+        if (cp != U'\n') {
+          EXPECT_TRUE(atlas.value().Covers(cp)) << code << " " << key << ": U+" << std::hex << uint32_t(cp);
+        }
 }
 
 TEST(Languages, LocaleNamesBecomeTags) {
