@@ -102,4 +102,9 @@ void AdOverlay::Press(glm::vec2 p) {
   if (close) close();
 }
 
+void AdOverlay::Choose() {
+  auto [lo, hi] = closeControl();
+  Press((lo + hi) * 0.5f);
+}
+
 }  // namespace app

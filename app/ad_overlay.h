@@ -26,6 +26,8 @@ class AdOverlay final : public rp::ads::AdPresenter {
   const rp::gl::ScreenOverlay& Build(glm::vec2 pixels, glm::vec4 insets = glm::vec4(0));
   // Main thread: a press at a pixel (origin bottom left); the close control ends the ad.
   void Press(glm::vec2 pixel);
+  // Main thread: the keys' choice (Enter or Space) while an ad shows: its close control.
+  void Choose();
   bool showing() const;
   // Where the close control is, in pixels (origin bottom left), as last built.
   std::pair<glm::vec2, glm::vec2> closeControl() const;

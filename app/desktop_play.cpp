@@ -211,10 +211,18 @@ int RunWindow(const Options& o, rp::RuntimeOptions ropts) {
       def.fixedStep = screenshot;
       def.overlay = [&]() -> const rp::gl::ScreenOverlay* { return &ads.Build(glm::vec2(window.drawableSize())); };
       def.overlayPress = [&](glm::vec2 p) { ads.Press(p); };
+      window.SetOverlayChoose([&] { ads.Choose(); });
       std::unique_ptr<BoardDump> dump;
       if (o.dumpBoard) {
         dump = std::make_unique<BoardDump>(rt, std::cout, &renderer.font());
-        def.afterFrame = [&](int) { dump->Frame(); };
+        // A full-screen ad is a page of its own to the tools: "page ad shown" while one covers the game.
+        def.afterFrame = [&, adShown = false](int) mutable {
+          dump->Frame();
+          if (ads.showing() != adShown) {
+            adShown = !adShown;
+            std::cout << "page ad " << (adShown ? "shown" : "hidden") << "\n" << std::flush;
+          }
+        };
       }
       auto shoot = [&](const std::string& file, int ran) {
         glm::ivec2 size;

@@ -41,6 +41,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/rect.h"
 #include "engine/ui/text.h"
+#include "game/access/key_focus.h"
 #include "game/ads/ad_broker.h"
 #include "game/core/game.h"
 #include "game/core/hoop_symbol.h"
@@ -260,6 +261,9 @@ std::string PagePoint(glm::vec2 screen) {
 //   hint: [from, to] posts of the hinted move while it stands, else null,
 //   adClose: [[left, top], [right, bottom]] of the shown ad's close control (else null),
 //   buttonBoxes: {name: [[left, top], [right, bottom]]} of the shown buttons,
+//   focus: {post, button, ring, page, scanning, box} of the keys' focus: the post (0-based) or the
+//   button it is on, whether its ring shows and its box [[left, top], [right, bottom]] (null while
+//   hidden), the open page's key, whether the switch scan runs,
 //   smallestText: [CSS pixels, node name] of the smallest text shown (its size before any fit),
 //   language (the code of the language the game speaks: "en", "pt-BR", ...).
 // Points are CSS pixels of the page, origin top left. The text lives until the next call.
@@ -394,8 +398,33 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* ringpeg_board_json() {
       first = false;
     }
   }
+  // The keys' focus: the post or button it is on, whether its ring shows (and its box), the open
+  // page and whether the switch scan runs.
+  out << "},\"focus\":";
+  if (game::KeyFocus* kf = game::KeyFocus::Find(rt.scene())) {
+    const auto& f = kf->focus();
+    out << "{\"post\":" << (f.IsPost() ? std::to_string(f.post) : "null") << ",\"button\":"
+        << (!f.IsPost() && f.button ? "\"" + f.button->name() + "\"" : "null") << ",\"ring\":" << (kf->ringShown() ? "true" : "false")
+        << ",\"page\":\"" << kf->OpenPage() << "\",\"scanning\":" << (kf->scanning() ? "true" : "false") << ",\"box\":";
+    rp::Node* ring = rt.scene().Find(game::names::nodes::kFocusRing);
+    auto* r = ring ? ring->GetComponent<rp::UIRect>() : nullptr;
+    if (r) {
+      auto corners = r->WorldCorners();
+      glm::vec2 lo = screenOf(corners[0]), hi = lo;
+      for (const auto& c : corners) {
+        lo = glm::min(lo, screenOf(c));
+        hi = glm::max(hi, screenOf(c));
+      }
+      out << "[" << PagePoint({lo.x, hi.y}) << "," << PagePoint({hi.x, lo.y}) << "]";
+    } else {
+      out << "null";
+    }
+    out << "}";
+  } else {
+    out << "null";
+  }
   // The smallest text shown, in CSS pixels, and its node.
-  out << "},\"smallestText\":";
+  out << ",\"smallestText\":";
   float smallest = 0;
   std::string smallestName;
   if (canvas) {
@@ -417,6 +446,22 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* ringpeg_board_json() {
   out << "}";
   web->board = out.str();
   return web->board.c_str();
+}
+
+// What the page's own controls share with the keys (game/access/key_focus.h): press the open
+// page's button `name` as a tap does, or put the focus on post `index` (0-based) or on a button.
+// Each returns 1 when done, 0 where the open page has no such button or the board takes no moves.
+extern "C" EMSCRIPTEN_KEEPALIVE int ringpeg_press_button(const char* name) {
+  game::KeyFocus* kf = web && web->runtime ? game::KeyFocus::Find(web->runtime->scene()) : nullptr;
+  return kf && name && kf->PressButton(name) ? 1 : 0;
+}
+extern "C" EMSCRIPTEN_KEEPALIVE int ringpeg_focus_post(int index) {
+  game::KeyFocus* kf = web && web->runtime ? game::KeyFocus::Find(web->runtime->scene()) : nullptr;
+  return kf && kf->FocusPost(index) ? 1 : 0;
+}
+extern "C" EMSCRIPTEN_KEEPALIVE int ringpeg_focus_button(const char* name) {
+  game::KeyFocus* kf = web && web->runtime ? game::KeyFocus::Find(web->runtime->scene()) : nullptr;
+  return kf && name && kf->FocusButton(name) ? 1 : 0;
 }
 
 // The last drawn frame's pixels, RGBA rows top row first (as the page shows them), for tests that
@@ -570,6 +615,7 @@ int main() {
     return &web->ads->Build(glm::vec2(web->canvas->drawableSize()), {in.left, in.bottom, in.right, in.top});
   };
   def.overlayPress = [](glm::vec2 p) { web->ads->Press(p); };
+  web->canvas->SetOverlayChoose([] { web->ads->Choose(); });
   def.afterFrame = [](int frame) {
     // The page learns when the first frame is on the canvas (time to first frame).
     if (frame == 1) EM_ASM({ if (Module["onFirstFrame"]) Module["onFirstFrame"](); });

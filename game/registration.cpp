@@ -27,6 +27,7 @@
 #include "game/components/tutorial_finger.h"
 #include "game/core/board_camera.h"
 #include "game/core/frame_pacer.h"
+#include "game/access/key_focus.h"
 #include "game/ui/back_key.h"
 #include "game/core/game.h"
 #include "game/core/scene_contract.h"
@@ -86,6 +87,7 @@ void RegisterComponents(rp::ComponentRegistry& registry) {
   registry.Register<PostMark>();
   registry.Register<BoardCamera>();
   registry.Register<BackKey>();
+  registry.Register<KeyFocus>();
   registry.Register<FramePacer>();
   registry.Register<Ads>();
 }

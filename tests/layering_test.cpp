@@ -88,7 +88,8 @@ const std::vector<Layer> kLayers = {
     {"game/moves", {"game/moves/"}, {"game/core"}},
     {"game/ui", {"game/ui/"}, {"game/core", "game/ads", "game/lang", "game/display"}},
     {"game/devtools", {"game/devtools/"}, {"game/moves"}},
-    {"game", {"game/"}, {"game/ui", "game/store", "game/undo", "game/run", "game/moves", "game/hint", "game/devtools", "rules", "plugins", "engine"}},
+    {"game/access", {"game/access/"}, {"game/ui"}},
+    {"game", {"game/"}, {"game/access", "game/store", "game/undo", "game/run", "game/moves", "game/hint", "game/devtools", "rules", "plugins", "engine"}},
     {"app", {"app/"}, {"game", "game/levelmap"}},
     {"tools", {"tools/"}, {"rules"}},
     {"support", {"support/"}, {"physics", "render"}},
@@ -361,7 +362,11 @@ TEST(Layering, TheCheckKeepsTheGamesPartsApartAndCoreBelowThem) {
   rp::testing::TempDir tree;
   // Core is the floor: it names the parts but includes none of them.
   Plant(tree.Path(), "game/core/game.h",
-        "#include \"game/core/owned.h\"\n#include \"game/progress/scene_names.h\"\n#include \"game/score/scoring.h\"\n");
+        "#include \"game/core/owned.h\"\n#include \"game/progress/scene_names.h\"\n#include \"game/score/scoring.h\"\n"
+        "#include \"game/run/level_run.h\"\n");
+  // Parts side by side: undo reaches the moves only through Game; the devtools may read them.
+  Plant(tree.Path(), "game/undo/game_undo.cpp", "#include \"game/core/game.h\"\n#include \"game/moves/move_controller.h\"\n");
+  Plant(tree.Path(), "game/devtools/autoplay.cpp", "#include \"game/moves/move_controller.h\"\n#include \"game/store/skin_store.h\"\n");
   // One part's state from another part, and the reverse of an order the table allows.
   Plant(tree.Path(), "game/ui/dispatch.cpp", "#include \"game/core/game.h\"\n#include \"game/hint/hint_state.h\"\n");
   Plant(tree.Path(), "game/hint/game_hint.cpp", "#include \"game/score/scoring.h\"\n");
@@ -371,9 +376,12 @@ TEST(Layering, TheCheckKeepsTheGamesPartsApartAndCoreBelowThem) {
   Plant(tree.Path(), "game/motion/node_extension.cpp", "#include \"game/core/utility.h\"\n#include \"game/core/post.h\"\n");
   EXPECT_EQ(Violations(tree.Path()), (std::vector<std::string>{
                                          "game/core/game.h:3: game/core includes game/score/scoring.h (game/score)",
+                                         "game/core/game.h:4: game/core includes game/run/level_run.h (game/run)",
+                                         "game/devtools/autoplay.cpp:2: game/devtools includes game/store/skin_store.h (game/store)",
                                          "game/motion/node_extension.cpp:2: game/motion includes game/core/post.h (game/board)",
                                          "game/score/score.cpp:2: game/score includes game/hint/hints.h (game/hint)",
                                          "game/ui/dispatch.cpp:2: game/ui includes game/hint/hint_state.h (game/hint)",
+                                         "game/undo/game_undo.cpp:2: game/undo includes game/moves/move_controller.h (game/moves)",
                                      }));
 }
 

@@ -47,7 +47,32 @@ bool Input::AnyFingerDown() const {
   return std::any_of(fingers_.begin(), fingers_.end(), [](const Finger& f) { return !f.released; });
 }
 
+bool Input::KeyHeld(Key key) const { return std::find(held_.begin(), held_.end(), key) != held_.end(); }
+
+void Input::PressKey(Key key, bool shift, bool repeat) {
+  // A repeat of a key whose down was never seen went down while something else had the keys (an
+  // ad, another window): it is not the game's.
+  if (!KeyHeld(key)) {
+    if (repeat) return;
+    held_.push_back(key);
+  }
+  keysStaged_.push_back({key, true, repeat, shift});
+}
+
+void Input::ReleaseKey(Key key) {
+  auto it = std::find(held_.begin(), held_.end(), key);
+  if (it == held_.end()) return;
+  held_.erase(it);
+  keysStaged_.push_back({key, false, false, false});
+}
+
+void Input::ReleaseAllKeys() {
+  while (!held_.empty()) ReleaseKey(held_.front());
+}
+
 void Input::Publish(float deltaTime) {
+  keys_.swap(keysStaged_);
+  keysStaged_.clear();
   backPressed_ = backStaged_;
   backStaged_ = false;
   wheel_ = wheelStaged_;

@@ -1,5 +1,5 @@
 #pragma once
-// Touches and the pointer, as records of the frame. The platform stages what happened since the
+// Touches, the pointer and the keys, as records of the frame. The platform stages what happened since the
 // last frame; the input phase of the frame publishes it, so every reader in the frame sees the
 // same touches. Screen positions are pixels with the origin at the bottom left.
 #include <vector>
@@ -31,6 +31,22 @@ struct Touch {
   float azimuthAngle = 0;
 };
 
+// The keys the game plays with, by where they sit on the keyboard (a layout's letters do not
+// move them). The digit row's keys are Digit0 to Digit9 in order.
+enum class Key {
+  Left, Right, Up, Down, Enter, Space, Tab,
+  Digit0, Digit1, Digit2, Digit3, Digit4, Digit5, Digit6, Digit7, Digit8, Digit9,
+};
+
+// A key that went down or up since the last frame; copied by value. A key held down may come
+// again as repeats, down each time, before its one up.
+struct KeyEvent {
+  Key key = Key::Enter;
+  bool down = true;
+  bool repeat = false;
+  bool shift = false;
+};
+
 // The primary pointer: the first finger on a touch screen, the left button of a mouse.
 struct PointerState {
   glm::vec2 position{0};
@@ -51,6 +67,10 @@ class Input {
   // What game code reads during a frame.
   const std::vector<Touch>& touches() const { return touches_; }
   const PointerState& pointer() const { return pointer_; }
+  // The keys that went down or up since the last frame, in the order they came.
+  const std::vector<KeyEvent>& keys() const { return keys_; }
+  // Whether `key` is down now (after this frame's events).
+  bool KeyHeld(Key key) const;
   // The back key (Escape on the desktop, the back button on a phone) went down in this frame.
   bool backPressed() const { return backPressed_; }
   // Notches the mouse wheel turned since the last frame, positive away from the user.
@@ -75,6 +95,11 @@ class Input {
   void HoverTo(glm::vec2 position);
   bool AnyFingerDown() const;
   void PressBack() { backStaged_ = true; }
+  // A key went down (again, for a repeat) or up. A key still down when the platform loses focus
+  // is let go with ReleaseAllKeys, so none stays held for ever.
+  void PressKey(Key key, bool shift = false, bool repeat = false);
+  void ReleaseKey(Key key);
+  void ReleaseAllKeys();
   void Scroll(float notches) { wheelStaged_ += notches; }
 
   // Input phase: publishes the staged state as this frame's records.
@@ -95,6 +120,8 @@ class Input {
   int hook_ = 0;
   std::vector<Finger> fingers_;
   std::vector<Touch> touches_;
+  std::vector<KeyEvent> keysStaged_, keys_;
+  std::vector<Key> held_;
   PointerState pointer_;
   glm::vec2 hover_{0};
   bool hoverSet_ = false;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <thread>
 
 #ifdef __GLIBC__
@@ -55,6 +56,25 @@ void SetIcon(SDL_Window* window, const std::string& file) {
     SDL_FreeSurface(s);
   }
   stbi_image_free(pixels);
+}
+// The game's keys by where they sit; the keypad's digits and Enter count as the row's.
+std::optional<Key> KeyOf(SDL_Scancode code) {
+  switch (code) {
+    case SDL_SCANCODE_LEFT: return Key::Left;
+    case SDL_SCANCODE_RIGHT: return Key::Right;
+    case SDL_SCANCODE_UP: return Key::Up;
+    case SDL_SCANCODE_DOWN: return Key::Down;
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER: return Key::Enter;
+    case SDL_SCANCODE_SPACE: return Key::Space;
+    case SDL_SCANCODE_TAB: return Key::Tab;
+    case SDL_SCANCODE_0:
+    case SDL_SCANCODE_KP_0: return Key::Digit0;
+    default: break;
+  }
+  if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_9) return Key(int(Key::Digit1) + (code - SDL_SCANCODE_1));
+  if (code >= SDL_SCANCODE_KP_1 && code <= SDL_SCANCODE_KP_9) return Key(int(Key::Digit1) + (code - SDL_SCANCODE_KP_1));
+  return std::nullopt;
 }
 }  // namespace
 
@@ -111,6 +131,8 @@ Result<std::unique_ptr<DesktopWindow>> DesktopWindow::Open(const WindowDef& def)
 
 DesktopWindow::~DesktopWindow() = default;
 
+void DesktopWindow::SetOverlayChoose(std::function<void()> choose) { impl_->router.SetOverlayChoose(std::move(choose)); }
+
 glm::ivec2 DesktopWindow::drawableSize() const {
   int x = 0, y = 0;
   SDL_GL_GetDrawableSize(impl_->window, &x, &y);
@@ -151,9 +173,19 @@ bool DesktopWindow::PumpEvents(Input& input, const std::function<bool()>& overla
         pointer = false;
         break;
       case SDL_KEYDOWN:
+      case SDL_KEYUP:
         // Escape is the phone's back key: the game decides what it closes, and when to quit.
-        p.kind = PointerEvent::Kind::Back;
-        pointer = e.key.keysym.sym == SDLK_ESCAPE && !e.key.repeat;
+        if (e.key.keysym.sym == SDLK_ESCAPE) {
+          p.kind = PointerEvent::Kind::Back;
+          pointer = e.type == SDL_KEYDOWN && !e.key.repeat;
+        } else if (auto key = KeyOf(e.key.keysym.scancode)) {
+          p.kind = e.type == SDL_KEYDOWN ? PointerEvent::Kind::KeyDown : PointerEvent::Kind::KeyUp;
+          p.key = *key;
+          p.shift = (e.key.keysym.mod & KMOD_SHIFT) != 0;
+          p.repeat = e.key.repeat != 0;
+        } else {
+          pointer = false;
+        }
         break;
       case SDL_WINDOWEVENT:
         pointer = false;

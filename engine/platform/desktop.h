@@ -47,6 +47,8 @@ class DesktopWindow {
   // window.
   bool PumpEvents(Input& input, const std::function<bool()>& overlayActive = {},
                   const std::function<void(glm::vec2)>& overlayPress = {});
+  // Enter or Space while the overlay covers the screen (PointerRouter::SetOverlayChoose).
+  void SetOverlayChoose(std::function<void()> choose);
   glm::ivec2 drawableSize() const;
   glm::ivec2 windowSize() const;
   void Swap();

@@ -34,6 +34,8 @@ void PointerRouter::RouteUnlessCovered(const PointerEvent& e, Input& input, bool
     Route(e, input);
     return;
   }
+  if (e.kind == PointerEvent::Kind::KeyDown && !e.repeat && (e.key == Key::Enter || e.key == Key::Space) && overlayChoose_)
+    overlayChoose_();
   bool down = e.kind == PointerEvent::Kind::MouseDown || e.kind == PointerEvent::Kind::FingerDown;
   if (down && !e.synthesized && overlayPress) {
     // Fingers come as fractions of the window, the mouse in its points.
@@ -91,12 +93,19 @@ void PointerRouter::Route(const PointerEvent& e, Input& input) {
     case K::Wheel:
       input.Scroll(e.wheel);
       return;
+    case K::KeyDown:
+      input.PressKey(e.key, e.shift, e.repeat);
+      return;
+    case K::KeyUp:
+      input.ReleaseKey(e.key);
+      return;
     case K::FocusLost:
       // A press whose release the window will never see must not stay held for ever.
       if (mouseDown_) input.Cancel(0);
       mouseDown_ = false;
       for (auto& s : fingers_) input.Cancel(s.id);
       fingers_.clear();
+      input.ReleaseAllKeys();
       return;
   }
 }

@@ -5,8 +5,9 @@
 //                              CurrentRun, NewRun, MainCamera
 //   run/level_setup.cpp        StartLevel, ShowLevelLabel, ClearForLevel, ShowLevelPages, LoadPlayable,
 //                              MoveOnIfNothingToSort, DismissTutorial
-//   moves/game_moves.cpp       OnFrame, EndIfSolved, BoardTakesTouches, TapStep, OutOfPost, FlyTo,
-//                              HoopsInMotion, HoopInHand, Completed, TakesMoves, LiftedFrom,
+//   moves/game_moves.cpp       OnFrame, EndIfSolved, BoardTakesTouches, TapStep, OutOfPost,
+//                              ToPostShort, ToPost, Move, FlyTo, TapPost, HoopsInMotion, HoopInHand,
+//                              Completed, TakesMoves, LiftedFrom,
 //                              DropHeldTaps, HoldBoard, ResetMoves, Moves
 //   run/completion.cpp         End, Confetti, HurryEnding, Replay
 //   undo/game_undo.cpp         RecordMove, UpdateUndoButton, ClearUndo, Undo, UndoFlight, ResetLevel,
@@ -18,13 +19,14 @@
 //   ui/registry.cpp            EstablishUI, page, text, image, button, UpdateGems
 //   ui/dispatch.cpp            OnButton, Wait
 //   core/game_haptics.cpp      HapticLight, HapticMed
-//   hint/game_hint.cpp         ConfigureHint, RequestHint, PollHint, ClearHint, SeedHint
+//   hint/game_hint.cpp         ConfigureHint, RequestHint, PollHint, ClearHint, SeedHint,
+//                              DismissHintMarks
 //   hint/tutorial.cpp          GuideTutorial
 //   score/game_score.cpp       StartScore, CountMove, ShowMoves, MovesLine, ScoredLevel,
 //                              MovesCounted, RestoreMoves, ScoreSolve
 //   made/roads.cpp             PlayDaily, PlayEndless, PlayReplay, BackToRoad, CurrentRoad, Making,
 //                              ReplayLevel, RoadOf, Today, SetToday, ShowLevels, HideLevels,
-//                              ScrollMap, PressMapRow, StartMaking, ShowMaking, PollMaking, MadeBoard,
+//                              ScrollMap, ScrollMapRows, PressMapRow, StartMaking, ShowMaking, PollMaking, MadeBoard,
 //                              StartMadeScore, RoadAwards, RoadSolved, RoadNext, RoadSkip
 //   made/links.cpp             ShareLevel, OpenLink, ShowLinkNote, KeepStarted, FrameLinkNote
 //   parts.cpp                  Game
@@ -121,12 +123,20 @@ class Game : public rp::ComponentT<Game> {
   void OnFrame() override;
   // The hoop rises from `post` and floats clear of its top.
   void OutOfPost(const PostRef& post, const HoopRef& hoop);
+  // The short flight that sets a hoop straight into its place on `post`.
+  void ToPostShort(const PostRef& post, const HoopRef& hoop);
+  // The long flight to just below the top of `post`; the landing (Move) drops it on the stack.
+  void ToPost(const PostRef& post, const HoopRef& hoop);
+  rp::Task Move(PostRef post, HoopRef hoop);
   // The hoop flies down onto `post`, which receives it until it lands.
   void FlyTo(const PostRef& post, const HoopRef& hoop);
   // Hoops off the board's stacks: lifted, or flying to a post. The level is solved only at none.
   int HoopsInMotion() const;
   // Whether a hoop is lifted, rising or flying to a post.
   bool HoopInHand() const;
+  // A tap on post `p` (nothing: a tap beside every post), from a finger or a key: lifts its top
+  // hoop or drops the lifted one, or waits for a landing on `p` as a finger's tap does.
+  void TapPost(const PostRef& p);
   // The tap on post `p`: lifts its top hoop or drops the lifted one. False when it was refused
   // only because a hoop is rising from `p` or flying to it.
   bool TapStep(const PostRef& p);
@@ -210,6 +220,8 @@ class Game : public rp::ComponentT<Game> {
   // it lists one that replays to solved on this board, is handed to the search, so its start and
   // every position along it answer at once. One that does not is refused with a warning.
   void SeedHint();
+  // A press that is not a touch (a key): the hinted move's marks go, as at a touch.
+  void DismissHintMarks();
   // How the hint searches (worker or inline, its budget); the next press uses it.
   void ConfigureHint(HintSearchDef def);
   // Every frame on a level with the tutorial finger: it points at the next move of a shortest
@@ -254,6 +266,9 @@ class Game : public rp::ComponentT<Game> {
   void ShowLevels();
   // The map's list, once it has been opened; for the devtools and tests.
   const LevelMap* Map() const { return map_.get(); }
+  // The map's list moved by `rows` rows (positive: on to later levels), as the wheel moves it;
+  // false when it is at that end already, or not open.
+  bool ScrollMapRows(int rows);
   void HideLevels();
   // The player's local date, or the one set (tests, `--date`).
   rp::rules::Date Today() const;

@@ -37,6 +37,8 @@ void Game::PollHint() {
 
 void Game::ClearHint() { hint_->Clear(Inputs(*this)); }
 
+void Game::DismissHintMarks() { hint_->Dismiss(Inputs(*this)); }
+
 void Game::SeedHint() {
   const int level = score_->level();
   hint_->Seed(level, score_->ListedSolution(level), Post::RestingBoard());

@@ -125,6 +125,12 @@ void Hints::Ask(const HintInputs& in, rp::rules::Board board, bool display) {
   s_.slot.search->Ask(s_.askedBoard, ++s_.lastRequest);
 }
 
+void Hints::Dismiss(const HintInputs& in) {
+  if (!s_.shown) return;
+  s_.shown.reset();
+  ShowMarks(in, std::nullopt);
+}
+
 bool Hints::BoardChanged(const HintInputs& in) const {
   return s_.askedRun != in.run || in.hoopsInMotion() > 0 || in.restingBoard().posts != s_.askedBoard.posts;
 }

@@ -46,6 +46,8 @@ class Hints {
   void Poll(const HintInputs& in, bool levelOver);
   // A new level or restart: the hint shown goes, and any answer still coming is dropped.
   void Clear(const HintInputs& in);
+  // A press that is not a touch: the marks go as at a touch; a search under way goes on.
+  void Dismiss(const HintInputs& in);
   // The level `level` starts on `start`: its listed shortest solution, when it replays to solved,
   // is handed to the search, so its start and every position along it answer at once. One that
   // does not is refused with a warning, once a level.

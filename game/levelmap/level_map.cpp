@@ -113,6 +113,14 @@ void LevelMap::Place() {
   }
 }
 
+bool LevelMap::ScrollRows(int rows) {
+  float before = scroll_;
+  scroll_ = std::clamp(scroll_ + float(rows) * kRowPitch, 0.f, MaxScroll());
+  if (scroll_ == before) return false;
+  Place();
+  return true;
+}
+
 std::optional<int> LevelMap::LevelOfPress(const rp::Node* row) const {
   if (dragged_) return std::nullopt;
   for (size_t k = 0; k < rows_.size(); ++k)

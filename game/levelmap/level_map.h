@@ -34,6 +34,9 @@ class LevelMap {
   // Every frame the map is shown: a finger's vertical drag moves the list with it, the wheel a
   // row a notch, never past either end. `pixelsPerUnit` converts screen pixels to canvas units.
   void Frame(const rp::Input& input, float pixelsPerUnit);
+  // Moves the list by `rows` rows (positive: on to later levels), never past either end; false
+  // when it did not move.
+  bool ScrollRows(int rows);
   // The level a press of row node `row` plays: none for a locked row, a row not shown, or a
   // press that ended a drag.
   std::optional<int> LevelOfPress(const rp::Node* row) const;

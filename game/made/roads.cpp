@@ -89,6 +89,10 @@ void Game::ScrollMap() {
   map_->Frame(scene().Service<rp::Input>(), canvas ? canvas->scaleFactor() : 1.f);
 }
 
+bool Game::ScrollMapRows(int rows) {
+  return map_ && page(names::pages::kLevels)->activeInHierarchy() && map_->ScrollRows(rows);
+}
+
 void Game::PressMapRow(rp::Node* row) {
   if (!map_) return;
   if (auto level = map_->LevelOfPress(row)) {

@@ -1,5 +1,7 @@
 // Game's move operations: the order of a frame (the made level, the map, the hint, the solve, the
 // board's touches), and what the moves are handed.
+#include <utility>
+
 #include "engine/core/scene.h"
 #include "engine/physics/physics_world.h"
 #include "game/core/game.h"
@@ -55,7 +57,15 @@ bool Game::BoardTakesTouches() {
 
 bool Game::TapStep(const PostRef& p) { return moves_->TapStep(p, Inputs(*this)); }
 
+void Game::TapPost(const PostRef& p) { moves_->TapPost(p, Inputs(*this)); }
+
 void Game::OutOfPost(const PostRef& post, const HoopRef& hoop) { MoveController::OutOfPost(post, hoop); }
+
+void Game::ToPostShort(const PostRef& post, const HoopRef& hoop) { moves_->ToPostShort(post, hoop, Inputs(*this)); }
+
+void Game::ToPost(const PostRef& post, const HoopRef& hoop) { moves_->ToPost(post, hoop, Inputs(*this)); }
+
+rp::Task Game::Move(PostRef post, HoopRef hoop) { return moves_->Move(std::move(post), std::move(hoop), this); }
 
 void Game::FlyTo(const PostRef& post, const HoopRef& hoop) { moves_->FlyTo(post, hoop, Inputs(*this)); }
 

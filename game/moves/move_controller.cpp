@@ -104,7 +104,10 @@ void MoveController::TouchBegan(const rp::Touch& touch, rp::PhysicsWorld& physic
   s_.pressPoint = touch.position;
   s_.touchDragged = false;
   auto hit = physics.Raycast(in.camera->ScreenPointToRay(touch.position), 1000, kPickMask);
-  PostRef p = hit ? Post::GoParentOf(hit->node) : nullptr;
+  TapPost(hit ? Post::GoParentOf(hit->node) : nullptr, in);
+}
+
+void MoveController::TapPost(const PostRef& p, const MoveInputs& in) {
   // Taps a moment apart around a landing (lift, drop, lift, drop) keep their order: one that
   // comes less than a lift's time before the held tap's flight lands goes right after it.
   if (p && s_.heldTap && p != s_.heldTap && LandsWithin(*s_.heldTap, kTapAheadWindow, in)) {

@@ -46,6 +46,9 @@ class MoveController {
   // first, then the frame's first touch by its phase.
   void RunHeldTap(const MoveInputs& in);
   void OnTouch(const rp::Touch& touch, rp::PhysicsWorld& physics, const MoveInputs& in);
+  // A tap on post `p` (nothing: a tap beside every post), from a finger or a key: lifts its top
+  // hoop or drops the lifted one, or waits for a landing on `p` as a finger's tap does.
+  void TapPost(const PostRef& p, const MoveInputs& in);
   // The tap on post `p`: lifts its top hoop or drops the lifted one. False when it was refused
   // only because a hoop is rising from `p` or flying to it.
   bool TapStep(const PostRef& p, const MoveInputs& in);
@@ -54,6 +57,14 @@ class MoveController {
   static void OutOfPost(const PostRef& post, const HoopRef& hoop);
   // The hoop flies down onto `post`, which receives it until it lands.
   void FlyTo(const PostRef& post, const HoopRef& hoop, const MoveInputs& in);
+  // The short flight that sets a hoop straight into its place on `post` (the one it came from,
+  // or its own when refused).
+  void ToPostShort(const PostRef& post, const HoopRef& hoop, const MoveInputs& in);
+  // The long flight to just below the top of `post`, after which the landing (Move) drops it on
+  // the stack.
+  void ToPost(const PostRef& post, const HoopRef& hoop, const MoveInputs& in);
+  // The landing after ToPost; `host` runs the glow of a post it fills with one colour.
+  rp::Task Move(PostRef post, HoopRef hoop, rp::Component* host);
 
   // Hoops off the board's stacks: lifted, or flying to a post. The level is solved only at none.
   int HoopsInMotion() const;
@@ -85,11 +96,6 @@ class MoveController {
   bool PassedDragThreshold(Hoop& h, glm::vec2 finger, const MoveInputs& in) const;
   // Where the dragged hoop `h` heads for with the finger at `finger`.
   static bool DragTarget(const Hoop& h, glm::vec2 finger, glm::vec3& out, const MoveInputs& in);
-  // The short flight back onto a post (the one it came from, or its own when refused).
-  void ToPostShort(const PostRef& post, const HoopRef& hoop, const MoveInputs& in);
-  // The flight above a post, then the landing.
-  void ToPost(const PostRef& post, const HoopRef& hoop, const MoveInputs& in);
-  rp::Task Move(PostRef post, HoopRef hoop, rp::Component* host);
 
   struct State {
     PostRef activePost;

@@ -18,6 +18,8 @@ inline constexpr const char* kSound = "sound";
 inline constexpr const char* kSymbols = "symbols";
 // The pause page's text size: 0 normal, 1 large, 2 largest; normal while unset.
 inline constexpr const char* kTextSize = "textsize";
+// The pause page's switch scan: 1 on (the focus moves by itself), 0 off, off while unset.
+inline constexpr const char* kScan = "scan";
 // The language the player chose on the pause page ("en", "es", "pt-BR", "fr", "de", "ru"); unset
 // while the game follows the system's language.
 inline constexpr const char* kLanguage = "language";

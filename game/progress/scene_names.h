@@ -68,6 +68,8 @@ inline constexpr const char* kSound = "sound";
 inline constexpr const char* kSymbols = "symbols";
 // Steps through the three text sizes; its label is "textsizestate".
 inline constexpr const char* kTextSize = "textsize";
+// The pause page's switch for playing with a single switch: the focus moves by itself.
+inline constexpr const char* kScan = "switch scan";
 // The language switch: each press speaks the next of the six languages.
 inline constexpr const char* kLanguage = "language";
 inline constexpr const char* kUndo = "undo";
@@ -114,6 +116,8 @@ inline constexpr const char* kMainCamera = "Main Camera";
 inline constexpr const char* kPlatform = "platform";
 // The part of the screen the board is fitted into.
 inline constexpr const char* kBoardArea = "board area";
+// The ring around what the keys' focus is on, over every page.
+inline constexpr const char* kFocusRing = "focus ring";
 // The tutorial hint's own node, which the board keeps clear of.
 inline constexpr const char* kTutorialHint = "_tuttext";
 }  // namespace nodes

@@ -20,6 +20,12 @@ void BackKey::OnFrame() {
     auto nodes = game->button(name);
     if (!nodes.empty()) game->OnButton(nodes.front());
   };
+  // A hoop in the hand goes back to its post first, as a tap on that post puts it back.
+  if (PostRef lifted = game->LiftedFrom(); lifted && !game->Completed() && shown(names::pages::kGame) &&
+      !shown(names::pages::kSettings) && !shown(names::pages::kTutorial) && !shown(names::pages::kLevels)) {
+    game->TapPost(lifted);
+    return;
+  }
   // Where the game cannot be ended (a browser's page), the pause page's back key resumes play.
   if (shown(names::pages::kSettings) && !input.quitAvailable()) press(names::buttons::kResume);
   else if (shown(names::pages::kSettings) || shown(names::pages::kEnding)) {

@@ -49,6 +49,8 @@ void ShowTextSize(Game& g) {
   g.text(std::string(names::buttons::kTextSize) + names::labels::kSwitchStateSuffix,
          Texts::T(std::string("pause.textsize.") + TextSizeName(Util::GetTextSize())));
 }
+// The switch scan ("scan", off unless set to 1).
+void ShowScan(Game& g) { ShowSwitch(g, names::buttons::kScan, Util::GInt(keys::kScan, 0) != 0); }
 
 // Every label in the language now spoken: the canvas's fixed words, and the lines the game wrote.
 void SpeakAgain(Game& g) {
@@ -57,6 +59,7 @@ void SpeakAgain(Game& g) {
   ShowSound(g);
   ShowSymbols(g);
   ShowTextSize(g);
+  ShowScan(g);
   g.ShowLevelLabel();
   g.ShowMoves();
   g.ShowMaking();
@@ -97,6 +100,7 @@ const ButtonRow kButtons[] = {
        ShowSound(g);
        ShowSymbols(g);
        ShowTextSize(g);
+       ShowScan(g);
      }},
     {names::buttons::kSkip, true, false,
      [](Game& g) {
@@ -128,6 +132,12 @@ const ButtonRow kButtons[] = {
      [](Game& g) {
        Util::SetSymbolsOn(!Util::SymbolsOn());
        ShowSymbols(g);
+       ShowScan(g);
+     }},
+    {names::buttons::kScan, false, false,
+     [](Game& g) {
+       Util::Int(keys::kScan, Util::GInt(keys::kScan, 0) != 0 ? 0 : 1);
+       ShowScan(g);
      }},
     {names::buttons::kTextSize, false, false,
      [](Game& g) {

@@ -219,14 +219,13 @@ inline Report Parse(const std::vector<std::string>& lines) {
       in >> i >> p.x >> p.y >> c.r >> c.g >> c.b;
       r.hoops.emplace_back(p, c);
     } else if (kind == "button") {
-      // Names may hold spaces ("watch video"): the point is the last two words.
+      // A button's name may have spaces ("watch video"): the point is the line's last two words.
       std::vector<std::string> words;
       for (std::string w; in >> w;) words.push_back(w);
-      if (words.size() >= 3 && words.back() != "shown" && words.back() != "hidden") {
-        std::string name = words[0];
-        for (size_t i = 1; i + 2 < words.size(); ++i) name += " " + words[i];
-        r.buttons[name] = {std::stof(words[words.size() - 2]), std::stof(words.back())};
-      }
+      if (words.size() < 3 || words.back() == "shown" || words.back() == "hidden") continue;
+      std::string name = words[0];
+      for (size_t k = 1; k + 2 < words.size(); ++k) name += " " + words[k];
+      r.buttons[name] = {std::stof(words[words.size() - 2]), std::stof(words.back())};
     } else if (kind == "image") {
       std::string sprite;
       Box b;

@@ -374,7 +374,7 @@ ENDING = page("ending page", active=False, colour=[0.05, 0.08, 0.2, 0.55], child
 
 # The pause page: a card with its title clear of the close button and one row per action, in
 # reading order. A switch's row holds the label the game writes ("_soundstate"); the card grows with
-# the rows. Rows are 170 high, which is 48 window pixels on the smallest canvas (a 960 x 540
+# the rows. Rows are 162 high, which is 45 window pixels on the smallest canvas (a 960 x 540
 # window), and 880 wide, room for the largest text size.
 SETTINGS_ROWS = [
     ("resume", "button_green", "pause.resume", None),
@@ -387,9 +387,11 @@ SETTINGS_ROWS = [
     ("textsize", "button_blue", None, "pause.textsize.normal"),
     # The language the game speaks, named in itself; each press steps to the next of the six.
     ("language", "button_blue", None, "pause.language"),
+    # Play with one switch: the focus moves over the posts and buttons by itself.
+    ("switch scan", "button_blue", None, "pause.switch scan.off"),
 ]
-ROW_PITCH, ROW_W, ROW_H, CARD_TOP = 180, 880, 170, 300
-CARD_H = CARD_TOP + ROW_PITCH * len(SETTINGS_ROWS) + 60
+ROW_PITCH, ROW_W, ROW_H, CARD_TOP = 172, 880, 162, 270
+CARD_H = CARD_TOP + ROW_PITCH * len(SETTINGS_ROWS) + 50
 
 
 def settings_row(k, name, sprite, key, state):
@@ -447,6 +449,10 @@ BOARD_AREA = node("board area", components=[
     {"type": "UIRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [-40, -(TOP_BAR + BOTTOM_BAR)],
      "anchoredPosition": [0, (BOTTOM_BAR - TOP_BAR) / 2]}])
 
+# The ring around what the keys' focus is on: over every page, placed and shown by the game, never
+# in the way of a tap.
+FOCUS_RING = node("focus ring", active=False, components=[rect((0.5, 0.5), (0, 0), (200, 200)), image("focus", WHITE, False)])
+
 GEM = node("gemobject", components=[rect((0.5, 0.5), (6000, 6000), (90, 90)), image("gem", WHITE, False)])
 
 # A line about level links over whichever page shows, under the top bar: a link shared or copied,
@@ -454,13 +460,15 @@ GEM = node("gemobject", components=[rect((0.5, 0.5), (6000, 6000), (90, 90)), im
 LINK_NOTE = label("_linknote", "", 44, TOP, (0, -TOP_BAR - 50), (1000, 80), fit=True, active=False, raycast=False)
 
 CANVAS = node("Canvas", components=[{"type": "Canvas", "camera": "/Main Camera", "planeDistance": 12}], children=[
-    BOARD_AREA, STORE, GAME_PAGE, ENDING, LEVELS, SETTINGS, TUTORIAL, LINK_NOTE, GEM])
+    BOARD_AREA, STORE, GAME_PAGE, ENDING, LEVELS, SETTINGS, TUTORIAL, LINK_NOTE, GEM, FOCUS_RING])
 
 # ---------------------------------------------------------------- the game
 
+# The keys' focus runs after the game's frame, on the board the frame's touches left.
 GAME = node("Game", components=[{"type": "BackKey"}, {"type": "Game",
                                  "hoopColorValues": [rgba(c) for c in HOOP_COLOURS],
-                                 "brown": rgba("#8C5A33"), "buttonColor": WHITE, "disabledColor": [0.55, 0.55, 0.6, 1]}])
+                                 "brown": rgba("#8C5A33"), "buttonColor": WHITE, "disabledColor": [0.55, 0.55, 0.6, 1]},
+                                {"type": "KeyFocus", "scanStep": 1.5, "longPress": 1.0}])
 
 ADS = node("Ads", components=[{"type": "Ads",
                                "bannerUnitId": "ringpeg-banner-bottom",

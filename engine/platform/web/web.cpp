@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -27,6 +28,12 @@ EM_JS(void, rp_safe_insets, (float* out), {
     v = [st.paddingLeft, st.paddingBottom, st.paddingRight, st.paddingTop].map(function(x) { return parseFloat(x) || 0; });
   }
   for (var i = 0; i < 4; i++) HEAPF32[(out >> 2) + i] = v[i];
+});
+// Whether an element of the page other than the canvas has the keyboard's focus (a control of
+// the page's own, which takes its keys as the browser gives them).
+EM_JS(int, rp_focus_elsewhere, (), {
+  var a = document.activeElement;
+  return a && a !== document.body && a !== document.documentElement && a.tagName !== "CANVAS" ? 1 : 0;
 });
 // clang-format on
 
@@ -114,11 +121,43 @@ struct WebCanvas::Impl {
     return EM_TRUE;
   }
 
-  // Escape is the phone's back key, as on the desktop: the game decides what it closes.
-  static EM_BOOL OnKey(int, const EmscriptenKeyboardEvent* e, void* user) {
-    if (std::string_view(e->key) != "Escape" || e->repeat) return EM_FALSE;
-    static_cast<Impl*>(user)->staged.push_back({PointerEvent::Kind::Back});
+  // Escape is the phone's back key, as on the desktop: the game decides what it closes. The
+  // game's other keys are taken from the browser (no scrolling, no moving the page's focus) while
+  // the page's focus is on the canvas or nowhere; their lifts are always taken, so none stays held.
+  static EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* e, void* user) {
+    auto* d = static_cast<Impl*>(user);
+    bool down = type == EMSCRIPTEN_EVENT_KEYDOWN;
+    if (std::string_view(e->key) == "Escape") {
+      if (!down || e->repeat) return EM_FALSE;
+      d->staged.push_back({PointerEvent::Kind::Back});
+      return EM_TRUE;
+    }
+    auto key = KeyOfCode(e->code);
+    if (!key || e->ctrlKey || e->altKey || e->metaKey) return EM_FALSE;
+    if (down && rp_focus_elsewhere()) return EM_FALSE;
+    PointerEvent p;
+    p.kind = down ? PointerEvent::Kind::KeyDown : PointerEvent::Kind::KeyUp;
+    p.key = *key;
+    p.shift = e->shiftKey;
+    p.repeat = e->repeat;
+    d->staged.push_back(p);
     return EM_TRUE;
+  }
+
+  // The game's keys by the page's names for where they sit; the keypad's digits and Enter count
+  // as the row's.
+  static std::optional<Key> KeyOfCode(std::string_view code) {
+    if (code == "ArrowLeft") return Key::Left;
+    if (code == "ArrowRight") return Key::Right;
+    if (code == "ArrowUp") return Key::Up;
+    if (code == "ArrowDown") return Key::Down;
+    if (code == "Enter" || code == "NumpadEnter") return Key::Enter;
+    if (code == "Space") return Key::Space;
+    if (code == "Tab") return Key::Tab;
+    for (std::string_view prefix : {"Digit", "Numpad"})
+      if (code.size() == prefix.size() + 1 && code.substr(0, prefix.size()) == prefix && code.back() >= '0' && code.back() <= '9')
+        return Key(int(Key::Digit0) + (code.back() - '0'));
+    return std::nullopt;
   }
 
   static EM_BOOL OnBlur(int, const EmscriptenFocusEvent*, void* user) {
@@ -169,6 +208,7 @@ Result<std::unique_ptr<WebCanvas>> WebCanvas::Open(const std::string& selector) 
   emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, &d, EM_FALSE, &Impl::OnBlur);
   emscripten_set_visibilitychange_callback(&d, EM_FALSE, &Impl::OnVisibility);
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, &d, EM_FALSE, &Impl::OnKey);
+  emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, &d, EM_FALSE, &Impl::OnKey);
   emscripten_set_wheel_callback(target, &d, EM_FALSE, &Impl::OnWheel);
   return c;
 }
@@ -186,6 +226,7 @@ WebCanvas::~WebCanvas() {
   emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, nullptr);
   emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, nullptr);
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, nullptr);
+  emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, nullptr);
   if (impl_->context > 0) emscripten_webgl_destroy_context(impl_->context);
 }
 
@@ -204,6 +245,8 @@ bool WebCanvas::FollowPageSize() {
   d.router.SetSizes(d.page, glm::vec2(d.drawable));
   return changed;
 }
+
+void WebCanvas::SetOverlayChoose(std::function<void()> choose) { impl_->router.SetOverlayChoose(std::move(choose)); }
 
 bool WebCanvas::HasEvents() const { return !impl_->staged.empty(); }
 

@@ -52,6 +52,8 @@ class WebCanvas {
   // to no one).
   void PumpEvents(Input& input, const std::function<bool()>& overlayActive = {},
                   const std::function<void(glm::vec2)>& overlayPress = {});
+  // Enter or Space while the overlay covers the screen (PointerRouter::SetOverlayChoose).
+  void SetOverlayChoose(std::function<void()> choose);
   // Events wait for the next PumpEvents.
   bool HasEvents() const;
 

@@ -1,5 +1,7 @@
 #include "engine/input/input.h"
 
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 #include "engine/core/scene.h"
@@ -129,6 +131,37 @@ TEST(Input, TwoFingersKeepTheirOrderAndThePointerFollowsTheFirst) {
   s.Step(0.016f);
   ASSERT_EQ(in.touches().size(), 1u);
   EXPECT_EQ(in.pointer().position, glm::vec2(9, 9));
+}
+
+// Keys: what went down and up since the last frame, in order, published for one frame each; a
+// repeat of a held key is a down again, one of a key the game never saw go down is not the game's.
+TEST(Input, KeysArePublishedInOrderForOneFrameAndFocusLossLetsGoOfThem) {
+  Scene s;
+  Input& in = s.Service<Input>();
+  auto keys = [&] {
+    std::vector<std::tuple<Key, bool, bool, bool>> out;
+    for (const KeyEvent& e : in.keys()) out.emplace_back(e.key, e.down, e.repeat, e.shift);
+    return out;
+  };
+  in.PressKey(Key::Tab, true);
+  in.PressKey(Key::Digit3);
+  in.ReleaseKey(Key::Digit3);
+  s.Step(0.016f);
+  EXPECT_EQ(keys(), (std::vector<std::tuple<Key, bool, bool, bool>>{
+                        {Key::Tab, true, false, true}, {Key::Digit3, true, false, false}, {Key::Digit3, false, false, false}}));
+  EXPECT_TRUE(in.KeyHeld(Key::Tab));
+  EXPECT_FALSE(in.KeyHeld(Key::Digit3));
+  s.Step(0.016f);
+  EXPECT_TRUE(in.keys().empty());
+  in.PressKey(Key::Tab, false, true);
+  in.PressKey(Key::Enter, false, true);
+  in.ReleaseKey(Key::Space);
+  s.Step(0.016f);
+  EXPECT_EQ(keys(), (std::vector<std::tuple<Key, bool, bool, bool>>{{Key::Tab, true, true, false}}));
+  in.ReleaseAllKeys();
+  s.Step(0.016f);
+  EXPECT_EQ(keys(), (std::vector<std::tuple<Key, bool, bool, bool>>{{Key::Tab, false, false, false}}));
+  EXPECT_FALSE(in.KeyHeld(Key::Tab));
 }
 
 }  // namespace

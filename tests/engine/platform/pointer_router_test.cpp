@@ -156,5 +156,38 @@ TEST_F(PointerRouterTest, AnOverlayTakesThePressesAndTheBackKeyAndTheGameLetsGoO
   EXPECT_FALSE(input.backPressed()) << "one press is one frame's back key";
 }
 
+// The keys take the pointer's road: to the game, or, while an overlay covers it, Enter and Space
+// to the overlay's control and the rest to nothing; the cover lets go of a key held when it came.
+TEST_F(PointerRouterTest, KeysReachTheGameUnlessAnOverlayCoversIt) {
+  auto press = [](glm::vec2) {};
+  PointerEvent down{K::KeyDown};
+  down.key = Key::Right;
+  down.shift = true;
+  router.RouteUnlessCovered(down, input, false, press);
+  Frame();
+  ASSERT_EQ(input.keys().size(), 1u);
+  EXPECT_EQ(input.keys()[0].key, Key::Right);
+  EXPECT_TRUE(input.keys()[0].shift);
+  EXPECT_TRUE(input.KeyHeld(Key::Right));
+
+  // Enter (or Space) over the overlay is its one control, for a player without a pointer.
+  int chosen = 0;
+  router.SetOverlayChoose([&] { ++chosen; });
+  PointerEvent enter{K::KeyDown};
+  enter.key = Key::Enter;
+  router.RouteUnlessCovered(enter, input, true, press);
+  enter.repeat = true;
+  router.RouteUnlessCovered(enter, input, true, press);
+  PointerEvent tab{K::KeyDown};
+  tab.key = Key::Tab;
+  router.RouteUnlessCovered(tab, input, true, press);
+  Frame();
+  EXPECT_EQ(chosen, 1);
+  ASSERT_EQ(input.keys().size(), 1u) << "only the held key's release, for the overlay's cover";
+  EXPECT_FALSE(input.keys()[0].down);
+  EXPECT_FALSE(input.KeyHeld(Key::Enter));
+  EXPECT_FALSE(input.KeyHeld(Key::Right));
+}
+
 }  // namespace
 }  // namespace rp
