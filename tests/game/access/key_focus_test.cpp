@@ -161,7 +161,7 @@ TEST_F(KeyFocusTest, TabWalksEachPageInReadingOrderAndOpensUsesAndClosesTheStore
   ASSERT_TRUE(Shown("settings"));
   EXPECT_EQ(Focused(), "resume");
   EXPECT_EQ(TabOrder(),
-            (std::vector<std::string>{"x", "resume", "restart", "vibration", "sound", "symbols", "language", "switch scan"}));
+            (std::vector<std::string>{"x", "resume", "restart", "vibration", "sound", "symbols", "textsize", "language", "switch scan"}));
   ASSERT_TRUE(TabTo("sound"));
   Press(Key::Enter);
   EXPECT_EQ(h->Stored(keys::kSound, 1), 0);
