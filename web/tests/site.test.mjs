@@ -225,6 +225,13 @@ test("the level map opens on the current level, scrolls with the wheel and a fin
   await page.mouse.move(x, y);
   await page.mouse.wheel(0, -5000);
   await page.waitForFunction(() => Object.values(window.ringpeg.board().mapRows).includes(1), null, { timeout: WAIT });
+  // The wheel's notches may still be arriving: tap once the rows stand still, a row's pitch apart.
+  await page.waitForFunction(() => {
+    const { mapRows, buttons } = window.ringpeg.board();
+    const y = (level) => buttons[Object.keys(mapRows).find((name) => mapRows[name] === level)]?.[1];
+    const a = y(1), b2 = y(2), c = y(3);
+    return a !== undefined && b2 !== undefined && c !== undefined && Math.abs((b2 - a) - (c - b2)) < 2;
+  }, null, { timeout: WAIT });
   b = await s.board(page);
   const row = Object.keys(b.mapRows).find((name) => b.mapRows[name] === 2);
   await page.touchscreen.tap(...b.buttons[row]);
