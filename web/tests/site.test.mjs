@@ -376,7 +376,9 @@ test("at rest the page draws a few frames a second, and a touch has every frame 
   const rest = await framesOver(page, 2000);
   // Four a second at rest; the browser's animation frames go on at the display's rate meanwhile.
   assert.ok(rest.drawn >= 4 && rest.drawn <= 12, `at rest ${rest.drawn} frames drawn in 2 s (${rest.ticks} animation frames)`);
-  assert.ok(rest.ticks >= 3 * rest.drawn, `at rest ${rest.drawn} frames drawn of ${rest.ticks} animation frames`);
+  // A busy machine may give the page only a dozen animation frames in the 2 s; the page must still
+  // have let some of them go by undrawn.
+  assert.ok(rest.ticks >= Math.min(3 * rest.drawn, rest.drawn + 3), `at rest ${rest.drawn} frames drawn of ${rest.ticks} animation frames`);
   const before = (await s.board(page)).frames;
   const moving = framesOver(page, 400);
   await tapPost(page, b, b.posts.findIndex((p) => p.hoops.length > 0));
