@@ -6,6 +6,7 @@
 #include <fstream>
 #include <atomic>
 #include <iterator>
+#include <system_error>
 #include <thread>
 
 #include <stb_truetype.h>
@@ -113,7 +114,15 @@ Result<FontAtlas> FontAtlas::Load(const std::filesystem::path& ttf, float bakePi
       }
     };
     std::vector<std::thread> pool;
-    for (unsigned t = 1; t < workers; ++t) pool.emplace_back(work);
+    // A process short of memory or threads may not get another one: the hands it has bake the
+    // same atlas, only slower (a thrown start would end the process with the pool unjoined).
+    for (unsigned t = 1; t < workers; ++t) {
+      try {
+        pool.emplace_back(work);
+      } catch (const std::system_error&) {
+        break;
+      }
+    }
     work();
     for (auto& t : pool) t.join();
   }
